@@ -1,0 +1,97 @@
+#pragma once
+// Virtual input: backends (a window, or scripted input in headless runs) feed raw events between
+// frames, poll() turns them into one frame's stable state, and the game reads named keys and axes.
+// Key and axis names compare case-insensitively.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Types.h"
+
+namespace engine {
+
+struct Touch {
+    enum class Phase { Began, Moved, Stationary, Ended };
+    int fingerId = 0;
+    Vec2 position{0, 0};       // pixels, origin bottom-left
+    Vec2 deltaPosition{0, 0};  // pixels moved since the last frame
+    Phase phase = Phase::Began;
+};
+
+class Input {
+public:
+    // Axis smoothing rates, units per second.
+    static constexpr float kSensitivity = 3.0f;
+    static constexpr float kGravity = 3.0f;
+
+    // --- fed by a backend, between frames ---
+    void setKey(std::string_view name, bool down);
+    // Scripted value that replaces the axis (no smoothing) until set again or cleared.
+    void setAxisOverride(std::string_view axis, float value);
+    void clearAxisOverride(std::string_view axis);
+    // Stick value -1..1; wins over the key value when its magnitude is larger.
+    void setGamepadAxis(std::string_view axis, float value);
+    void setMousePosition(Vec2 pixels);
+    void setMouseButton(int button, bool down);
+    void setTouch(int fingerId, Vec2 pixels, bool down);
+
+    // --- once at the start of a frame ---
+    void poll(float unscaledDt);
+
+    // --- read by the game: this frame's state, unchanged until the next poll ---
+    bool getKey(std::string_view name) const;
+    bool getKeyDown(std::string_view name) const;
+    bool getKeyUp(std::string_view name) const;
+    float getAxis(std::string_view axis) const;
+    Vec2 mousePosition() const { return mouse_; }
+    bool getMouseButton(int button) const;
+    bool getMouseButtonDown(int button) const;
+    bool getMouseButtonUp(int button) const;
+    const std::vector<Touch>& touches() const { return touches_; }
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+
+    // Releases everything the devices fed and zeroes the axes, without edges. Scripted overrides
+    // are kept (they hold until set again) and apply again from the next poll.
+    void reset();
+
+private:
+    // Raw state plus the edges seen since the last poll, and the state poll() published.
+    struct Button {
+        bool raw = false;
+        bool pressed = false;   // went down since the last poll
+        bool released = false;  // went up since the last poll
+        bool held = false;
+        bool down = false;
+        bool up = false;
+    };
+    struct Finger {
+        int id = 0;
+        Vec2 position{0, 0};
+        Vec2 lastFrame{0, 0};  // position published in the last frame
+        bool down = true;
+        bool unreported = true;  // has not shown as Began yet
+        bool ended = false;      // showed as Ended, gone from the next frame
+    };
+    using ButtonMap = std::map<std::string, Button, std::less<>>;
+
+    static void press(Button& b, bool down);
+    static void publish(Button& b);
+    const Button* findKey(std::string_view name) const;
+    const Button* findMouse(int button) const;
+    bool held(std::string_view name) const;
+    void updateAxis(const std::string& axis, float target, float dt);
+
+    ButtonMap keys_;
+    std::map<int, Button> mouseButtons_;
+    std::vector<Finger> fingers_;  // in finger-down order
+    std::vector<Touch> touches_;
+    Vec2 rawMouse_{0, 0};
+    Vec2 mouse_{0, 0};
+    std::map<std::string, float, std::less<>> smoothed_;  // key-driven axis values
+    std::map<std::string, float, std::less<>> gamepad_;
+    std::map<std::string, float, std::less<>> overrides_;
+    std::map<std::string, float, std::less<>> axes_;  // published values
+};
+
+} // namespace engine
