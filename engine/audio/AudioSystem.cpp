@@ -1,0 +1,8 @@
+#include "engine/audio/AudioSystem.h"
+
+namespace engine {
+
+AudioSystem::AudioSystem(Runtime& runtime) : runtime_(runtime) { (void)runtime_; }
+AudioSystem::~AudioSystem() = default;
+
+} // namespace engine

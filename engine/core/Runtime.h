@@ -1,0 +1,238 @@
+#pragma once
+// The runtime: owns the scene objects, the systems (input, physics, UI, GUI, audio, store,
+// tweens) and runs one frame in this order:
+//   1. poll input (events become this frame's held / pressed / released state)
+//   2. onStart of every component enabled since the last frame
+//   3. the physics steps due (onPhysicsStep, wheel forces, world step, trigger events,
+//      each 0.02 s of scaled time, none while the time scale is 0), then onUpdate
+//   4. pointer events routed by the UI
+//   5. delayed calls that are due, tweens, then routines waiting for the next frame or seconds
+//   6. animation, then onIk
+//   7. onLateUpdate
+//   8. the GUI pass is recorded (onGui), then the frame is drawn when there is a window
+//   9. routines waiting for the end of the frame, deferred destroys, pending scene loads,
+//      and the store commits this frame's writes
+// Within one hook, components run in creation order (scene file order for loaded scenes).
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/core/Registry.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Input;
+class Store;
+class Gui;
+class UiSystem;
+class PhysicsWorld;
+class AudioSystem;
+class TweenSystem;
+class Animation;
+class SceneFile;
+
+struct RuntimeSettings {
+    std::filesystem::path assetDir;  // holds Scenes/, Prefabs/, Audio/, Textures/
+    int screenWidth = 1280;          // pixels
+    int screenHeight = 720;
+    bool headless = true;
+};
+
+// An asynchronous scene load: progress goes from 0 to 1 over several frames while the current
+// scene keeps running; the new scene replaces it at the end of the frame in which it is done.
+struct AsyncLoad {
+    std::string scene;
+    float progress = 0;  // 0..1
+    bool isDone = false;
+    bool failed = false;
+    std::string error;
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeSettings settings);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // ---- systems ----
+    Registry& registry() { return registry_; }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Log& log() { return log_; }
+    Input& input() { return *input_; }
+    Store& store() { return *store_; }
+    void setStore(Store store);
+    Gui& gui() { return *gui_; }
+    UiSystem& ui() { return *ui_; }
+    PhysicsWorld& physics() { return *physics_; }
+    AudioSystem& audio() { return *audio_; }
+    TweenSystem& tweens() { return *tweens_; }
+    const RuntimeSettings& settings() const { return settings_; }
+    int screenWidth() const { return settings_.screenWidth; }
+    int screenHeight() const { return settings_.screenHeight; }
+    void setScreenSize(int width, int height);
+
+    // ---- objects ----
+    // A new active object in the current scene (under `parent` when given).
+    SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
+    // Active objects only, across all loaded scenes.
+    SceneObject* find(std::string_view name) const;
+    SceneObject* findWithTag(std::string_view tag) const;
+    std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
+    // "root/child/grandchild", inactive objects included.
+    SceneObject* findPath(std::string_view path) const;
+    std::vector<SceneObject*> roots() const;
+    // Deferred to the end of the frame; with a delay, after that many seconds of scaled time.
+    void destroy(SceneObject& object, float delaySeconds = 0);
+    void destroy(Component& component);
+    // A copy of `original` and its subtree named "<name>(Clone)", placed in the current scene.
+    SceneObject& instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+    SceneObject& instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation);
+    // The hidden original of Prefabs/<name>.prefab.json, loaded once.
+    SceneObject& templateObject(std::string_view name);
+
+    // ---- scenes ----
+    // Loads at once, replacing the current scene; throws SceneError (used at start-up).
+    void loadSceneNow(const std::string& nameOrFile);
+    // Replaces the current scene at the end of this frame; a bad file is logged and ignored.
+    void loadScene(const std::string& nameOrFile);
+    std::shared_ptr<AsyncLoad> loadSceneAsync(const std::string& nameOrFile);
+    const std::string& sceneName() const { return sceneName_; }
+    std::filesystem::path scenePath(const std::string& nameOrFile) const;
+    // Builds the objects of a parsed scene or template file into the current scene, activated.
+    std::vector<SceneObject*> spawnFromJson(const Json& file, const std::string& fileLabel);
+    // A copy of `original`'s subtree that is not yet part of any scene (no hook has run); the
+    // root comes first. `map` receives original -> copy for every object.
+    std::vector<std::unique_ptr<SceneObject>> cloneTree(const SceneObject& original, SceneObject* parent, CloneMap& map);
+
+    // ---- calls ----
+    // Calls a registered method now; false when the component has no such method.
+    bool call(Component& target, std::string_view method, const MethodArg& arg = {});
+    // Calls it after `delaySeconds` of scaled time (step 5 of the frame).
+    void invoke(Component& target, std::string_view method, float delaySeconds, MethodArg arg = {});
+    // Runs the routine to its first wait now; the runtime resumes it afterwards.
+    void startRoutine(Component& owner, Routine routine);
+    void stopRoutines(Component& owner);
+    // Thread-safe: runs `fn` on the main thread at the start of the next frame.
+    void postToMainThread(std::function<void()> fn);
+
+    // ---- the frame ----
+    void frame(float unscaledDeltaTime);
+    // Drawing of a windowed run (3D scene, UI, GUI pass); none when headless.
+    void setFrameDrawer(std::function<void(Runtime&)> drawer) { drawer_ = std::move(drawer); }
+    // Called just before input is polled (scripted input feeds the input layer here).
+    void setBeforePoll(std::function<void(Runtime&)> fn) { beforePoll_ = std::move(fn); }
+    void setApplicationPaused(bool paused);
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // Components that are active and enabled and have started, in hook order.
+    template <class F>
+    void forEachLive(F&& fn) {
+        const size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && !c->destroyQueued_ && c->isActiveAndEnabled()) fn(*c);
+        }
+    }
+    // Every live component of type T, in hook order (started or not).
+    template <class T>
+    std::vector<T*> componentsOfType() const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (c && !c->destroyQueued_)
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class SceneFile;
+
+    struct Delayed {
+        Ref<Component> target;
+        std::string method;
+        MethodArg arg;
+        double due;
+        uint64_t seq;
+    };
+    struct RoutineSlot {
+        Ref<Component> owner;
+        Routine routine;
+        RoutineWait wait;
+        double resumeAt = 0;
+    };
+    struct TimedDestroy {
+        Ref<SceneObject> target;
+        double due;
+    };
+
+    SceneObject& newObject(std::string name, SceneObject* parent, bool live);
+    void registerComponent(Component& c);
+    void activateTree(SceneObject& root);
+    void startPending();
+    void physicsSteps();
+    void runDelayedCalls();
+    void resumeRoutines(WaitKind kind);
+    void fileRoutine(RoutineSlot slot);
+    void flushDestroys();
+    void destroyNow(SceneObject& o);
+    void finishSceneLoads();
+    void replaceScene(std::vector<std::unique_ptr<SceneObject>> staged, const std::string& name);
+    void advanceAsyncLoads();
+    void compactComponents();
+
+    RuntimeSettings settings_;
+    Registry registry_;
+    Time time_;
+    Log log_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Gui> gui_;
+    std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<TweenSystem> tweens_;
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;     // live, in creation order
+    std::vector<std::unique_ptr<SceneObject>> templates_;   // hidden originals
+    std::vector<Component*> components_;                    // hook order; null when destroyed
+    std::vector<Component*> startQueue_;
+    std::vector<SceneObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+    std::vector<TimedDestroy> timedDestroys_;
+    std::vector<Delayed> delayed_;
+    std::vector<RoutineSlot> routines_;
+    std::vector<std::function<void()>> mainThreadQueue_;
+    std::mutex mainThreadMutex_;
+
+    std::string sceneName_;
+    int sceneId_ = 1;
+    std::optional<std::string> pendingLoad_;
+    struct PendingAsync {
+        std::shared_ptr<AsyncLoad> op;
+        int stage = 0;
+        Json parsed;
+        std::filesystem::path path;
+    };
+    std::vector<PendingAsync> asyncLoads_;
+
+    std::function<void(Runtime&)> drawer_;
+    std::function<void(Runtime&)> beforePoll_;
+    uint64_t nextOrder_ = 1;
+    uint64_t delayedSeq_ = 0;
+    bool quitRequested_ = false;
+    bool componentsDirty_ = false;
+};
+
+} // namespace engine

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+// The frame clock. Simulation time is counted in whole physics steps so long rides do not drift.
+struct Time {
+    static constexpr float kFixedDeltaTime = 0.02f;  // s, one physics step
+    static constexpr float kMaxDeltaTime = 0.333f;   // s, cap on one frame before scaling
+
+    float timeScale = 1.0f;
+    float unscaledDeltaTime = 0.0f;  // s, this frame, capped
+    float frameDeltaTime = 0.0f;     // s, this frame, scaled
+    double time = 0.0;               // s of scaled time since the runtime started
+    double unscaledTime = 0.0;       // s
+    int64_t frameCount = 0;          // frames completed before this one
+    int64_t physicsSteps = 0;        // fixed steps taken so far
+    bool inPhysicsStep = false;
+
+    // The frame time as a component sees it: the step time inside onPhysicsStep.
+    float deltaTime() const { return inPhysicsStep ? kFixedDeltaTime : frameDeltaTime; }
+};
+
+} // namespace engine
