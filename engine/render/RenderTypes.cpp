@@ -1,0 +1,8 @@
+#include "engine/core/Registry.h"
+
+namespace engine {
+
+// Registers the component types of this module.
+void registerRenderTypes(Registry& registry) { (void)registry; }
+
+} // namespace engine

@@ -1,0 +1,8 @@
+#include "engine/core/Registry.h"
+
+namespace engine {
+
+// Registers the component types of this module.
+void registerUiTypes(Registry& registry) { (void)registry; }
+
+} // namespace engine
