@@ -11,6 +11,8 @@ public:
     // The global pause silences every source.
     bool paused() const { return paused_; }
     void setPaused(bool paused) { paused_ = paused; }
+    // Once per frame, at its end, with the unscaled frame time (s).
+    void update(float dt);
 
 private:
     Runtime& runtime_;

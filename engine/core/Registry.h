@@ -14,6 +14,7 @@
 #include "engine/math/Curve.h"
 #include "engine/math/Types.h"
 
+#include <filesystem>
 #include <functional>
 #include <tuple>
 #include <map>
@@ -44,6 +45,8 @@ public:
     virtual SceneObject* resolvePath(std::string_view path) = 0;
     // The hidden original of a template file, loaded on first use ("SkidMark").
     virtual SceneObject* templateObject(std::string_view name) = 0;
+    // The game's data folder (Scenes/, Prefabs/, Audio/, Textures/), for asset references.
+    virtual const std::filesystem::path& assetDir() const = 0;
     // Runs once every object of the file exists (reference resolution).
     virtual void later(std::function<void()> fn) = 0;
     // Refuses the file: "<file>: <json path>: expected <what>, got <value>".

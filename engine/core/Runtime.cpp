@@ -574,6 +574,7 @@ void Runtime::frame(float unscaledDeltaTime) {
     resumeRoutines(WaitKind::EndOfFrame);
     flushDestroys();
     finishSceneLoads();
+    audio_->update(time_.unscaledDeltaTime);
     store_->commitFrame();
     ++time_.frameCount;
 }

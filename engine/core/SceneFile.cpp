@@ -67,6 +67,7 @@ public:
             failMessage(std::string("template ") + std::string(name) + " cannot be used: " + e.what());
         }
     }
+    const std::filesystem::path& assetDir() const override { return rt_.settings().assetDir; }
     void later(std::function<void()> fn) override { later_.emplace_back(path_, std::move(fn)); }
     [[noreturn]] void fail(const std::string& what, const Json& got) override {
         failMessage("expected " + what + ", got " + shortDump(got));
