@@ -1,0 +1,35 @@
+#pragma once
+// The command line of the game binary (windowed and headless runs alike).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::string scene;                     // name or path; empty = the game's first scene
+    std::optional<long long> frames;       // stop after this many frames
+    int fps = 60;                          // headless fixed frame rate
+    std::filesystem::path dataDir;         // store folder; empty = $XDG_DATA_HOME/wheelie
+    std::filesystem::path assetDir;        // the game's data; empty = built-in path
+    std::filesystem::path inputScript;     // --input
+    std::vector<std::string> storeSets;    // KEY=VALUE
+    std::vector<std::string> constants;    // Class.field=VALUE
+    std::vector<std::string> watches;      // paths
+    std::filesystem::path trace;           // CSV
+    std::filesystem::path report;          // JSON
+    std::filesystem::path screenshot;      // PNG of the last frame (windowed)
+    int width = 1280;
+    int height = 720;
+    bool vsync = true;
+    bool fullscreen = false;
+    bool quiet = false;                    // no log echo
+};
+
+// Parses argv. Returns nullopt and fills `exitCode` when the run should stop at once
+// (--help: 0; bad use: 2, with the message already printed).
+std::optional<Options> parseOptions(int argc, char** argv, int& exitCode);
+
+} // namespace app

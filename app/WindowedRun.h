@@ -1,0 +1,20 @@
+#pragma once
+// The windowed run: a real window, drawing, SDL input and audio output.
+#include "app/Options.h"
+
+#include <functional>
+
+namespace engine {
+class Runtime;
+}
+
+namespace app {
+
+// Opens the window, then loops: poll window events into the runtime's input, run one frame with
+// the measured frame time, draw, present. Ends when the window closes, the game quits, or after
+// options.frames frames (then writes options.screenshot if set). `beforeFrame` runs before each
+// frame (scripted input, watches). Returns the process exit status.
+int runWindowed(engine::Runtime& runtime, const Options& options, const std::function<void(long long frame)>& beforeFrame,
+                const std::function<void(long long frame)>& afterFrame);
+
+} // namespace app
