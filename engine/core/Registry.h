@@ -27,6 +27,7 @@
 namespace engine {
 
 class SceneObject;
+class Runtime;
 
 // Maps the objects of an original to those of its copy while a template is spawned.
 struct CloneMap {
@@ -47,6 +48,8 @@ public:
     virtual SceneObject* templateObject(std::string_view name) = 0;
     // The game's data folder (Scenes/, Prefabs/, Audio/, Textures/), for asset references.
     virtual const std::filesystem::path& assetDir() const = 0;
+    // The runtime the file is loaded into (asset caches live in its systems).
+    virtual Runtime& runtime() = 0;
     // Runs once every object of the file exists (reference resolution).
     virtual void later(std::function<void()> fn) = 0;
     // Refuses the file: "<file>: <json path>: expected <what>, got <value>".
@@ -72,9 +75,10 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static void load(const Json& j, T& v, LoadContext& ctx) {
-        if (!j.is_number()) ctx.fail("a number", j);
         if constexpr (std::is_integral_v<T>) {
             if (!j.is_number_integer()) ctx.fail("a whole number", j);
+        } else {
+            if (!j.is_number()) ctx.fail("a number", j);
         }
         v = j.get<T>();
     }

@@ -13,6 +13,9 @@
 
 namespace engine {
 
+// Due times are compared with this slack: frame times are floats summed into a double clock.
+static constexpr double kTimeEpsilon = 1e-6;
+
 Runtime::Runtime(RuntimeSettings settings)
     : settings_(std::move(settings)),
       input_(std::make_unique<Input>()),
@@ -409,7 +412,7 @@ void Runtime::startPending() {
 void Runtime::physicsSteps() {
     // Steps are counted as integers against the scaled clock, so long rides do not drift.
     const double dt = Time::kFixedDeltaTime;
-    while ((time_.physicsSteps + 1) * dt <= time_.time + 1e-9) {
+    while ((time_.physicsSteps + 1) * dt <= time_.time + kTimeEpsilon) {
         time_.inPhysicsStep = true;
         forEachLive([](Component& c) { c.onPhysicsStep(); });
         physics_->step(Time::kFixedDeltaTime);
@@ -421,7 +424,7 @@ void Runtime::physicsSteps() {
 void Runtime::runDelayedCalls() {
     std::vector<Delayed> due;
     for (auto it = delayed_.begin(); it != delayed_.end();) {
-        if (it->due <= time_.time + 1e-9) {
+        if (it->due <= time_.time + kTimeEpsilon) {
             due.push_back(std::move(*it));
             it = delayed_.erase(it);
         } else {
@@ -443,7 +446,7 @@ void Runtime::resumeRoutines(WaitKind kind) {
             continue;
         }
         const bool due = it->wait.kind == kind &&
-                         (kind != WaitKind::Seconds || it->resumeAt <= time_.time + 1e-9) &&
+                         (kind != WaitKind::Seconds || it->resumeAt <= time_.time + kTimeEpsilon) &&
                          owner->object().activeInHierarchy();
         if (due) {
             ready.push_back(std::move(*it));
@@ -485,7 +488,7 @@ void Runtime::flushDestroys() {
         SceneObject* o = it->target.get();
         if (!o) {
             it = timedDestroys_.erase(it);
-        } else if (it->due <= time_.time + 1e-9) {
+        } else if (it->due <= time_.time + kTimeEpsilon) {
             destroy(*o);
             it = timedDestroys_.erase(it);
         } else {

@@ -1,0 +1,30 @@
+#pragma once
+// Keyboard (and anything the input layer maps onto the same keys and axes) into the control hub,
+// every frame. The wheelie meter hooks into the same frame update around the full-throttle key.
+#include "engine/core/Registry.h"
+#include "kestrelrig/Scripts/controlHub.h"
+
+class keyboardControls : public engine::Component {
+    WHEELIE_COMPONENT(keyboardControls)
+public:
+    void onStart() override;
+    void onUpdate() override;
+
+    static void reflect(engine::TypeBuilder<keyboardControls>& t);
+
+    // The keyboard axis alone stays below the bike's full-throttle threshold of 0.9.
+    static constexpr float kAxisDivisor = 1.112f;
+    static constexpr float kLeanStep = 0.1f;  // per frame: a full lean takes 10 frames
+
+private:
+    // Wheelie meter hook points: while the full-throttle key is held, when it is not, and when
+    // the reverse key went down.
+    void wheelieHeldStep();
+    void wheelieEndStep();
+    void reverseIndicatorStep();
+
+    static float ramp(float value, bool up, bool down);
+
+    engine::Ref<engine::SceneObject> ctrlHub;
+    engine::Ref<controlHub> outsideControls;
+};

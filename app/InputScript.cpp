@@ -1,0 +1,158 @@
+#include "app/InputScript.h"
+
+#include "app/UsageError.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace app {
+
+using engine::Json;
+
+namespace {
+
+[[noreturn]] void bad(const std::string& label, size_t index, const std::string& what) {
+    throw UsageError(label + ": entry " + std::to_string(index) + ": " + what);
+}
+
+std::string stringKey(const Json& e, const char* key, const std::string& label, size_t i) {
+    if (!e[key].is_string()) bad(label, i, std::string("\"") + key + "\" must be a string");
+    return e[key].get<std::string>();
+}
+
+float number(const Json& e, const char* key, const std::string& label, size_t i) {
+    if (!e.contains(key) || !e[key].is_number()) bad(label, i, std::string("\"") + key + "\" must be a number");
+    return e[key].get<float>();
+}
+
+} // namespace
+
+InputScript InputScript::load(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw UsageError(file.string() + ": cannot be read");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Json j;
+    try {
+        j = Json::parse(ss.str());
+    } catch (const Json::parse_error& e) {
+        throw UsageError(file.string() + ": not valid JSON: " + e.what());
+    }
+    return parse(j, file.string());
+}
+
+InputScript InputScript::parse(const Json& j, const std::string& label) {
+    if (!j.is_array()) throw UsageError(label + ": expected a JSON array of actions");
+    InputScript s;
+    for (size_t i = 0; i < j.size(); ++i) {
+        const Json& e = j[i];
+        if (!e.is_object()) bad(label, i, "expected an object");
+        if (!e.contains("frame") || !e["frame"].is_number_integer() || e["frame"].get<long long>() < 0)
+            bad(label, i, "\"frame\" must be a whole number, 0 or more");
+        ScriptAction a;
+        a.frame = e["frame"].get<long long>();
+        if (e.contains("key")) {
+            a.kind = ScriptAction::Kind::Key;
+            a.name = stringKey(e, "key", label, i);
+            if (!e.contains("down") || !e["down"].is_boolean()) bad(label, i, "a key action needs \"down\": true or false");
+            a.down = e["down"].get<bool>();
+        } else if (e.contains("axis")) {
+            a.kind = ScriptAction::Kind::Axis;
+            a.name = stringKey(e, "axis", label, i);
+            a.value = number(e, "value", label, i);
+            if (a.value < -1 || a.value > 1) bad(label, i, "\"value\" must be within -1..1");
+        } else if (e.contains("click")) {
+            a.kind = ScriptAction::Kind::Click;
+            a.name = stringKey(e, "click", label, i);
+        } else if (e.contains("pointer")) {
+            a.kind = ScriptAction::Kind::Pointer;
+            a.phase = stringKey(e, "pointer", label, i);
+            if (a.phase != "down" && a.phase != "drag" && a.phase != "up")
+                bad(label, i, "\"pointer\" must be \"down\", \"drag\" or \"up\"");
+            a.x = number(e, "x", label, i);
+            a.y = number(e, "y", label, i);
+            if (e.contains("id")) {
+                if (!e["id"].is_number_integer() || e["id"].get<int>() < -1) bad(label, i, "\"id\" must be -1 (mouse) or a finger 0, 1, ...");
+                a.id = e["id"].get<int>();
+            }
+        } else if (e.contains("call")) {
+            a.kind = ScriptAction::Kind::Call;
+            a.name = stringKey(e, "call", label, i);
+            const size_t dot = a.name.find('.');
+            if (dot == std::string::npos || dot == 0 || dot + 1 == a.name.size())
+                bad(label, i, "\"call\" must be \"Component.Method\"");
+        } else if (e.contains("scene")) {
+            a.kind = ScriptAction::Kind::Scene;
+            a.name = stringKey(e, "scene", label, i);
+        } else {
+            bad(label, i, "expected one of \"key\", \"axis\", \"click\", \"pointer\", \"call\", \"scene\"");
+        }
+        s.actions_.push_back(std::move(a));
+    }
+    std::stable_sort(s.actions_.begin(), s.actions_.end(),
+                     [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
+    return s;
+}
+
+void InputScript::apply(long long frame, engine::Runtime& rt) const {
+    auto first = std::lower_bound(actions_.begin(), actions_.end(), frame,
+                                  [](const ScriptAction& a, long long f) { return a.frame < f; });
+    for (auto it = first; it != actions_.end() && it->frame == frame; ++it) {
+        const ScriptAction& a = *it;
+        engine::Input& in = rt.input();
+        switch (a.kind) {
+        case ScriptAction::Kind::Key:
+            in.setKey(a.name, a.down);
+            break;
+        case ScriptAction::Kind::Axis:
+            in.setAxisOverride(a.name, a.value);
+            break;
+        case ScriptAction::Kind::Pointer: {
+            const bool down = a.phase != "up";
+            if (a.id < 0) {
+                in.setMousePosition({a.x, a.y});
+                if (a.phase != "drag") in.setMouseButton(0, down);
+            } else {
+                in.setTouch(a.id, {a.x, a.y}, down);
+            }
+            break;
+        }
+        case ScriptAction::Kind::Click: {
+            engine::SceneObject* o = rt.find(a.name);
+            if (!o) o = rt.findPath(a.name);
+            if (o)
+                rt.ui().click(*o);
+            else
+                rt.log().error("input script: no UI object \"" + a.name + "\" to click");
+            break;
+        }
+        case ScriptAction::Kind::Call: {
+            const size_t dot = a.name.find('.');
+            const std::string type = a.name.substr(0, dot), method = a.name.substr(dot + 1);
+            engine::Component* target = nullptr;
+            // First active object, in creation order, that has the component.
+            if (const engine::TypeInfo* info = rt.registry().find(type)) {
+                for (engine::Component* c : rt.componentsOfType<engine::Component>())
+                    if (c->typeName() == info->name && c->object().activeInHierarchy()) {
+                        target = c;
+                        break;
+                    }
+            }
+            if (target)
+                rt.call(*target, method);
+            else
+                rt.log().error("input script: no active " + type + " for " + a.name);
+            break;
+        }
+        case ScriptAction::Kind::Scene:
+            rt.loadScene(a.name);
+            break;
+        }
+    }
+}
+
+} // namespace app

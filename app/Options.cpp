@@ -1,0 +1,46 @@
+#include "app/Options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+namespace app {
+
+std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
+    Options o;
+    CLI::App cli{"wheelie: a motorbike game built around the wheelie.\n"
+                 "Without --headless it opens a window; with it, it runs the same game without one."};
+    cli.add_flag("--headless", o.headless, "run without a window, audio device or real time");
+    cli.add_option("--scene", o.scene, "scene name (\"GamePlay\") or path to a .scene.json file");
+    cli.add_option("--frames", o.frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
+    cli.add_option("--fps", o.fps, "frames per second of a headless run (fixed frame time)")->check(CLI::Range(1, 1000));
+    cli.add_option("--data-dir", o.dataDir, "folder of the saved progress (default $XDG_DATA_HOME/wheelie)");
+    cli.add_option("--assets", o.assetDir, "folder of the game's data (scenes, templates, sounds, textures)");
+    cli.add_option("--input", o.inputScript, "JSON script of timed input actions")->check(CLI::ExistingFile);
+    cli.add_option("--store-set", o.storeSets, "KEY=VALUE written to the store before the first frame (5 int, 5.0 float, \"text\" string)");
+    cli.add_option("--constant", o.constants, "Class.field=VALUE set before the first frame (GameConstant.Bikeselection=1)");
+    cli.add_option("--watch", o.watches, "value recorded every frame: OBJECT:Component.field[.member], Class.field, time.scale, time.frame, audio.paused, scene.name");
+    cli.add_option("--trace", o.trace, "CSV file of the watched values, one row per frame");
+    cli.add_option("--report", o.report, "JSON report written at the end of the run");
+    cli.add_option("--screenshot", o.screenshot, "PNG of the last frame (windowed runs)");
+    cli.add_option("--width", o.width, "screen width in pixels")->check(CLI::Range(64, 16384));
+    cli.add_option("--height", o.height, "screen height in pixels")->check(CLI::Range(64, 16384));
+    bool noVsync = false;
+    cli.add_flag("--no-vsync", noVsync, "do not wait for the display (frame-rate measurements)");
+    cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
+    cli.add_flag("--quiet", o.quiet, "do not echo the log");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        exitCode = cli.exit(e);
+        return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "wheelie: %s\n(run with --help for the options)\n", e.what());
+        exitCode = 2;
+        return std::nullopt;
+    }
+    o.vsync = !noVsync;
+    return o;
+}
+
+} // namespace app

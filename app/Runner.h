@@ -1,0 +1,58 @@
+#pragma once
+// Setting up and running the game: the store, the process-wide values, the first scene, the
+// watched values, the trace and the report. Windowed and headless runs share all of it.
+#include "app/InputScript.h"
+#include "app/Options.h"
+#include "app/Watch.h"
+#include "engine/core/Runtime.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The scene the game starts in when no --scene is given.
+extern const char* const kFirstScene;
+
+// The built-in data folder (the source tree's Assets/), used when --assets is not given.
+std::filesystem::path defaultAssetDir();
+// $XDG_DATA_HOME/wheelie, or ~/.local/share/wheelie.
+std::filesystem::path defaultDataDir();
+
+// A runtime with the game's types registered; the store is in memory until openStore().
+std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height, bool headless);
+
+// One run of the game as the command line describes it.
+class Run {
+public:
+    // Throws UsageError (exit status 2) on bad options, scene, watch paths or input script.
+    explicit Run(const Options& options);
+    ~Run();
+
+    engine::Runtime& runtime() { return *runtime_; }
+    // Before a frame: scripted input of this frame.
+    void beforeFrame(long long frame);
+    // After a frame: one trace row.
+    void afterFrame(long long frame);
+    // Headless: frames at the fixed rate until --frames or the game quits. Returns the exit status.
+    int runHeadless();
+    // Writes the report, if asked for.
+    void finish();
+
+private:
+    Options options_;
+    std::unique_ptr<engine::Runtime> runtime_;
+    InputScript script_;
+    std::vector<Watch> watches_;
+    std::ofstream trace_;
+    long long framesRun_ = 0;
+};
+
+// The whole process: parse, run, report. Returns the exit status.
+int runMain(int argc, char** argv);
+
+} // namespace app

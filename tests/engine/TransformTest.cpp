@@ -1,0 +1,90 @@
+#include "engine/core/Runtime.h"
+#include "engine/math/Angles.h"
+#include "engine/math/Numbers.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+} // namespace
+
+TEST(Angles, PositivePitchLowersTheNoseAndYawTurnsRight) {
+    expectNear(euler(90, 0, 0) * kForward, {0, -1, 0});
+    expectNear(euler(0, 90, 0) * kForward, {1, 0, 0});
+    // Roll first, then pitch, then yaw.
+    const Quat q = euler(10, 20, 30);
+    const Quat manual = angleAxis(20, kUp) * angleAxis(10, kRight) * angleAxis(30, kForward);
+    EXPECT_NEAR(std::abs(glm::dot(q, manual)), 1.0f, 1e-6f);
+}
+
+TEST(Angles, EulerRoundTripsIntoZeroTo360) {
+    const Vec3 cases[] = {{10, 20, 30}, {-5, 0, 0}, {0, -90, 0}, {0, 0, -45}, {359, 1, 180}, {30, 200, 300}};
+    for (const Vec3& c : cases) {
+        const Vec3 back = eulerAngles(euler(c));
+        expectNear(euler(back) * kForward, euler(c) * kForward);
+        expectNear(euler(back) * kUp, euler(c) * kUp);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(back[i], 0.0f);
+            EXPECT_LT(back[i], 360.0f);
+        }
+    }
+    // A raised front wheel reads just below 360.
+    EXPECT_NEAR(eulerAngles(euler(-3, 0, 0)).x, 357.0f, 1e-3f);
+}
+
+TEST(Angles, DeltaAngleTakesTheShortWay) {
+    EXPECT_FLOAT_EQ(deltaAngle(350, 10), 20);
+    EXPECT_FLOAT_EQ(deltaAngle(10, 350), -20);
+    EXPECT_FLOAT_EQ(deltaAngle(0, 180), 180);
+}
+
+TEST(Numbers, FormatsAndRounding) {
+    EXPECT_EQ(formatWhole(149.6), "150");
+    EXPECT_EQ(formatWhole(-0.2), "0");
+    EXPECT_EQ(formatGeneral(150), "150");
+    EXPECT_EQ(formatGeneral(12.5), "12.5");
+    EXPECT_EQ(formatGeneral(0.1f + 0.2f), "0.3");
+    EXPECT_EQ(formatGeneral(1234567.8), "1234568");
+    EXPECT_EQ(roundHalfEven(2.5), 2);
+    EXPECT_EQ(roundHalfEven(3.5), 4);
+    EXPECT_EQ(roundHalfEven(-2.5), -2);
+}
+
+TEST(Transform, WorldPoseThroughParents) {
+    Runtime rt{RuntimeSettings{}};
+    SceneObject& parent = rt.createObject("parent");
+    SceneObject& child = rt.createObject("child", &parent);
+    parent.transform().setLocalPosition({1, 2, 3});
+    parent.transform().setLocalEulerAngles({0, 90, 0});
+    parent.transform().setLocalScale({2, 2, 2});
+    child.transform().setLocalPosition({0, 0, 1});
+    expectNear(child.transform().position(), {3, 2, 3});
+    child.transform().setPosition({1, 2, 5});
+    expectNear(child.transform().localPosition(), {-1, 0, 0});
+    expectNear(child.transform().inverseTransformPoint(child.transform().position()), {0, 0, 0});
+    child.transform().setRotation(euler(0, 0, 0));
+    expectNear(child.transform().forward(), kForward);
+    EXPECT_EQ(parent.transform().find("child"), &child);
+    EXPECT_EQ(rt.findPath("parent/child"), &child);
+}
+
+TEST(Transform, ReparentKeepsWorldPose) {
+    Runtime rt{RuntimeSettings{}};
+    SceneObject& a = rt.createObject("a");
+    SceneObject& b = rt.createObject("b");
+    a.transform().setLocalPosition({5, 0, 0});
+    b.transform().setLocalPosition({1, 1, 1});
+    b.transform().setParent(&a);
+    expectNear(b.transform().position(), {1, 1, 1});
+    expectNear(b.transform().localPosition(), {-4, 1, 1});
+    a.transform().setParent(&b);  // a cycle is refused
+    EXPECT_EQ(a.transform().parent(), nullptr);
+}
