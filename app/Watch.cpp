@@ -103,7 +103,7 @@ Json Watch::read(engine::Runtime& rt) const {
     switch (kind_) {
     case Kind::Special:
         if (path_ == "time.scale") return rt.time().timeScale;
-        if (path_ == "time.frame") return rt.time().frameCount;
+        if (path_ == "time.frame") return rt.time().frameCount - 1;  // the frame just run, as in the trace
         if (path_ == "audio.paused") return rt.audio().paused();
         return rt.sceneName();
     case Kind::Static:

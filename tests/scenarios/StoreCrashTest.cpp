@@ -1,0 +1,70 @@
+// The saved progress survives the game being killed at any moment: a run that writes the store
+// every frame is killed with SIGKILL many times, and each reopened store holds exactly what one
+// completed frame committed.
+#include "RunHelpers.h"
+#include "app/Runner.h"
+#include "engine/store/Store.h"
+
+#include <csignal>
+#include <random>
+
+namespace {
+
+// Writes a consistent set of keys derived from the frame number, every frame.
+class FrameWriter : public engine::Component {
+    WHEELIE_COMPONENT(FrameWriter)
+public:
+    void onUpdate() override {
+        const int n = static_cast<int>(time().frameCount) + base;
+        store().setInt("frame", n);
+        store().setFloat("half", n / 2.0f);
+        store().setString("name", "f" + std::to_string(n));
+        if (n % 7 == 0) store().setInt("seventh", n);
+    }
+    int base = 0;
+};
+
+[[noreturn]] void child(const std::filesystem::path& file, int base) {
+    auto rt = app::makeRuntime(app::defaultAssetDir(), 320, 200, true);
+    rt->setStore(engine::Store(file, rt->log()));
+    rt->createObject("writer").addComponent<FrameWriter>().base = base;
+    for (;;) rt->frame(1.0f / 60);
+}
+
+} // namespace
+
+TEST(StoreCrash, KilledMidRunTheStoreHoldsOneCompletedFrame) {
+    TempDir d;
+    const auto file = d / "progress.db";
+    std::mt19937 rng(1234);
+    int withData = 0;
+    for (int round = 0; round < 40; ++round) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) child(file, round * 100000);
+        ::usleep(std::uniform_int_distribution<int>(2000, 40000)(rng));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        engine::Log log;
+        engine::Store store(file, log);
+        for (const engine::LogEntry& e : log.entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
+        if (!store.hasKey("frame")) continue;  // killed before the first commit
+        const int n = store.getInt("frame");
+        ++withData;
+        EXPECT_EQ(store.getFloat("half"), n / 2.0f) << "round " << round;
+        EXPECT_EQ(store.getString("name", ""), "f" + std::to_string(n)) << "round " << round;
+        if (store.hasKey("seventh")) {
+            const int s = store.getInt("seventh");
+            EXPECT_EQ(s % 7, 0);
+            EXPECT_LE(s, n);
+            EXPECT_GT(s, n - 7);
+        }
+        std::filesystem::remove(file);  // each round starts a fresh file so "seventh" stays meaningful
+        std::filesystem::remove(file.string() + "-wal");
+        std::filesystem::remove(file.string() + "-shm");
+    }
+    EXPECT_GT(withData, 20);  // most kills land mid-run, after some frames were committed
+}
