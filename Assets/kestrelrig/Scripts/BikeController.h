@@ -1,0 +1,92 @@
+#pragma once
+// The bike: once per physics step it turns the rider's commands into wheel torques, steering
+// and sideways grip, picks the gear, and shapes how the bike pitches by moving its centre of
+// mass (full throttle pulls it back and down so the front wheel lifts; the front brake pushes it
+// up and forward; the rider's lean moves it along and across). It detects crashes from roll and
+// pitch, restarts on request, and places the wheel, swing arm and fork visuals.
+//
+// Angles are the body's local Euler angles in degrees in [0, 360): a raised front wheel reads a
+// pitch just below 360. The centre-of-mass marker `CoM` is a child of the body; "applying" it
+// sets the rigid body's centre of mass to the marker's local position.
+#include "engine/core/Registry.h"
+#include "engine/math/Curve.h"
+#include "engine/physics/PhysicsWheel.h"
+#include "engine/physics/RaycastHit.h"
+#include "engine/physics/RigidBody.h"
+#include "kestrelrig/Scripts/controlHub.h"
+
+#include <vector>
+
+class BikeController : public engine::Component {
+    WHEELIE_COMPONENT(BikeController)
+public:
+    BikeController();
+
+    engine::Ref<engine::PhysicsWheel> coll_frontWheel;  // brakes and steers; its object is "coll_front_wheel"
+    engine::Ref<engine::PhysicsWheel> coll_rearWheel;   // drives and brakes; its rpm drives the engine
+    engine::Ref<engine::SceneObject> meshFrontWheel;
+    engine::Ref<engine::SceneObject> meshRearWheel;
+    bool isFrontWheelInAir = true;  // no ground within reach below the front wheel
+    std::vector<engine::Ref<engine::SceneObject>> Cameras;
+    float tmpMassShift = 0;         // m, fore-aft lean offset of the centre of mass
+    bool crashed = false;
+    float crashAngle01 = 0, crashAngle02 = 0;  // degrees: roll range that counts as a crash
+    float crashAngle03 = 0, crashAngle04 = 0;  // degrees: pitch range that counts as a crash
+    engine::Ref<engine::SceneObject> CoM;      // centre-of-mass marker, a direct child of the body
+    float normalCoM = 0;            // m, marker height when riding
+    float CoMWhenCrahsed = 0;       // m, marker height after a crash
+    engine::Ref<engine::SceneObject> rearPendulumn;        // swing arm visual
+    engine::Ref<engine::SceneObject> steeringWheel;        // handlebar visual
+    engine::Ref<engine::SceneObject> suspensionFront_down; // lower fork visual
+    engine::Curve wheelbarRestrictCurve;  // degrees of maximum steer, at bikeSpeed / 100
+    float bikeSpeed = 0;            // km/h, one decimal, never negative
+    bool isReverseOn = false;
+    float frontBrakePower = 0;      // N·m at full front brake (editor value × 30 at start); the rear uses half
+    float EngineTorque = 0;         // N·m per unit of throttle (editor value × 20 at start)
+    float airRes = 0;               // air resistance factor
+    float MaxEngineRPM = 0;         // upshift threshold, and the value above the redline
+    float EngineRedline = 0;
+    float MinEngineRPM = 0;         // downshift threshold
+    float EngineRPM = 0;            // rear wheel rpm × current ratio; negative rolling backwards
+    std::vector<float> GearRatio;   // by gear, highest ratio first
+    int CurrentGear = 0;
+    engine::Ref<engine::RigidBody> m_body;
+
+    void onStart() override;
+    void onPhysicsStep() override;
+    void onGui() override;
+    std::string validate() const override;
+
+    void ShiftGears();
+    void ApplyLocalPositionToVisuals(engine::PhysicsWheel& wheel);
+    void RearSuspensionRestoration();
+    void FrontSuspensionRestoration(int sprWeakness);
+    // Upright at the same yaw, one metre higher, at rest; needs no ground.
+    void Restart();
+
+    static void reflect(engine::TypeBuilder<BikeController>& t);
+
+private:
+    void fullThrottle(float roll);
+    void applyCenterOfMass();
+    void setMarker(const engine::Vec3& local);
+    engine::Vec3 marker() const;
+    void zeroTorques();
+    void blackWheels();
+    void restartInStep();
+    engine::Vec3 bodyAngles() const;  // (pitch, yaw, roll)
+    static void setSpringRate(engine::PhysicsWheel& wheel, float rate);
+    static void setSidewaysStiffness(engine::PhysicsWheel& wheel, float stiffness);
+
+    float stiffPowerGain = 0;     // how far the rear brake has taken the sideways grip away
+    int normalFrontSuspSpring = 0;
+    int normalRearSuspSpring = 0;
+    bool forgeBlocked = true;     // the front suspension was braked and restarts soft
+    float baseDistance = 0;       // m, wheelbase: front wheel local z − rear wheel local z
+    float tempMaxWheelAngle = 0;  // degrees
+    engine::Vec3 wheelCCenter{0};
+    engine::RaycastHit hit;
+    engine::Ref<engine::SceneObject> ctrlHub;
+    engine::Ref<controlHub> outsideControls;
+    bool ESP = false;
+};
