@@ -68,6 +68,7 @@ public:
         }
     }
     const std::filesystem::path& assetDir() const override { return rt_.settings().assetDir; }
+    Runtime& runtime() override { return rt_; }
     void later(std::function<void()> fn) override { later_.emplace_back(path_, std::move(fn)); }
     [[noreturn]] void fail(const std::string& what, const Json& got) override {
         failMessage("expected " + what + ", got " + shortDump(got));
