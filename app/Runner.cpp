@@ -188,7 +188,7 @@ void Run::finish() {
     Json gui = Json::array();
     for (const engine::GuiCall& c : rt.gui().calls()) gui.push_back(guiCallJson(c));
     r["gui"] = gui;
-    r["audio"] = Json::array();
+    r["audio"] = rt.audio().reportJson();
     std::ofstream out(options_.report, std::ios::binary | std::ios::trunc);
     if (!out) {
         std::fprintf(stderr, "wheelie: --report %s: cannot be written\n", options_.report.string().c_str());
