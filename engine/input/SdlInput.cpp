@@ -1,0 +1,158 @@
+#include "engine/input/SdlInput.h"
+
+#include "engine/input/Input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+const char* padKey(Uint8 button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return "2";
+    case SDL_CONTROLLER_BUTTON_B: return "X";
+    case SDL_CONTROLLER_BUTTON_Y: return "R";
+    case SDL_CONTROLLER_BUTTON_X: return "C";
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "Z";
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "F";
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "V";
+    default: return nullptr;
+    }
+}
+
+// The game's mouse buttons: 0 left, 1 right, 2 middle.
+int mouseButton(Uint8 sdl) {
+    switch (sdl) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return sdl - 1;
+    }
+}
+
+float stick(Sint16 raw) {
+    const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
+    if (std::fabs(v) < SdlInput::kStickDeadZone) return 0;
+    // Rescaled so the value starts from 0 at the edge of the dead zone.
+    return std::copysign((std::fabs(v) - SdlInput::kStickDeadZone) / (1 - SdlInput::kStickDeadZone), v);
+}
+
+} // namespace
+
+SdlInput::~SdlInput() {
+    for (Pad& p : pads_) SDL_GameControllerClose(p.controller);
+}
+
+void SdlInput::setKey(Input& input, const std::string& name, bool keyboard, bool down) {
+    Held& h = held_[name];
+    const bool before = h.keyboard || h.pad;
+    (keyboard ? h.keyboard : h.pad) = down;
+    const bool after = h.keyboard || h.pad;
+    if (before != after) input.setKey(name, after);
+}
+
+void SdlInput::updatePadAxes(Input& input) {
+    float horizontal = 0, vertical = 0;
+    for (const Pad& p : pads_) {
+        if (std::fabs(p.stickX) > std::fabs(horizontal)) horizontal = p.stickX;
+        const float v = p.rightTrigger - p.leftTrigger;
+        if (std::fabs(v) > std::fabs(vertical)) vertical = v;
+    }
+    input.setGamepadAxis("Horizontal", horizontal);
+    input.setGamepadAxis("Vertical", vertical);
+}
+
+int SdlInput::fingerSlot(int64_t fingerId, bool allocate) {
+    for (size_t i = 0; i < fingers_.size(); ++i)
+        if (fingers_[i].used && fingers_[i].sdlId == fingerId) return static_cast<int>(i);
+    if (!allocate) return -1;
+    for (size_t i = 0; i < fingers_.size(); ++i)
+        if (!fingers_[i].used) {
+            fingers_[i] = {fingerId, true};
+            return static_cast<int>(i);
+        }
+    fingers_.push_back({fingerId, true});
+    return static_cast<int>(fingers_.size() - 1);
+}
+
+bool SdlInput::handle(const SDL_Event& e, Input& input, Vec2 pointScale, Vec2 pixelSize) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (e.key.repeat) return true;
+        const char* name = SDL_GetKeyName(e.key.keysym.sym);
+        if (name && *name) setKey(input, name, true, e.type == SDL_KEYDOWN);
+        return true;
+    }
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return true;  // touches arrive as touches
+        input.setMousePosition({static_cast<float>(e.motion.x) * pointScale.x,
+                                pixelSize.y - static_cast<float>(e.motion.y) * pointScale.y});
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID) return true;
+        input.setMousePosition({static_cast<float>(e.button.x) * pointScale.x,
+                                pixelSize.y - static_cast<float>(e.button.y) * pointScale.y});
+        input.setMouseButton(mouseButton(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
+        return true;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        // Finger positions are fractions of the touch surface, taken as the window.
+        const Vec2 p(e.tfinger.x * pixelSize.x, (1 - e.tfinger.y) * pixelSize.y);
+        const bool down = e.type != SDL_FINGERUP;
+        const int slot = fingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+        if (slot < 0) return true;
+        input.setTouch(slot, p, down);
+        if (!down) fingers_[static_cast<size_t>(slot)].used = false;
+        return true;
+    }
+    case SDL_CONTROLLERDEVICEADDED: {
+        SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
+        if (c) pads_.push_back(Pad{c, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))});
+        return true;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED: {
+        auto it = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == e.cdevice.which; });
+        if (it != pads_.end()) {
+            SDL_GameControllerClose(it->controller);
+            pads_.erase(it);
+            // Whatever that controller held is let go.
+            for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+                if (const char* k = padKey(b)) setKey(input, k, false, false);
+            updatePadAxes(input);
+        }
+        return true;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+        auto it = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == e.caxis.which; });
+        if (it == pads_.end()) return true;
+        const float trigger = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, 0.0f, 1.0f);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) it->stickX = stick(e.caxis.value);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) it->leftTrigger = trigger;
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) it->rightTrigger = trigger;
+        updatePadAxes(input);
+        return true;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (const char* k = padKey(e.cbutton.button)) setKey(input, k, false, e.type == SDL_CONTROLLERBUTTONDOWN);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SdlInput::releaseAll(Input& input) {
+    held_.clear();
+    for (Finger& f : fingers_) f.used = false;
+    for (Pad& p : pads_) p = Pad{p.controller, p.instance};
+    input.reset();
+}
+
+} // namespace engine

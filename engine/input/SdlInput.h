@@ -1,0 +1,63 @@
+#pragma once
+// The window's input backend: turns SDL keyboard, mouse, touch and game controller events into
+// the virtual input's raw state. Key names are SDL's ("W", "2", "Right Shift", "Space").
+//
+// A game controller plays like the keyboard: the left stick is "Horizontal", the right trigger
+// minus the left one is "Vertical"; A is key "2" (wheelie), B "X" (rear brake), Y "R" (restart),
+// X "C" (reverse), the right shoulder "Z" (stability assist), the left shoulder "F" and the
+// d-pad down "V" (lean).
+#include "engine/math/Types.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+union SDL_Event;
+struct _SDL_GameController;
+
+namespace engine {
+
+class Input;
+
+class SdlInput {
+public:
+    static constexpr float kStickDeadZone = 0.15f;  // of full deflection
+
+    SdlInput() = default;
+    ~SdlInput();
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
+
+    // `pointScale` turns window points into drawable pixels; `pixelSize` is the drawable size
+    // (pointer y is flipped so the origin is at the bottom left). True when the event was input.
+    bool handle(const SDL_Event& event, Input& input, Vec2 pointScale, Vec2 pixelSize);
+    // Forgets what is held (the window lost focus, so no release events will come).
+    void releaseAll(Input& input);
+
+private:
+    struct Held {
+        bool keyboard = false;
+        bool pad = false;
+    };
+    struct Pad {
+        _SDL_GameController* controller = nullptr;
+        int32_t instance = -1;
+        float leftTrigger = 0, rightTrigger = 0;  // 0..1
+        float stickX = 0;                          // -1..1
+    };
+
+    void setKey(Input& input, const std::string& name, bool keyboard, bool down);
+    void updatePadAxes(Input& input);
+    int fingerSlot(int64_t fingerId, bool allocate);
+
+    std::map<std::string, Held> held_;
+    std::vector<Pad> pads_;
+    struct Finger {
+        int64_t sdlId = 0;
+        bool used = false;
+    };
+    std::vector<Finger> fingers_;  // slot = the touch id the game sees, so ids stay small
+};
+
+} // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+// A view into the scene. Enabled cameras on active objects are drawn in order of depth (lowest
+// first). Left-handed: the camera looks along its +z, x to the right, y up.
+#include "engine/core/Component.h"
+#include "engine/core/Registry.h"
+#include "engine/math/Color.h"
+#include "engine/math/Types.h"
+
+#include <string>
+
+namespace engine {
+
+class Camera : public Component {
+    WHEELIE_COMPONENT(Camera)
+public:
+    static void reflect(TypeBuilder<Camera>& t);
+    std::string validate() const override;
+
+    float fieldOfView = 60;   // degrees, vertical
+    float nearClip = 0.3f;    // m
+    float farClip = 1000;     // m
+    float depth = 0;          // draw order, lowest first
+    Color clearColor{0.19f, 0.30f, 0.47f, 1};
+    // What is cleared before this camera draws: "sky" (the RenderSettings sky, or clearColor
+    // without one), "color" (clearColor), "depth" (draws over the cameras before it) or "none".
+    std::string clear = "sky";
+    Vec4 viewport{0, 0, 1, 1};  // x, y, width, height as fractions of the screen, from the bottom left
+
+    // World to camera space, ignoring the object's scale.
+    Mat4 viewMatrix() const;
+    // Camera space to clip space for a viewport of `aspect` = width / height.
+    Mat4 projectionMatrix(float aspect) const;
+    // Pixels from the bottom left of the screen; z is the distance in front of the camera in metres
+    // (negative behind it).
+    Vec3 worldToScreenPoint(const Vec3& world, int screenWidth, int screenHeight) const;
+
+    // The camera tagged "MainCamera", otherwise the enabled camera with the lowest depth.
+    static Camera* main(Runtime& runtime);
+};
+
+} // namespace engine

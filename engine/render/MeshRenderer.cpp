@@ -1,0 +1,25 @@
+#include "engine/render/MeshRenderer.h"
+
+#include "engine/render/MeshLibrary.h"
+
+namespace engine {
+
+void MeshRenderer::reflect(TypeBuilder<MeshRenderer>& t) {
+    t.field("mesh", &MeshRenderer::mesh)
+        .field("geometry", &MeshRenderer::geometry)
+        .field("texture", &MeshRenderer::texture)
+        .field("castShadows", &MeshRenderer::castShadows)
+        .field("receiveShadows", &MeshRenderer::receiveShadows)
+        .field("doubleSided", &MeshRenderer::doubleSided)
+        .accessor<Color>("color", [](const MeshRenderer& r) { return r.color(); },
+                         [](MeshRenderer& r, Color c) { r.setColor(c); });
+}
+
+std::string MeshRenderer::validate() const {
+    if (geometry || MeshLibrary::has(mesh)) return {};
+    std::string known;
+    for (std::string_view n : MeshLibrary::names()) known += (known.empty() ? "" : ", ") + std::string(n);
+    return "mesh: \"" + mesh + "\" is not a built-in shape (" + known + ") and no geometry is given";
+}
+
+} // namespace engine

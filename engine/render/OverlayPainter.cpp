@@ -1,0 +1,222 @@
+#include "engine/render/OverlayPainter.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/TextureCache.h"
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace engine {
+
+namespace {
+
+constexpr int kMinBaked = 6, kMaxBaked = 128;  // pixels; larger text is scaled from the largest
+constexpr size_t kMaxBakedSizes = 24;           // keeps the atlas small when sizes animate
+constexpr int kStartSizes[] = {14, 18, 24, 32, 48};
+
+ImTextureID textureId(unsigned gl) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gl)); }
+
+// Moves the vertices added since `first` through the GUI transform.
+void transformSince(ImDrawList& dl, int first, const GuiMatrix& m) {
+    for (int i = first; i < dl.VtxBuffer.Size; ++i) {
+        ImDrawVert& v = dl.VtxBuffer[i];
+        const Vec2 p = apply(m, Vec2(v.pos.x, v.pos.y));
+        v.pos = ImVec2(p.x, p.y);
+    }
+}
+
+bool isIdentity(const GuiMatrix& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0; }
+
+} // namespace
+
+OverlayPainter::OverlayPainter(TextureCache& textures, Log& log) : textures_(textures), log_(log) {
+    IMGUI_CHECKVERSION();
+    context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    haveFontFile_ = std::filesystem::exists(kFontFile);
+    if (!haveFontFile_) log_.error(std::string("font ") + kFontFile + " is missing; text uses ImGui's built-in font");
+    for (int s : kStartSizes) wanted_.insert(s);
+    rebuildFonts();
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+OverlayPainter::~OverlayPainter() {
+    ImGui::SetCurrentContext(context_);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext(context_);
+}
+
+void OverlayPainter::rebuildFonts() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    fonts_.clear();
+    for (int size : wanted_) {
+        ImFontConfig config;
+        config.OversampleH = 2;
+        config.OversampleV = 1;
+        ImFont* f = haveFontFile_ ? io.Fonts->AddFontFromFileTTF(kFontFile, static_cast<float>(size), &config)
+                                  : nullptr;
+        if (!f) {
+            config.SizePixels = static_cast<float>(size);
+            f = io.Fonts->AddFontDefault(&config);
+        }
+        fonts_[size] = f;
+    }
+    io.Fonts->Build();
+}
+
+ImFont* OverlayPainter::font(float size) {
+    const int want = std::clamp(static_cast<int>(std::lround(size)), kMinBaked, kMaxBaked);
+    auto exact = fonts_.find(want);
+    if (exact != fonts_.end()) return exact->second;
+    if (wanted_.size() < kMaxBakedSizes) wanted_.insert(want);
+    // Until it is baked: the smallest baked size above, else the largest below.
+    auto it = fonts_.lower_bound(want);
+    if (it == fonts_.end()) --it;
+    return it->second;
+}
+
+void OverlayPainter::begin(int width, int height, float unscaledDt) {
+    ImGui::SetCurrentContext(context_);
+    width_ = width;
+    height_ = height;
+    if (wanted_.size() != fonts_.size()) {
+        rebuildFonts();
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    io.DisplayFramebufferScale = ImVec2(1, 1);
+    io.DeltaTime = unscaledDt > 0 ? unscaledDt : 1.0f / 60;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+}
+
+void OverlayPainter::drawUi(const std::vector<UiDrawItem>& items) {
+    ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    for (const UiDrawItem& item : items) {
+        if (item.color.a <= 0) continue;
+        const float top = static_cast<float>(height_) - (item.rect.y + item.rect.height);
+        if (item.kind == UiDrawItem::Kind::Image) {
+            drawImage(dl, item, top);
+            continue;
+        }
+        if (item.text.empty()) continue;
+        ImFont* f = font(item.fontSize);
+        const float size = item.fontSize;
+        const ImVec2 extent = f->CalcTextSizeA(size, FLT_MAX, 0, item.text.c_str());
+        float x = item.rect.x;
+        if (item.alignment == 1) x += (item.rect.width - extent.x) * 0.5f;
+        if (item.alignment == 2) x += item.rect.width - extent.x;
+        const float y = top + (item.rect.height - extent.y) * 0.5f;
+        dl.AddText(f, size, ImVec2(std::round(x), std::round(y)), item.color.packed(), item.text.c_str());
+    }
+}
+
+void OverlayPainter::drawImage(ImDrawList& dl, const UiDrawItem& item, float top) {
+    const unsigned tex = item.texture.empty() ? 0 : textures_.get(item.texture);
+    if (!item.texture.empty() && !tex) return;  // missing file: already reported
+    const float fill = std::clamp(item.fillAmount, 0.0f, 1.0f);
+    if (item.fillMethod != 0 && fill <= 0) return;
+    if (item.fillMethod == 3 && fill < 1) {
+        drawRadial(dl, item, top, tex);
+        return;
+    }
+    float x0 = item.rect.x, y0 = top, x1 = item.rect.x + item.rect.width, y1 = top + item.rect.height;
+    ImVec2 uv0(0, 0), uv1(1, 1);
+    if (item.fillMethod == 1) {  // from the left
+        x1 = x0 + item.rect.width * fill;
+        uv1.x = fill;
+    } else if (item.fillMethod == 2) {  // from the bottom
+        y0 = y1 - item.rect.height * fill;
+        uv0.y = 1 - fill;
+    }
+    if (tex)
+        dl.AddImage(textureId(tex), ImVec2(x0, y0), ImVec2(x1, y1), uv0, uv1, item.color.packed());
+    else
+        dl.AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), item.color.packed());
+}
+
+// A pie from the top of the rect, clockwise, covering `fillAmount` of the turn.
+void OverlayPainter::drawRadial(ImDrawList& dl, const UiDrawItem& item, float top, unsigned texture) {
+    constexpr float kPi = std::numbers::pi_v<float>;
+    const float hw = item.rect.width * 0.5f, hh = item.rect.height * 0.5f;
+    if (hw <= 0 || hh <= 0) return;
+    const ImVec2 centre(item.rect.x + hw, top + hh);
+    const float sweep = 2 * kPi * std::clamp(item.fillAmount, 0.0f, 1.0f);
+    // Angles clockwise from straight up; the rect's corners are included so its edges stay straight.
+    std::vector<float> angles;
+    for (float a = 0; a < sweep; a += kPi / 36) angles.push_back(a);
+    const float corner = std::atan2(hw, hh);
+    for (float c : {corner, kPi - corner, kPi + corner, 2 * kPi - corner})
+        if (c < sweep) angles.push_back(c);
+    angles.push_back(sweep);
+    std::sort(angles.begin(), angles.end());
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+    const ImU32 col = item.color.packed();
+    auto vertexAt = [&](float a, ImVec2& pos, ImVec2& uv) {
+        const float dx = std::sin(a), dy = -std::cos(a);  // screen y points down
+        const float s = 1.0f / std::max(std::fabs(dx) / hw, std::fabs(dy) / hh);
+        pos = ImVec2(centre.x + dx * s, centre.y + dy * s);
+        uv = texture ? ImVec2(0.5f + dx * s / (2 * hw), 0.5f + dy * s / (2 * hh)) : white;
+    };
+    if (texture) dl.PushTextureID(textureId(texture));
+    const int n = static_cast<int>(angles.size());
+    dl.PrimReserve((n - 1) * 3, n + 1);
+    const ImDrawIdx base = static_cast<ImDrawIdx>(dl._VtxCurrentIdx);
+    dl.PrimWriteVtx(centre, texture ? ImVec2(0.5f, 0.5f) : white, col);
+    for (float a : angles) {
+        ImVec2 pos, uv;
+        vertexAt(a, pos, uv);
+        dl.PrimWriteVtx(pos, uv, col);
+    }
+    for (int i = 0; i + 1 < n; ++i) {
+        dl.PrimWriteIdx(base);
+        dl.PrimWriteIdx(static_cast<ImDrawIdx>(base + 1 + i));
+        dl.PrimWriteIdx(static_cast<ImDrawIdx>(base + 2 + i));
+    }
+    if (texture) dl.PopTextureID();
+}
+
+void OverlayPainter::drawGui(const std::vector<GuiCall>& calls) {
+    ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    for (const GuiCall& call : calls) {
+        if (call.color.a <= 0) continue;
+        const bool turned = !isIdentity(call.transform);
+        // A turned item's glyphs must not be clipped where they were before turning.
+        if (turned) dl.PushClipRect(ImVec2(-1e5f, -1e5f), ImVec2(1e5f, 1e5f), false);
+        const int first = dl.VtxBuffer.Size;
+        const Rect& r = call.rect;
+        if (call.kind == GuiCall::Kind::Label) {
+            if (!call.text.empty()) {
+                const float size = static_cast<float>(call.fontSize > 0 ? call.fontSize : 14);
+                dl.AddText(font(size), size, ImVec2(r.x, r.y), call.color.packed(), call.text.c_str(), nullptr,
+                           r.width > 0 ? r.width : 0.0f);
+            }
+        } else if (const unsigned tex = textures_.get(call.texture)) {
+            dl.AddImage(textureId(tex), ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), ImVec2(0, 0),
+                        ImVec2(1, 1), call.color.packed());
+        }
+        if (turned) {
+            transformSince(dl, first, call.transform);
+            dl.PopClipRect();
+        }
+    }
+}
+
+void OverlayPainter::end() {
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+} // namespace engine

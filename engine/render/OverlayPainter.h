@@ -1,0 +1,55 @@
+#pragma once
+// Draws the 2D layers over the 3D scene with ImGui draw lists: the retained UI's draw list, then
+// the GUI pass records. Text uses DejaVu Sans baked at each size asked for (a size seen for the
+// first time is drawn scaled from the nearest baked one for a frame, then baked).
+#include "engine/gui/Gui.h"
+#include "engine/ui/UiDrawItem.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct ImFont;
+struct ImDrawList;
+struct ImGuiContext;
+
+namespace engine {
+
+class Log;
+class TextureCache;
+
+class OverlayPainter {
+public:
+    static constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+    // Needs a current GL 3.3 context.
+    OverlayPainter(TextureCache& textures, Log& log);
+    ~OverlayPainter();
+    OverlayPainter(const OverlayPainter&) = delete;
+    OverlayPainter& operator=(const OverlayPainter&) = delete;
+
+    void begin(int width, int height, float unscaledDt);
+    // Items with rects in pixels from the bottom left.
+    void drawUi(const std::vector<UiDrawItem>& items);
+    // Records with rects in pixels from the top left, each under its own transform.
+    void drawGui(const std::vector<GuiCall>& calls);
+    // Draws everything into the bound framebuffer.
+    void end();
+
+private:
+    ImFont* font(float size);
+    void rebuildFonts();
+    void drawImage(ImDrawList& dl, const UiDrawItem& item, float top);
+    void drawRadial(ImDrawList& dl, const UiDrawItem& item, float top, unsigned texture);
+
+    TextureCache& textures_;
+    Log& log_;
+    ImGuiContext* context_ = nullptr;
+    int width_ = 0, height_ = 0;
+    std::map<int, ImFont*> fonts_;  // baked sizes, pixels
+    std::set<int> wanted_;
+    bool haveFontFile_ = true;
+};
+
+} // namespace engine

@@ -1,0 +1,124 @@
+#include "engine/render/Window.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+
+#include <SDL.h>
+
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+
+std::runtime_error sdlError(const std::string& what) { return std::runtime_error(what + ": " + SDL_GetError()); }
+
+} // namespace
+
+Window::Window(const WindowSettings& settings) {
+    // Touches come as touches only, not also as a mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw sdlError("cannot start SDL video");
+    // Controllers are optional: a machine without them still plays.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) SDL_ClearError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                               settings.height, flags);
+    if (!window_) {
+        SDL_Quit();
+        throw sdlError("cannot open a " + std::to_string(settings.width) + "x" + std::to_string(settings.height) + " window");
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+        throw sdlError("cannot create an OpenGL 3.3 core context");
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    // Adaptive vsync where the driver has it, plain vsync otherwise.
+    if (settings.vsync) {
+        if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+    fullscreen_ = settings.fullscreen;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+int Window::pixelWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int Window::pixelHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+void Window::syncScreenSize(Runtime& runtime) const {
+    const int w = pixelWidth(), h = pixelHeight();
+    if (w > 0 && h > 0 && (w != runtime.screenWidth() || h != runtime.screenHeight())) runtime.setScreenSize(w, h);
+}
+
+void Window::setFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+bool Window::pollEvents(Runtime& runtime) {
+    bool open = true;
+    int pw = 0, ph = 0, ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(window_, &pw, &ph);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const Vec2 scale(ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f,
+                     wh > 0 ? static_cast<float>(ph) / static_cast<float>(wh) : 1.0f);
+    const Vec2 pixels(static_cast<float>(pw), static_cast<float>(ph));
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            open = false;
+        } else if (e.type == SDL_WINDOWEVENT) {
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: open = false; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: syncScreenSize(runtime); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (focused_) {
+                    focused_ = false;
+                    input_.releaseAll(runtime.input());
+                    runtime.setApplicationPaused(true);
+                }
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (!focused_) {
+                    focused_ = true;
+                    runtime.setApplicationPaused(false);
+                }
+                break;
+            default: break;
+            }
+        } else {
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) setFullscreen(!fullscreen_);
+            input_.handle(e, runtime.input(), scale, pixels);
+        }
+    }
+    syncScreenSize(runtime);
+    return open;
+}
+
+void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+} // namespace engine

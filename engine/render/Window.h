@@ -1,0 +1,52 @@
+#pragma once
+// The game's window: SDL2 with an OpenGL 3.3 core context. F11 toggles fullscreen.
+#include "engine/input/SdlInput.h"
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace engine {
+
+class Runtime;
+
+struct WindowSettings {
+    int width = 1280;  // window size in screen points
+    int height = 720;
+    std::string title = "wheelie";
+    bool vsync = true;
+    bool fullscreen = false;  // the desktop's resolution, no mode change
+};
+
+class Window {
+public:
+    // Throws std::runtime_error naming what SDL or GL refused.
+    explicit Window(const WindowSettings& settings);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Feeds this frame's events to the runtime: input, screen size, focus (the application
+    // pause hook). False once the window has been asked to close.
+    bool pollEvents(Runtime& runtime);
+    void swap();
+
+    void setFullscreen(bool on);
+    bool fullscreen() const { return fullscreen_; }
+    bool focused() const { return focused_; }
+    // The drawable size in pixels (larger than the window size on high-density screens).
+    int pixelWidth() const;
+    int pixelHeight() const;
+    // Sets the runtime's screen size to the drawable size.
+    void syncScreenSize(Runtime& runtime) const;
+
+private:
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    SdlInput input_;
+    bool fullscreen_ = false;
+    bool focused_ = true;
+};
+
+} // namespace engine

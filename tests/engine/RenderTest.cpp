@@ -1,0 +1,205 @@
+// The parts of rendering that need no GL: built-in meshes, inline meshes and texture references
+// in scene files, per-renderer materials and camera projection.
+#include "engine/core/EngineTypes.h"
+#include "engine/core/Runtime.h"
+#include "engine/math/Angles.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshLibrary.h"
+#include "engine/render/MeshRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using namespace engine;
+
+namespace {
+
+// Culling keeps a triangle only when (b - a) x (c - a) points to the side its normals face.
+int wronglyWoundTriangles(const Mesh& m) {
+    int wrong = 0;
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        const Vertex& a = m.vertices[m.indices[t]];
+        const Vertex& b = m.vertices[m.indices[t + 1]];
+        const Vertex& c = m.vertices[m.indices[t + 2]];
+        const Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
+        if (glm::length(face) > 1e-9f && glm::dot(face, a.normal + b.normal + c.normal) <= 0) ++wrong;
+    }
+    return wrong;
+}
+
+TEST(MeshLibrary, EveryShapeIsWoundToFaceItsNormalsAndFillsItsBox) {
+    struct Case {
+        std::string_view name;
+        Vec3 min, max;
+    };
+    const Case cases[] = {
+        {"cube", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},      {"sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"cylinder", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},  {"capsule", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
+        {"plane", {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},            {"quad", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
+        {"cone", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},      {"ramp", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"wheel", {-0.11f, -0.5f, -0.5f}, {0.11f, 0.5f, 0.5f}},
+    };
+    ASSERT_EQ(std::size(cases), MeshLibrary::names().size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        ASSERT_TRUE(MeshLibrary::has(c.name));
+        const Mesh m = MeshLibrary::build(c.name);
+        ASSERT_FALSE(m.indices.empty());
+        ASSERT_EQ(m.indices.size() % 3, 0u);
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const Vertex& v : m.vertices) {
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+            EXPECT_NEAR(glm::length(v.normal), 1, 1e-4f);
+        }
+        for (uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(lo[k], c.min[k], 1e-3f) << "axis " << k;
+            EXPECT_NEAR(hi[k], c.max[k], 1e-3f) << "axis " << k;
+        }
+        EXPECT_EQ(wronglyWoundTriangles(m), 0);
+    }
+    EXPECT_FALSE(MeshLibrary::has("torus"));
+    EXPECT_TRUE(MeshLibrary::build("torus").indices.empty());
+}
+
+TEST(MeshLibrary, ConvexShapesFaceOutwards) {
+    for (std::string_view name : {"cube", "sphere", "cylinder", "capsule", "cone", "ramp"}) {
+        SCOPED_TRACE(std::string(name));
+        const Mesh m = MeshLibrary::build(name);
+        const Vec3 centre = std::accumulate(m.vertices.begin(), m.vertices.end(), Vec3(0),
+                                            [](Vec3 s, const Vertex& v) { return s + v.position; }) /
+                            static_cast<float>(m.vertices.size());
+        int inward = 0;
+        for (const Vertex& v : m.vertices) inward += glm::dot(v.normal, v.position - centre) < -1e-4f;
+        EXPECT_EQ(inward, 0);
+    }
+}
+
+struct RenderScene : ::testing::Test {
+    std::unique_ptr<Runtime> rt;
+    void SetUp() override {
+        RuntimeSettings s;
+        s.assetDir = std::filesystem::path(WHEELIE_TEST_DIR).parent_path() / "Assets";
+        rt = std::make_unique<Runtime>(s);
+        registerEngineTypes(rt->registry());
+    }
+    // One object with one MeshRenderer of these fields.
+    MeshRenderer* spawn(const Json& fields) {
+        const Json file = {{"objects", {{{"name", "Piece"}, {"components", {{{"type", "MeshRenderer"}, {"fields", fields}}}}}}}};
+        auto objs = rt->spawnFromJson(file, "test.scene.json");
+        return objs.empty() ? nullptr : objs.front()->getComponent<MeshRenderer>();
+    }
+    std::string refusal(const Json& fields) {
+        try {
+            spawn(fields);
+        } catch (const SceneError& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(RenderScene, InlineMeshWithNormalsIsRewoundToFaceThem) {
+    // A quad in the ground plane wound facing down, but with normals saying up.
+    MeshRenderer* r = spawn({{"geometry",
+                              {{"vertices", {0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0}},
+                               {"normals", {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}}},
+                               {"colors", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1, 0.5}}},
+                               {"indices", {0, 2, 1, 0, 3, 2}}}}});
+    ASSERT_TRUE(r && r->geometry);
+    const Mesh& m = *r->geometry.mesh;
+    ASSERT_EQ(m.vertices.size(), 4u);
+    EXPECT_EQ(wronglyWoundTriangles(m), 0);
+    EXPECT_FALSE(m.doubleSided);
+    EXPECT_EQ(m.vertices[3].color, Vec4(1, 1, 1, 0.5f));
+    EXPECT_EQ(m.vertices[0].color, Vec4(1, 0, 0, 1)) << "alpha defaults to 1";
+    EXPECT_EQ(r->validate(), "") << "geometry stands in for the mesh name";
+}
+
+TEST_F(RenderScene, InlineMeshWithoutNormalsGetsThemFromItsWindingAndShowsBothSides) {
+    MeshRenderer* r = spawn({{"geometry", {{"vertices", {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}}}}});
+    ASSERT_TRUE(r && r->geometry);
+    const Mesh& m = *r->geometry.mesh;
+    EXPECT_TRUE(m.doubleSided);
+    EXPECT_NEAR(m.vertices[0].normal.y, 1, 1e-5f) << "(b - a) x (c - a) = +y";
+    EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+TEST_F(RenderScene, BadMeshesAndTexturesRefuseTheScene) {
+    struct Case {
+        Json fields;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{{"mesh", "torus"}}, "not a built-in shape"},
+        {{{"geometry", {{"vertices", {0, 0, 0, 1, 0}}}}}, "vertex positions"},
+        {{{"geometry", {{"vertices", {0, 0, 0, 1, 0, 0, 0, 0, 1}}, {"indices", {0, 1, 3}}}}}, "vertex index below 3"},
+        {{{"geometry", {{"vertices", {0, 0, 0, 1, 0, 0, 0, 0, 1}}, {"indices", {0, 1}}}}}, "three per triangle"},
+        {{{"geometry", {{"vertices", {0, 0, 0, 1, 0, 0, 0, 0, 1}}, {"normals", {0, 1, 0}}}}}, "one entry per vertex"},
+        {{{"geometry", {{"vertices", {0, 0, 0, 1, 0, 0, 0, 0, 1}}, {"colors", {{1, 0}, {1, 0}, {1, 0}}}}}}, "colours"},
+        {{{"geometry", {{"indices", {0, 1, 2}}}}}, "\"vertices\""},
+        {{{"texture", "no_such_texture"}}, "no_such_texture.png"},
+        {{{"texture", 7}}, "texture name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields.dump());
+        const std::string message = refusal(c.fields);
+        EXPECT_NE(message.find("test.scene.json"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+}
+
+TEST_F(RenderScene, TextureReferencesCarryTheirSizeWithoutGl) {
+    MeshRenderer* r = spawn({{"mesh", "quad"}, {"texture", "dashboard"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->texture.name, "dashboard");
+    EXPECT_EQ(r->texture.width, 256);
+    EXPECT_EQ(r->texture.height, 256);
+    EXPECT_FALSE(spawn({{"mesh", "quad"}, {"texture", nullptr}})->texture);
+}
+
+TEST_F(RenderScene, EachRendererHasItsOwnMaterial) {
+    MeshRenderer* original = spawn({{"mesh", "wheel"}, {"color", {0.2, 0.4, 0.6}}});
+    ASSERT_TRUE(original);
+    SceneObject& copy = rt->instantiate(original->object());
+    MeshRenderer* copied = copy.getComponent<MeshRenderer>();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->color(), (Color{0.2f, 0.4f, 0.6f, 1}));
+    copied->setColor({1, 1, 1, 0.25f});
+    EXPECT_TRUE(copied->transparent());
+    EXPECT_EQ(original->color(), (Color{0.2f, 0.4f, 0.6f, 1}));
+    EXPECT_FALSE(original->transparent());
+}
+
+TEST_F(RenderScene, CameraProjectsLeftHandedWithTheOriginAtTheBottomLeft) {
+    SceneObject& o = rt->createObject("Camera");
+    Camera& cam = o.addComponent<Camera>();
+    o.transform().setPosition({10, 2, 0});
+    o.transform().setRotation(euler(0, 90, 0));  // looking along +x; its right is -z
+    const Vec3 ahead = cam.worldToScreenPoint({20, 2, 0}, 1280, 720);
+    EXPECT_NEAR(ahead.x, 640, 1e-2f);
+    EXPECT_NEAR(ahead.y, 360, 1e-2f);
+    EXPECT_NEAR(ahead.z, 10, 1e-4f);
+    const Vec3 right = cam.worldToScreenPoint({20, 2, -1}, 1280, 720);
+    EXPECT_GT(right.x, 700);
+    const Vec3 above = cam.worldToScreenPoint({20, 3, 0}, 1280, 720);
+    EXPECT_GT(above.y, 400) << "up on screen is larger y";
+    // The top edge of the view is half the vertical field of view up.
+    const float half = glm::radians(cam.fieldOfView / 2);
+    EXPECT_NEAR(cam.worldToScreenPoint({20, 2 + 10 * std::tan(half), 0}, 1280, 720).y, 720, 0.05f);
+    EXPECT_LT(cam.worldToScreenPoint({0, 2, 0}, 1280, 720).z, 0) << "behind";
+}
+
+TEST_F(RenderScene, CameraSettingsAreChecked) {
+    const Json file = {{"objects", {{{"name", "Cam"}, {"components", {{{"type", "Camera"}, {"fields", {{"clear", "skybox"}}}}}}}}}};
+    try {
+        rt->spawnFromJson(file, "cam.scene.json");
+        FAIL() << "accepted";
+    } catch (const SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"sky\", \"color\", \"depth\" or \"none\""), std::string::npos) << e.what();
+    }
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+// Screenshots of real windowed runs under a virtual X server with Mesa's software renderer.
+// Skipped when Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include "engine/core/EngineTypes.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneFile.h"
+#include "engine/gui/Gui.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
+
+#include <stb/stb_image.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kChildEnv = "WHEELIE_VISUAL_CHILD";
+const char* const kXvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\"";
+
+bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0; }
+
+// Each test's files go to a folder of its own, kept for looking at when the test fails.
+class Screenshot : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("wheelie_visual_" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override {
+        if (HasFailure())
+            std::printf("screenshots kept in %s\n", dir.string().c_str());
+        else
+            fs::remove_all(dir);
+    }
+    fs::path scratch(const std::string& name) const { return dir / name; }
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs a shell command with software GL and no sound device; returns its exit status.
+int run(const std::string& command, const fs::path& output) {
+    const std::string full = "LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null " + command + " >" + output.string() + " 2>&1";
+    const int status = std::system(full.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+
+    static Image load(const fs::path& file) {
+        Image img;
+        int channels = 0;
+        unsigned char* data = stbi_load(file.string().c_str(), &img.width, &img.height, &channels, 3);
+        if (data) {
+            img.rgb.assign(data, data + static_cast<size_t>(img.width) * img.height * 3);
+            stbi_image_free(data);
+        }
+        return img;
+    }
+    // Mean colour of the square of side 2r+1 around (x, y), pixels from the top left.
+    std::array<double, 3> mean(int x, int y, int r = 6) const {
+        std::array<double, 3> sum{};
+        int n = 0;
+        for (int j = y - r; j <= y + r; ++j)
+            for (int i = x - r; i <= x + r; ++i) {
+                if (i < 0 || j < 0 || i >= width || j >= height) continue;
+                for (int k = 0; k < 3; ++k) sum[k] += rgb[(static_cast<size_t>(j) * width + i) * 3 + k];
+                ++n;
+            }
+        for (double& s : sum) s /= std::max(n, 1);
+        return sum;
+    }
+    size_t distinctColours() const {
+        std::set<unsigned> seen;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3) seen.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+        return seen.size();
+    }
+};
+
+double distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+TEST_F(Screenshot, WindowedRunDrawsTheSceneAndItsHud) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path shot = scratch("scene.png"), log = scratch("scene.log");
+    fs::remove(shot);
+    const std::string cmd = std::string(kXvfb) + " " + WHEELIE_BINARY + " --scene " + WHEELIE_TEST_DIR +
+                            "/visual/VisualScene.scene.json --frames 30 --no-vsync --data-dir " +
+                            scratch("data").string() + " --screenshot " + shot.string();
+    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
+    EXPECT_NE(readFile(log).find("frames 30, seconds "), std::string::npos) << readFile(log);
+
+    const Image img = Image::load(shot);
+    ASSERT_EQ(img.width, 1280) << readFile(log);
+    ASSERT_EQ(img.height, 720);
+    EXPECT_GT(img.distinctColours(), 2000u) << "a drawn scene has shading, fog, text and textures";
+
+    const auto sky = img.mean(640, 40);
+    EXPECT_GT(sky[2], sky[0] + 30) << "the sky is blue";
+    // Where the HUD is: the speed dial's dark face at the bottom right, the blue panel at the top left.
+    const auto dial = img.mean(1280 - 24 - 110, 720 - 24 - 110 - 30);
+    EXPECT_GT(distance(dial, sky), 150);
+    EXPECT_LT(dial[0] + dial[1] + dial[2], 150) << "dial face";
+    const auto panel = img.mean(40, 60, 3);
+    EXPECT_GT(panel[2], panel[0] + 80) << "blue panel";
+    // The road under the bike is grey, unlike both the sky and the grass.
+    const auto road = img.mean(560, 600);
+    EXPECT_LT(std::abs(road[0] - road[2]), 30) << "road";
+    EXPECT_GT(distance(road, sky), 100);
+}
+
+// The GUI pass: a needle turned about the middle of its left edge, as the speed dial does.
+// This test draws in a child of this test program started under Xvfb; the child draws and
+// saves the frame, the parent checks where the needle went.
+constexpr float kNeedleAngle = -60;  // degrees, clockwise on screen from pointing right
+constexpr float kPivotX = 400, kPivotY = 300, kNeedleLength = 200;
+
+class NeedleGui : public engine::Component {
+    WHEELIE_COMPONENT(NeedleGui)
+public:
+    void onGui() override {
+        engine::Gui& gui = runtime().gui();
+        const engine::GuiMatrix saved = gui.matrix();
+        gui.rotateAroundPivot(kNeedleAngle, {kPivotX, kPivotY});
+        gui.drawTexture({kPivotX, kPivotY - 10, kNeedleLength, 20}, "arrow");
+        gui.setMatrix(saved);
+        gui.setColor({1, 1, 0, 1});
+        gui.label({20, 20, 400, 60}, "GUI 42", 40);
+    }
+};
+
+TEST_F(Screenshot, GuiPassTurnsTexturesAboutTheirPivot) {
+    if (std::getenv(kChildEnv)) {
+        // The child: a window, the renderer, a sky and the needle.
+        engine::RuntimeSettings settings;
+        settings.assetDir = fs::path(WHEELIE_TEST_DIR).parent_path() / "Assets";
+        settings.screenWidth = 800;
+        settings.screenHeight = 600;
+        settings.headless = false;
+        engine::Runtime rt(settings);
+        engine::registerEngineTypes(rt.registry());
+        engine::Window window(engine::WindowSettings{800, 600, "gui test", false, false});
+        window.syncScreenSize(rt);
+        engine::Renderer renderer(rt);
+        rt.setFrameDrawer([&](engine::Runtime&) { renderer.draw(); });
+        rt.createObject("Camera").addComponent<engine::Camera>();
+        rt.createObject("Needle").addComponent<NeedleGui>();
+        for (int i = 0; i < 3; ++i) {
+            window.pollEvents(rt);
+            rt.frame(1.0f / 60);
+            window.swap();
+        }
+        ASSERT_TRUE(renderer.screenshot(std::getenv(kChildEnv)));
+        return;
+    }
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path shot = scratch("gui.png"), log = scratch("gui.log");
+    fs::remove(shot);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string cmd = std::string(kChildEnv) + "=" + shot.string() + " " + kXvfb + " " + self +
+                            " --gtest_filter=Screenshot.GuiPassTurnsTexturesAboutTheirPivot";
+    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
+    const Image img = Image::load(shot);
+    ASSERT_EQ(img.width, 800) << readFile(log);
+
+    auto redAt = [&](float along) {
+        const float a = kNeedleAngle * 3.14159265f / 180;
+        const auto c = img.mean(static_cast<int>(kPivotX + std::cos(a) * along), static_cast<int>(kPivotY + std::sin(a) * along), 1);
+        return c[0] > 150 && c[1] < 110 && c[2] < 110;
+    };
+    // Along the turned needle it is red, from near the pivot to near the tip.
+    for (float along : {30.0f, 100.0f, 170.0f}) EXPECT_TRUE(redAt(along)) << "needle at " << along << " px";
+    // Unturned, or turned the other way, it would lie here instead.
+    auto redAtAngle = [&](float deg, float along) {
+        const float a = deg * 3.14159265f / 180;
+        const auto c = img.mean(static_cast<int>(kPivotX + std::cos(a) * along), static_cast<int>(kPivotY + std::sin(a) * along), 1);
+        return c[0] > 150 && c[1] < 110 && c[2] < 110;
+    };
+    EXPECT_FALSE(redAtAngle(0, 100));
+    EXPECT_FALSE(redAtAngle(-kNeedleAngle, 100));
+    // The label is drawn in the tint colour (yellow) at the top left.
+    bool yellow = false;
+    for (int y = 20; y < 70 && !yellow; y += 2)
+        for (int x = 20; x < 200 && !yellow; x += 2) {
+            const auto c = img.mean(x, y, 0);
+            yellow = c[0] > 200 && c[1] > 200 && c[2] < 80;
+        }
+    EXPECT_TRUE(yellow) << "label text";
+}
+
+} // namespace
