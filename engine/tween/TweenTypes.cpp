@@ -2,7 +2,7 @@
 
 namespace engine {
 
-// Registers the component types of this module.
+// Tweens live in the TweenSystem, not in components, so there is nothing to register.
 void registerTweenTypes(Registry& registry) { (void)registry; }
 
 } // namespace engine

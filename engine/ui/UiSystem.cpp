@@ -1,9 +1,337 @@
 #include "engine/ui/UiSystem.h"
 
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiGraphic.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiText.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 UiSystem::UiSystem(Runtime& runtime) : runtime_(runtime) {}
 UiSystem::~UiSystem() = default;
-void UiSystem::routePointers() { (void)runtime_; }
+
+void UiSystem::addCanvas(Canvas& canvas) {
+    if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end()) canvases_.push_back(&canvas);
+    ++epoch_;
+}
+
+void UiSystem::removeCanvas(Canvas& canvas) {
+    std::erase(canvases_, &canvas);
+    ++epoch_;
+}
+
+// ---- the cached trees -------------------------------------------------------------------
+
+void UiSystem::rebuild() {
+    trees_.clear();
+    for (size_t i = 0; i < canvases_.size(); ++i) {
+        SceneObject& root = canvases_[i]->object();
+        // A canvas inside another canvas's tree is part of that tree.
+        bool nested = false;
+        for (SceneObject* p = root.transform().parent(); p && !nested; p = p->transform().parent())
+            nested = p->getComponent<Canvas>() != nullptr;
+        if (nested) continue;
+        Tree tree;
+        tree.canvas = canvases_[i];
+        tree.seq = i;
+        addNode(tree, root, -1, 0);
+        trees_.push_back(std::move(tree));
+    }
+    builtEpoch_ = epoch_;
+}
+
+void UiSystem::addNode(Tree& tree, SceneObject& object, int parent, uint32_t childIndex) {
+    Node n;
+    n.object = &object;
+    n.rect = object.getComponent<UiRect>();
+    n.graphic = object.getComponent<UiGraphic>();
+    n.group = object.getComponent<CanvasGroup>();
+    n.parent = parent;
+    n.childIndex = childIndex;
+    const auto& kids = object.transform().children();
+    n.childCount = static_cast<uint32_t>(kids.size());
+    const int index = static_cast<int>(tree.nodes.size());
+    tree.nodes.push_back(n);
+    for (uint32_t k = 0; k < kids.size(); ++k) addNode(tree, *kids[k], index, k);
+}
+
+bool UiSystem::structureIntact() const {
+    // A node is only looked at once its parent has shown it still holds it, so a destroyed
+    // object is never followed (destroyed objects leave their parent's children).
+    for (const Tree& t : trees_)
+        for (size_t i = 0; i < t.nodes.size(); ++i) {
+            const Node& n = t.nodes[i];
+            if (n.parent >= 0) {
+                const auto& siblings = t.nodes[n.parent].object->transform().children();
+                if (siblings[n.childIndex] != n.object) return false;
+            }
+            if (n.object->transform().children().size() != n.childCount) return false;
+        }
+    return true;
+}
+
+// ---- layout -------------------------------------------------------------------------------
+
+void UiSystem::layout() {
+    if (epoch_ != builtEpoch_ || !structureIntact()) rebuild();
+    ++pass_;
+    const int w = runtime_.screenWidth();
+    const int h = runtime_.screenHeight();
+    for (Tree& t : trees_) layoutTree(t, w, h);
+    auto drawsBefore = [](const Tree& a, const Tree& b) {
+        return a.canvas->sortOrder != b.canvas->sortOrder ? a.canvas->sortOrder < b.canvas->sortOrder : a.seq < b.seq;
+    };
+    if (!std::is_sorted(trees_.begin(), trees_.end(), drawsBefore)) std::sort(trees_.begin(), trees_.end(), drawsBefore);
+}
+
+bool UiSystem::laidOut(const UiRect& rect) const { return pass_ != 0 && rect.layoutPass_ == pass_; }
+
+void UiSystem::layoutTree(Tree& tree, int width, int height) {
+    const float sf = tree.canvas->scaleFactor(width, height);
+    tree.scaleFactor = sf;
+    tree.visible = tree.canvas->isActiveAndEnabled();
+
+    auto finish = [&](Node& n) {
+        const Vec2 a = n.origin - n.scale * n.size * n.pivot;
+        const Vec2 b = n.origin + n.scale * n.size * (Vec2(1, 1) - n.pivot);
+        const Vec2 lo = glm::min(a, b) * sf;
+        const Vec2 hi = glm::max(a, b) * sf;
+        n.screen = Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+        if (n.group && n.group->enabled()) {
+            n.alpha *= n.group->alpha;
+            n.blocks = n.blocks && n.group->blocksRaycasts;
+        }
+        if (UiRect* r = n.rect) {
+            r->screenRect_ = n.screen;
+            r->size_ = n.size;
+            r->origin_ = n.origin;
+            r->scale_ = n.scale;
+            r->scaleFactor_ = sf;
+            r->layoutPass_ = pass_;
+        }
+    };
+
+    // The canvas object covers the screen; its Transform maps canvas units to pixels.
+    Node& root = tree.nodes.front();
+    root.size = Vec2(static_cast<float>(width), static_cast<float>(height)) / sf;
+    root.pivot = root.rect ? root.rect->pivot : Vec2(0.5f, 0.5f);
+    root.origin = root.size * root.pivot;
+    root.scale = Vec2(1, 1);
+    root.alpha = 1;
+    root.active = root.object->activeSelf();
+    root.blocks = true;
+    {
+        Transform& tr = root.object->transform();
+        const Vec3 p(root.origin * sf, tr.localPosition().z);
+        const Vec3 s(sf, sf, tr.localScale().z);
+        if (tr.localPosition() != p) tr.setLocalPosition(p);
+        if (tr.localScale() != s) tr.setLocalScale(s);
+        if (root.rect) root.rect->writtenLocal_ = p;
+    }
+    finish(root);
+
+    for (size_t i = 1; i < tree.nodes.size(); ++i) {
+        Node& n = tree.nodes[i];
+        const Node& p = tree.nodes[n.parent];
+        // Objects without a rect fill their parent.
+        Vec2 anchorMin(0, 0), anchorMax(1, 1), pivot(0.5f, 0.5f), sizeDelta(0, 0);
+        if (const UiRect* r = n.rect) {
+            anchorMin = r->anchorMin;
+            anchorMax = r->anchorMax;
+            pivot = r->pivot;
+            sizeDelta = r->sizeDelta;
+        }
+        // In the parent's local frame (origin at its pivot).
+        const Vec2 parentMin = -p.size * p.pivot;
+        const Vec2 a0 = parentMin + p.size * anchorMin;
+        const Vec2 a1 = parentMin + p.size * anchorMax;
+        const Vec2 reference = a0 + (a1 - a0) * pivot;
+        n.size = a1 - a0 + sizeDelta;
+        n.pivot = pivot;
+
+        Transform& tr = n.object->transform();
+        const Vec3 current = tr.localPosition();
+        Vec2 local = reference;
+        if (UiRect* r = n.rect) {
+            // Someone moved the Transform since the last layout: that is where the pivot goes.
+            if (r->anchoredSet_)
+                r->anchoredSet_ = false;
+            else if (current.x != r->writtenLocal_.x || current.y != r->writtenLocal_.y)
+                r->anchoredPosition = Vec2(current) - reference;
+            local = reference + r->anchoredPosition;
+        }
+        const Vec3 written(local, current.z);
+        if (written != current) tr.setLocalPosition(written);
+        if (n.rect) n.rect->writtenLocal_ = written;
+
+        n.scale = p.scale * Vec2(tr.localScale());
+        n.origin = p.origin + p.scale * local;
+        n.alpha = p.alpha;
+        n.active = p.active && n.object->activeSelf();
+        n.blocks = p.blocks;
+        finish(n);
+    }
+}
+
+bool UiSystem::screenPointToLocal(const UiRect& rect, Vec2 screenPoint, Vec2& local) {
+    layout();
+    if (!laidOut(rect) || rect.scale_.x == 0 || rect.scale_.y == 0) return false;
+    local = (screenPoint / rect.scaleFactor_ - rect.origin_) / rect.scale_;
+    return true;
+}
+
+// ---- hits and drawing ---------------------------------------------------------------------
+
+SceneObject* UiSystem::raycast(Vec2 point) {
+    layout();
+    for (auto t = trees_.rbegin(); t != trees_.rend(); ++t) {
+        if (!t->visible) continue;
+        for (auto n = t->nodes.rbegin(); n != t->nodes.rend(); ++n) {
+            const UiGraphic* g = n->graphic;
+            if (g && n->active && n->blocks && g->raycastTarget && g->enabled() && n->screen.contains(point.x, point.y))
+                return n->object;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<UiDrawItem> UiSystem::drawList() {
+    layout();
+    std::vector<UiDrawItem> out;
+    for (const Tree& t : trees_) {
+        if (!t.visible) continue;
+        for (const Node& n : t.nodes) {
+            const UiGraphic* g = n.graphic;
+            if (!g || !n.active || !g->enabled()) continue;
+            UiDrawItem item;
+            item.rect = n.screen;
+            item.color = g->color;
+            item.color.a *= n.alpha;
+            if (g->kind() == UiGraphic::Kind::Image) {
+                const auto& image = static_cast<const UiImage&>(*g);
+                item.kind = UiDrawItem::Kind::Image;
+                item.texture = image.texture;
+                item.fillAmount = image.fillAmount();
+                item.fillMethod = image.fillMethod;
+            } else {
+                const auto& text = static_cast<const UiText&>(*g);
+                if (text.text.empty()) continue;
+                item.kind = UiDrawItem::Kind::Text;
+                item.text = text.text;
+                item.fontSize = static_cast<float>(text.fontSize) * t.scaleFactor;
+                item.alignment = text.alignment;
+            }
+            out.push_back(std::move(item));
+        }
+    }
+    return out;
+}
+
+// ---- pointers -----------------------------------------------------------------------------
+
+Component* UiSystem::handlerFor(SceneObject* hit) const {
+    for (SceneObject* o = hit; o; o = o->transform().parent())
+        for (const auto& c : o->components())
+            if (c->handlesPointer() && c->isActiveAndEnabled()) return c.get();
+    return nullptr;
+}
+
+UiSystem::Press* UiSystem::findPress(int pointerId) {
+    for (Press& p : presses_)
+        if (p.pointerId == pointerId) return &p;
+    return nullptr;
+}
+
+void UiSystem::pointerDown(int pointerId, Vec2 position) {
+    // Down again without a seen release: let go first.
+    if (findPress(pointerId)) pointerUp(pointerId, position);
+    SceneObject* hit = raycast(position);
+    Component* handler = handlerFor(hit);
+    if (!handler) return;
+    presses_.push_back(Press{pointerId, Ref<Component>(handler), Ref<SceneObject>(hit), position});
+    handler->onPointerDown(PointerEvent{position, Vec2(0, 0), pointerId, hit, hit});
+}
+
+void UiSystem::pointerDrag(int pointerId, Vec2 position) {
+    Press* p = findPress(pointerId);
+    if (!p || p->last == position) return;
+    const Vec2 delta = position - p->last;
+    p->last = position;
+    Component* handler = p->handler.get();
+    SceneObject* pressTarget = p->pressTarget.get();
+    if (!handler || !handler->isActiveAndEnabled()) return;
+    SceneObject* over = raycast(position);
+    handler->onPointerDrag(PointerEvent{position, delta, pointerId, pressTarget, over});
+}
+
+void UiSystem::pointerUp(int pointerId, Vec2 position) {
+    Press* p = findPress(pointerId);
+    if (!p) return;
+    const Press press = *p;
+    std::erase_if(presses_, [pointerId](const Press& q) { return q.pointerId == pointerId; });
+    Component* handler = press.handler.get();
+    if (!handler || !handler->isActiveAndEnabled()) return;
+    SceneObject* over = raycast(position);
+    handler->onPointerUp(PointerEvent{position, position - press.last, pointerId, press.pressTarget.get(), over});
+}
+
+void UiSystem::click(SceneObject& target) { clickQueue_.push_back(Ref<SceneObject>(&target)); }
+
+void UiSystem::scriptedClicks() {
+    if (scriptedDown_) {
+        scriptedDown_ = false;
+        pointerUp(kScriptedPointer, scriptedPosition_);
+    }
+    while (!clickQueue_.empty()) {
+        SceneObject* target = clickQueue_.front().get();
+        clickQueue_.pop_front();
+        if (!target) continue;  // destroyed before its turn
+        const UiRect* rect = target->getComponent<UiRect>();
+        const Rect r = rect ? rect->screenRect() : Rect{};
+        if (!rect || !laidOut(*rect)) {
+            runtime_.log().error("ui click: " + target->path() + " is not a UI object under a canvas");
+            continue;
+        }
+        scriptedPosition_ = Vec2(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+        scriptedDown_ = true;
+        pointerDown(kScriptedPointer, scriptedPosition_);
+        break;  // one press at a time; the next click goes down when this one lifts
+    }
+}
+
+void UiSystem::routePointers() {
+    // Also keeps the Transforms of UI objects current for the rest of the frame.
+    layout();
+
+    Input& in = runtime_.input();
+    const Vec2 mouse = in.mousePosition();
+    if (in.getMouseButtonDown(0))
+        pointerDown(kMousePointer, mouse);
+    else if (in.getMouseButton(0))
+        pointerDrag(kMousePointer, mouse);
+    if (in.getMouseButtonUp(0)) pointerUp(kMousePointer, mouse);
+
+    if (in.touchCount() > 0) {
+        // Copied: a handler may load a scene, which resets the input.
+        const std::vector<Touch> touches = in.touches();
+        for (const Touch& t : touches) {
+            switch (t.phase) {
+                case Touch::Phase::Began: pointerDown(t.fingerId, t.position); break;
+                case Touch::Phase::Moved: pointerDrag(t.fingerId, t.position); break;
+                case Touch::Phase::Ended: pointerUp(t.fingerId, t.position); break;
+                case Touch::Phase::Stationary: break;
+            }
+        }
+    }
+
+    if (scriptedDown_ || !clickQueue_.empty()) scriptedClicks();
+}
 
 } // namespace engine

@@ -1,18 +1,124 @@
 #pragma once
-// The retained UI: lays out canvases and routes pointer events to components.
+// The retained UI: lays out the canvases for the current screen size, routes pointer events to
+// components and hands the renderer a draw list.
+//
+// Pointers: the mouse is pointer -1 (its primary button), touches use their finger id, scripted
+// clicks pointer 100. A press goes to the topmost graphic under it that takes hits (highest
+// canvas sortOrder first, then later in depth-first hierarchy order) and from there to the first
+// enabled component that handles pointers on that object or its nearest ancestor. That component
+// also gets the pointer's drags (frames in which it moved) and its release.
+//
+// Layout is lazy: every query (pointer routing, a rect's screenRect, the draw list) lays out
+// again from the current fields, so nothing goes stale. The tree under each canvas is cached and
+// rebuilt only when UI components come or go or the hierarchy under a canvas changes.
+#include "engine/core/Handle.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Types.h"
+#include "engine/ui/UiDrawItem.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
 namespace engine {
 
 class Runtime;
+class SceneObject;
+class Component;
+class Canvas;
+class CanvasGroup;
+class UiGraphic;
+class UiRect;
 
 class UiSystem {
 public:
+    static constexpr int kMousePointer = -1;
+    static constexpr int kScriptedPointer = 100;
+
     explicit UiSystem(Runtime& runtime);
     ~UiSystem();
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
     // Step 4 of the frame: pointer down / drag / up from this frame's input.
     void routePointers();
+    // A scripted click for headless runs: pointer 100 goes down at the centre of the target's
+    // screen rect in this frame's pointer step (the next one if that has passed) and up in the
+    // following frame, hitting through the same routing as a real pointer.
+    void click(SceneObject& target);
+
+    // The point in the rect's local coordinates: canvas units, origin at its pivot. False when
+    // the rect is not under a canvas.
+    bool screenPointToLocal(const UiRect& rect, Vec2 screenPoint, Vec2& local);
+    // The object of the topmost graphic under a screen point that takes hits, or null.
+    SceneObject* raycast(Vec2 screenPoint);
+    // Everything visible, in draw order (back to front).
+    std::vector<UiDrawItem> drawList();
+
+    // Lays out every canvas now.
+    void layout();
+    // The rect was reached by the latest layout (it is under a canvas).
+    bool laidOut(const UiRect& rect) const;
+
+    // Kept up to date by the UI components.
+    void addCanvas(Canvas& canvas);
+    void removeCanvas(Canvas& canvas);
+    void structureChanged() { ++epoch_; }
 
 private:
+    struct Node {
+        SceneObject* object = nullptr;
+        UiRect* rect = nullptr;
+        UiGraphic* graphic = nullptr;
+        CanvasGroup* group = nullptr;
+        int parent = -1;
+        uint32_t childIndex = 0;  // position among the parent's children
+        uint32_t childCount = 0;
+        // Layout results.
+        Vec2 size{0, 0};    // canvas units
+        Vec2 pivot{0.5f, 0.5f};
+        Vec2 origin{0, 0};  // the pivot, canvas units from the canvas's lower left corner
+        Vec2 scale{1, 1};
+        Rect screen;        // pixels
+        float alpha = 1;
+        bool active = true;
+        bool blocks = true;
+    };
+    struct Tree {
+        Canvas* canvas = nullptr;
+        size_t seq = 0;  // registration order, breaks sortOrder ties
+        bool visible = true;
+        float scaleFactor = 1;
+        std::vector<Node> nodes;  // depth first, the canvas object first
+    };
+    struct Press {
+        int pointerId = 0;
+        Ref<Component> handler;
+        Ref<SceneObject> pressTarget;
+        Vec2 last{0, 0};
+    };
+
+    void rebuild();
+    void addNode(Tree& tree, SceneObject& object, int parent, uint32_t childIndex);
+    bool structureIntact() const;
+    void layoutTree(Tree& tree, int width, int height);
+    Component* handlerFor(SceneObject* hit) const;
+    Press* findPress(int pointerId);
+    void pointerDown(int pointerId, Vec2 position);
+    void pointerDrag(int pointerId, Vec2 position);
+    void pointerUp(int pointerId, Vec2 position);
+    void scriptedClicks();
+
     Runtime& runtime_;
+    std::vector<Canvas*> canvases_;  // registration order
+    std::vector<Tree> trees_;        // draw order after each layout
+    uint64_t epoch_ = 1;
+    uint64_t builtEpoch_ = 0;
+    uint64_t pass_ = 0;
+    std::vector<Press> presses_;
+    std::deque<Ref<SceneObject>> clickQueue_;
+    bool scriptedDown_ = false;
+    Vec2 scriptedPosition_{0, 0};
 };
 
 } // namespace engine

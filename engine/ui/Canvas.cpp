@@ -1,0 +1,29 @@
+#include "engine/ui/Canvas.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+void Canvas::reflect(TypeBuilder<Canvas>& t) {
+    t.field("referenceResolution", &Canvas::referenceResolution)
+        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+        .field("sortOrder", &Canvas::sortOrder);
+}
+
+float Canvas::scaleFactor(int screenWidth, int screenHeight) const {
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenWidth <= 0 || screenHeight <= 0) return 1;
+    // Blending in log space keeps 0.5 fair: twice as wide and half as tall gives 1.
+    const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    const float logW = std::log(static_cast<float>(screenWidth) / referenceResolution.x);
+    const float logH = std::log(static_cast<float>(screenHeight) / referenceResolution.y);
+    return std::exp(logW + (logH - logW) * match);
+}
+
+void Canvas::onCreate() { runtime().ui().addCanvas(*this); }
+void Canvas::onDestroy() { runtime().ui().removeCanvas(*this); }
+
+} // namespace engine

@@ -1,0 +1,33 @@
+#pragma once
+// A pressable area: a pointer that goes down and comes back up on the button while it is
+// interactable (and no canvas group above forbids it) runs its onClick actions in order.
+#include "engine/core/Component.h"
+#include "engine/core/Registry.h"
+#include "engine/ui/BoundAction.h"
+
+#include <vector>
+
+namespace engine {
+
+class UiButton : public Component {
+    WHEELIE_COMPONENT(UiButton)
+public:
+    static void reflect(TypeBuilder<UiButton>& t);
+
+    bool interactable = true;
+    std::vector<BoundAction> onClick;
+
+    // Interactable itself and not locked by a canvas group.
+    bool canInteract() const;
+    // Runs the actions as a click would.
+    void press();
+
+    bool handlesPointer() const override { return true; }
+    void onPointerDown(const PointerEvent& e) override;
+    void onPointerUp(const PointerEvent& e) override;
+
+private:
+    bool pressed_ = false;
+};
+
+} // namespace engine

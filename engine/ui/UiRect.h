@@ -1,0 +1,57 @@
+#pragma once
+// The rectangle of a UI object inside its parent's rectangle, in canvas units. The anchors pick
+// a point or an area of the parent (0..1 of its size); sizeDelta is added to that area's size;
+// anchoredPosition places the pivot relative to the anchors' reference point (the point of the
+// anchor area at the pivot's fractions).
+//
+// The layout also writes the object's Transform, so game code and tweens can work with it:
+// localPosition = the pivot relative to the parent's pivot in canvas units, and the canvas root
+// gets its pivot's screen position and the scale factor, which makes transform().position() of
+// any UI object its pivot in screen pixels. When something else moved the Transform since the
+// last layout (a tween, game code), the layout first takes that localPosition back into
+// anchoredPosition. localScale scales the rectangle and its children about the pivot; rotation
+// is not used, and the Transform position a scene file gives a UI object is ignored.
+#include "engine/core/Component.h"
+#include "engine/core/Registry.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Types.h"
+
+#include <cstdint>
+
+namespace engine {
+
+class UiRect : public Component {
+    WHEELIE_COMPONENT(UiRect)
+public:
+    static void reflect(TypeBuilder<UiRect>& t);
+
+    Vec2 anchorMin{0.5f, 0.5f};  // 0..1 of the parent rect
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};      // 0..1 of this rect
+    Vec2 anchoredPosition{0, 0};  // canvas units
+    Vec2 sizeDelta{100, 100};     // canvas units
+
+    // Laid out now for the current screen; an empty rect outside any canvas.
+    Rect screenRect() const;  // pixels, origin bottom-left
+    Vec2 size() const;        // canvas units, before the Transform's scale
+    // Wins over a Transform change made in the same frame.
+    void setAnchoredPosition(Vec2 position);
+
+    void onCreate() override;
+    void onDestroy() override;
+
+private:
+    friend class UiSystem;
+
+    // Written by the layout.
+    Rect screenRect_;
+    Vec2 size_{0, 0};
+    Vec2 origin_{0, 0};  // the pivot in canvas units from the canvas's lower left corner
+    Vec2 scale_{1, 1};   // canvas units per local unit (the Transform scales down the tree)
+    float scaleFactor_ = 1;  // pixels per canvas unit
+    uint64_t layoutPass_ = 0;  // the layout pass that last reached this rect
+    Vec3 writtenLocal_{0, 0, 0};  // the localPosition the layout last wrote
+    bool anchoredSet_ = false;
+};
+
+} // namespace engine

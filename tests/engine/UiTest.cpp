@@ -1,0 +1,587 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/EngineTypes.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiButton.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiSlider.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiText.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+// Takes pointer events and writes them down as "<handler>:<kind> press=<obj> over=<obj>".
+class PointerLog : public Component {
+    WHEELIE_COMPONENT(PointerLog)
+public:
+    static inline std::vector<std::string>* sink = nullptr;
+    Vec2 lastDelta{0, 0};
+    int lastPointer = 0;
+
+    bool handlesPointer() const override { return true; }
+    void onPointerDown(const PointerEvent& e) override { note("down", e); }
+    void onPointerDrag(const PointerEvent& e) override { note("drag", e); }
+    void onPointerUp(const PointerEvent& e) override { note("up", e); }
+
+private:
+    void note(const char* kind, const PointerEvent& e) {
+        lastDelta = e.delta;
+        lastPointer = e.pointerId;
+        if (sink)
+            sink->push_back(object().name + ":" + kind + " press=" + (e.pressTarget ? e.pressTarget->name : "-") +
+                            " over=" + (e.currentTarget ? e.currentTarget->name : "-"));
+    }
+};
+
+// A game-side target for button actions.
+class Tally : public Component {
+    WHEELIE_COMPONENT(Tally)
+public:
+    std::vector<std::string> calls;
+    void Add(int n) { calls.push_back("Add " + std::to_string(n)); }
+    void Ping() { calls.push_back("Ping"); }
+    void Level(float v) { calls.push_back("Level " + std::to_string(static_cast<int>(std::lround(v * 10)))); }
+    static void reflect(TypeBuilder<Tally>& t) {
+        t.method("Add", &Tally::Add).method("Ping", &Tally::Ping).method("Level", &Tally::Level);
+    }
+};
+
+void expectRect(const Rect& actual, const Rect& expected, const std::string& what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f) << what;
+    EXPECT_NEAR(actual.width, expected.width, 1e-3f) << what;
+    EXPECT_NEAR(actual.height, expected.height, 1e-3f) << what;
+}
+
+struct UiFixture : ::testing::Test {
+    Runtime rt{RuntimeSettings{}};
+    std::vector<std::string> events;
+
+    UiFixture() {
+        registerEngineTypes(rt.registry());
+        rt.registry().add<Tally>();
+        PointerLog::sink = &events;
+    }
+    ~UiFixture() override { PointerLog::sink = nullptr; }
+
+    SceneObject& canvas(const std::string& name, int sortOrder = 0) {
+        SceneObject& o = rt.createObject(name);
+        o.addComponent<UiRect>();
+        o.addComponent<Canvas>().sortOrder = sortOrder;
+        return o;
+    }
+    SceneObject& node(const std::string& name, SceneObject& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+                      Vec2 position, Vec2 size) {
+        SceneObject& o = rt.createObject(name, &parent);
+        UiRect& r = o.addComponent<UiRect>();
+        r.anchorMin = anchorMin;
+        r.anchorMax = anchorMax;
+        r.pivot = pivot;
+        r.anchoredPosition = position;
+        r.sizeDelta = size;
+        return o;
+    }
+    // A centred box with an image that takes hits.
+    SceneObject& box(const std::string& name, SceneObject& parent, Vec2 position, Vec2 size) {
+        SceneObject& o = node(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+        o.addComponent<UiImage>();
+        return o;
+    }
+    Rect rectOf(SceneObject& o) { return o.getComponent<UiRect>()->screenRect(); }
+
+    void mouse(Vec2 at, bool down) {
+        rt.input().setMousePosition(at);
+        rt.input().setMouseButton(0, down);
+        rt.frame(kDt);
+    }
+    void tap(Vec2 at) {
+        mouse(at, true);
+        mouse(at, false);
+    }
+};
+
+// ---- layout ---------------------------------------------------------------------------------
+
+TEST(CanvasScale, BlendsWidthAndHeightInLogSpace) {
+    struct Case {
+        int w, h;
+        float match, expected;
+    } cases[] = {
+        {1280, 720, 0.5f, 1.0f},        {1920, 1080, 0.5f, 1.5f},   {2560, 720, 0.0f, 2.0f},
+        {2560, 720, 1.0f, 1.0f},        {2560, 720, 0.5f, std::sqrt(2.0f)}, {640, 1440, 0.5f, 1.0f},
+    };
+    Canvas c;  // reference 1280 x 720
+    for (const Case& k : cases) {
+        c.matchWidthOrHeight = k.match;
+        EXPECT_NEAR(c.scaleFactor(k.w, k.h), k.expected, 1e-5f) << k.w << "x" << k.h << " match " << k.match;
+    }
+}
+
+TEST_F(UiFixture, AnchorsPivotAndSizeLayOutInTheParentRect) {
+    struct Case {
+        const char* what;
+        int screenW, screenH;
+        Vec2 anchorMin, anchorMax, pivot, position, size;
+        Rect expected;  // pixels
+    } cases[] = {
+        {"stretch", 1280, 720, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0, 1280, 720}},
+        {"stretch, inset", 1280, 720, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -40}, {10, 20, 1260, 680}},
+        {"stretch, inset, moved", 1280, 720, {0, 0}, {1, 1}, {0.5f, 0.5f}, {5, -5}, {-20, -40}, {15, 15, 1260, 680}},
+        {"lower left corner", 1280, 720, {0, 0}, {0, 0}, {0, 0}, {10, 20}, {100, 50}, {10, 20, 100, 50}},
+        {"upper right corner", 1280, 720, {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50}, {1170, 650, 100, 50}},
+        {"centre", 1280, 720, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}, {540, 310, 200, 100}},
+        {"centre, lower right pivot", 1280, 720, {0.5f, 0.5f}, {0.5f, 0.5f}, {1, 0}, {0, 0}, {200, 100},
+         {440, 360, 200, 100}},
+        {"top bar", 1280, 720, {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {-40, 60}, {20, 650, 1240, 60}},
+        // The pivot of a stretched rect picks its reference point inside the anchor area.
+        {"stretch, pivot in the corner", 1280, 720, {0.25f, 0}, {0.75f, 1}, {0, 0}, {0, 0}, {0, 0},
+         {320, 0, 640, 720}},
+        // 1.5 pixels per canvas unit: the same layout, bigger.
+        {"upper right corner, 1080p", 1920, 1080, {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50},
+         {1755, 975, 150, 75}},
+        {"centre, 1080p", 1920, 1080, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100},
+         {810, 465, 300, 150}},
+        {"top bar, 1080p", 1920, 1080, {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {-40, 60}, {30, 975, 1860, 90}},
+    };
+    SceneObject& root = canvas("Canvas");
+    SceneObject& o = node("Box", root, {}, {}, {}, {}, {});
+    UiRect& r = *o.getComponent<UiRect>();
+    for (const Case& k : cases) {
+        rt.setScreenSize(k.screenW, k.screenH);
+        r.anchorMin = k.anchorMin;
+        r.anchorMax = k.anchorMax;
+        r.pivot = k.pivot;
+        r.setAnchoredPosition(k.position);
+        r.sizeDelta = k.size;
+        expectRect(r.screenRect(), k.expected, k.what);
+        const float sf = k.screenW / 1280.0f;
+        EXPECT_NEAR(r.size().x, k.expected.width / sf, 1e-3f) << k.what << ": size is in canvas units";
+    }
+}
+
+TEST_F(UiFixture, ChildrenLayOutInTheirParentAndFollowItsScale) {
+    SceneObject& root = canvas("Canvas");
+    SceneObject& panel = node("Panel", root, {0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 200});
+    SceneObject& icon = node("Icon", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 0}, {50, 50});
+    SceneObject& strip = node("Strip", panel, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 20});
+    expectRect(rectOf(icon), {285, 175, 50, 50}, "centred in the panel, moved right");
+    expectRect(rectOf(strip), {100, 100, 400, 20}, "along the panel's bottom edge");
+
+    // Scaling the panel scales its subtree about the panel's pivot.
+    panel.transform().setLocalScale({2, 2, 1});
+    expectRect(rectOf(panel), {100, 100, 800, 400}, "scaled panel");
+    expectRect(rectOf(icon), {470, 250, 100, 100}, "icon of the scaled panel");
+
+    // At 1080p everything is 1.5 times bigger, the corner stays put.
+    panel.transform().setLocalScale({1, 1, 1});
+    rt.setScreenSize(1920, 1080);
+    expectRect(rectOf(icon), {427.5f, 262.5f, 75, 75}, "icon at 1080p");
+}
+
+TEST_F(UiFixture, TransformTracksTheLayoutAndMovingItMovesTheRect) {
+    rt.setScreenSize(1920, 1080);
+    SceneObject& root = canvas("Canvas");
+    SceneObject& bar = node("Bar", root, {1, 1}, {1, 1}, {1, 1}, {-20, -20}, {200, 40});
+    UiRect& r = *bar.getComponent<UiRect>();
+    rt.frame(kDt);
+    // World position of a UI object = its pivot in pixels.
+    const Vec3 p = bar.transform().position();
+    EXPECT_NEAR(p.x, 1920 - 30, 1e-3f);
+    EXPECT_NEAR(p.y, 1080 - 30, 1e-3f);
+
+    // Game code moves the Transform: the rect goes there, in canvas units.
+    bar.transform().setPosition({960, 540, 0});
+    const Rect s = r.screenRect();
+    EXPECT_NEAR(s.x + s.width, 960, 1e-3f);
+    EXPECT_NEAR(s.y + s.height, 540, 1e-3f);
+    EXPECT_NEAR(r.anchoredPosition.x, -640, 1e-3f);
+    EXPECT_NEAR(r.anchoredPosition.y, -360, 1e-3f);
+
+    // And an explicit anchoredPosition wins over a Transform moved in the same frame.
+    bar.transform().setPosition({0, 0, 0});
+    r.setAnchoredPosition({-20, -20});
+    expectRect(r.screenRect(), {1920 - 330, 1080 - 90, 300, 60}, "back in the corner");
+}
+
+TEST_F(UiFixture, ScreenPointToLocalIsRelativeToThePivot) {
+    rt.setScreenSize(1920, 1080);
+    SceneObject& root = canvas("Canvas");
+    // Lower right pivot at the screen centre (960, 540); 200 x 100 units = 300 x 150 pixels.
+    SceneObject& o = node("Pad", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {1, 0}, {0, 0}, {200, 100});
+    const UiRect& r = *o.getComponent<UiRect>();
+    struct Case {
+        Vec2 screen, local;
+    } cases[] = {
+        {{960, 540}, {0, 0}},        // the pivot
+        {{660, 540}, {-200, 0}},     // lower left corner
+        {{960, 690}, {0, 100}},      // upper right corner
+        {{810, 615}, {-100, 50}},    // centre
+        {{1110, 450}, {100, -60}},   // outside still maps
+    };
+    for (const Case& k : cases) {
+        Vec2 local{};
+        ASSERT_TRUE(rt.ui().screenPointToLocal(r, k.screen, local));
+        EXPECT_NEAR(local.x, k.local.x, 1e-3f) << k.screen.x << "," << k.screen.y;
+        EXPECT_NEAR(local.y, k.local.y, 1e-3f) << k.screen.x << "," << k.screen.y;
+    }
+    SceneObject& loose = rt.createObject("NoCanvas");
+    const UiRect& orphan = loose.addComponent<UiRect>();
+    Vec2 local{};
+    EXPECT_FALSE(rt.ui().screenPointToLocal(orphan, {10, 10}, local));
+}
+
+// ---- pointers -----------------------------------------------------------------------------
+
+TEST_F(UiFixture, TopmostGraphicWinsByCanvasOrderThenHierarchyOrder) {
+    // Created first but sorted on top.
+    SceneObject& hud = canvas("Hud", 1);
+    SceneObject& corner = node("Corner", hud, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {200, 200});
+    corner.addComponent<UiImage>();
+    corner.addComponent<PointerLog>();
+
+    SceneObject& menu = canvas("Menu", 0);
+    SceneObject& back = node("Back", menu, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    back.addComponent<UiImage>();
+    back.addComponent<PointerLog>();
+    SceneObject& front = box("Front", back, {0, 0}, {300, 300});
+    front.addComponent<PointerLog>();
+
+    tap({640, 360});  // Front is later in the hierarchy than Back
+    tap({100, 100});  // Corner's canvas sorts above Menu
+    tap({1000, 100}); // only Back
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "Front:down press=Front over=Front", "Front:up press=Front over=Front",
+                          "Corner:down press=Corner over=Corner", "Corner:up press=Corner over=Corner",
+                          "Back:down press=Back over=Back", "Back:up press=Back over=Back"}));
+
+    // The sort order is read each time.
+    hud.getComponent<Canvas>()->sortOrder = -1;
+    EXPECT_EQ(rt.ui().raycast({100, 100}), &back);
+}
+
+TEST_F(UiFixture, AncestorHandlerKeepsDragsAndUpOfItsPress) {
+    SceneObject& root = canvas("Canvas");
+    SceneObject& stick = box("Stick", root, {-400, -200}, {300, 300});
+    SceneObject& knob = box("Knob", stick, {0, 0}, {100, 100});
+    stick.addComponent<PointerLog>();
+    // A handler that is switched off is passed over.
+    knob.addComponent<PointerLog>().setEnabled(false);
+    SceneObject& label = node("Label", knob, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    label.addComponent<UiText>().text = "GO";  // texts take no hits by default
+    SceneObject& button = box("Button", root, {400, 0}, {200, 100});
+    button.addComponent<PointerLog>();
+
+    const Vec2 knobCentre{240, 160};
+    mouse(knobCentre, true);
+    mouse(knobCentre, true);              // held still: no drag
+    mouse(knobCentre + Vec2(30, -10), true);
+    // A finger taps the button while the mouse is still down on the stick.
+    rt.input().setTouch(0, {1040, 360}, true);
+    rt.frame(kDt);
+    rt.input().setTouch(0, {1040, 360}, false);
+    rt.frame(kDt);
+    mouse({900, 700}, true);  // dragged off the stick entirely
+    mouse({900, 700}, false);
+
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "Stick:down press=Knob over=Knob",
+                          "Stick:drag press=Knob over=Knob",
+                          "Button:down press=Button over=Button",
+                          "Button:up press=Button over=Button",
+                          "Stick:drag press=Knob over=-",
+                          "Stick:up press=Knob over=-",
+                      }));
+    const PointerLog& log = *stick.getComponent<PointerLog>();
+    EXPECT_EQ(log.lastPointer, UiSystem::kMousePointer);
+    EXPECT_EQ(button.getComponent<PointerLog>()->lastPointer, 0);
+    EXPECT_EQ(stick.getComponent<PointerLog>()->lastDelta, Vec2(0, 0)) << "the up came where the last drag was";
+}
+
+TEST_F(UiFixture, HitsSkipBlockedHiddenAndNonTargetGraphics) {
+    SceneObject& root = canvas("Canvas");
+    SceneObject& back = box("Back", root, {0, 0}, {600, 600});
+    SceneObject& group = node("Group", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    SceneObject& front = box("Front", group, {0, 0}, {200, 200});
+    UiImage& image = *front.getComponent<UiImage>();
+    CanvasGroup& cg = group.addComponent<CanvasGroup>();
+    const Vec2 centre{640, 360};
+    ASSERT_EQ(rt.ui().raycast(centre), &front);
+
+    struct Case {
+        const char* what;
+        std::function<void(bool)> hide;
+    } cases[] = {
+        {"group does not block raycasts", [&](bool on) { cg.blocksRaycasts = !on; }},
+        {"parent inactive", [&](bool on) { group.setActive(!on); }},
+        {"object inactive", [&](bool on) { front.setActive(!on); }},
+        {"image disabled", [&](bool on) { image.setEnabled(!on); }},
+        {"not a raycast target", [&](bool on) { image.raycastTarget = !on; }},
+        {"canvas disabled", [&](bool on) { root.getComponent<Canvas>()->setEnabled(!on); }},
+    };
+    for (const Case& k : cases) {
+        k.hide(true);
+        SceneObject* hit = rt.ui().raycast(centre);
+        const bool canvasOff = std::string(k.what) == "canvas disabled";
+        EXPECT_EQ(hit, canvasOff ? nullptr : &back) << k.what;
+        k.hide(false);
+        EXPECT_EQ(rt.ui().raycast(centre), &front) << k.what << " undone";
+    }
+    // A disabled group has no say.
+    cg.blocksRaycasts = false;
+    cg.setEnabled(false);
+    EXPECT_EQ(rt.ui().raycast(centre), &front);
+}
+
+TEST_F(UiFixture, HierarchyChangesAreSeenWithoutAnyUiCall) {
+    SceneObject& root = canvas("Canvas");
+    SceneObject& panel = node("Panel", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    SceneObject& a = box("A", panel, {0, 0}, {200, 200});
+    const Vec2 centre{640, 360};
+    rt.frame(kDt);
+    ASSERT_EQ(rt.ui().raycast(centre), &a);
+
+    // A plain object (no UI component) put on top, then an image added to it later.
+    SceneObject& cover = rt.createObject("Cover");
+    cover.transform().setParent(&panel, false);
+    cover.addComponent<UiImage>();
+    EXPECT_EQ(rt.ui().raycast(centre), &cover) << "fills its parent without a rect";
+
+    // Destroyed: the next layout must not follow it.
+    rt.destroy(cover);
+    rt.frame(kDt);
+    EXPECT_EQ(rt.ui().raycast(centre), &a);
+
+    // Moved out from under the canvas and back (no UI component comes or goes).
+    a.transform().setParent(nullptr, false);
+    EXPECT_EQ(rt.ui().raycast(centre), nullptr);
+    a.transform().setParent(&panel, false);
+    EXPECT_EQ(rt.ui().raycast(centre), &a);
+}
+
+// ---- buttons and sliders --------------------------------------------------------------------
+
+const char* kMenuScene = R"({"objects": [
+  {"name": "Game", "components": [{"type": "Tally"}]},
+  {"name": "Canvas", "components": [{"type": "UiRect"}, {"type": "Canvas"}], "children": [
+    {"name": "Pause", "components": [
+      {"type": "UiRect", "fields": {"sizeDelta": [200, 80]}},
+      {"type": "UiImage"},
+      {"type": "UiButton", "fields": {"onClick": [
+        {"target": "Game", "component": "Tally", "method": "Add", "arg": 3},
+        {"target": "Game", "method": "Ping"}]}}],
+     "children": [{"name": "Label", "components": [
+        {"type": "UiRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+        {"type": "UiText", "fields": {"text": "PAUSE", "raycastTarget": true}}]}]}]}]})";
+
+struct ButtonFixture : UiFixture {
+    Tally* tally = nullptr;
+    SceneObject* pause = nullptr;
+    UiButton* button = nullptr;
+    ButtonFixture() {
+        rt.spawnFromJson(Json::parse(kMenuScene), "menu");
+        tally = rt.find("Game")->getComponent<Tally>();
+        pause = rt.findPath("Canvas/Pause");
+        button = pause->getComponent<UiButton>();
+    }
+};
+
+TEST_F(ButtonFixture, ScriptedClickRunsTheActionsInOrderOnRelease) {
+    rt.ui().click(*pause);
+    rt.frame(kDt);
+    EXPECT_TRUE(tally->calls.empty()) << "the press alone is no click";
+    rt.frame(kDt);
+    EXPECT_EQ(tally->calls, (std::vector<std::string>{"Add 3", "Ping"}));
+
+    // The label child takes the hit; the button above it handles it.
+    tally->calls.clear();
+    tap({640, 360});
+    EXPECT_EQ(tally->calls, (std::vector<std::string>{"Add 3", "Ping"}));
+
+    // Two scripted clicks queue up: one press at a time.
+    tally->calls.clear();
+    rt.ui().click(*pause);
+    rt.ui().click(*pause);
+    for (int i = 0; i < 4; ++i) rt.frame(kDt);
+    EXPECT_EQ(tally->calls.size(), 4u);
+}
+
+TEST_F(ButtonFixture, NoClickWhenLockedOrReleasedOffTheButton) {
+    struct Case {
+        const char* what;
+        std::function<void(bool)> set;
+    } cases[] = {
+        {"button not interactable", [&](bool on) { button->interactable = !on; }},
+        {"canvas group not interactable",
+         [&](bool on) {
+             CanvasGroup* g = rt.find("Canvas")->getComponent<CanvasGroup>();
+             if (!g) g = &rt.find("Canvas")->addComponent<CanvasGroup>();
+             g->interactable = !on;
+         }},
+        {"button object hidden", [&](bool on) { pause->setActive(!on); }},
+    };
+    for (const Case& k : cases) {
+        k.set(true);
+        rt.ui().click(*pause);
+        rt.frame(kDt);
+        rt.frame(kDt);
+        EXPECT_TRUE(tally->calls.empty()) << k.what;
+        k.set(false);
+    }
+    // Pressed on the button, dragged away and let go.
+    mouse({640, 360}, true);
+    mouse({100, 100}, true);
+    mouse({100, 100}, false);
+    EXPECT_TRUE(tally->calls.empty());
+    // Locked while held down: let go once unlocked is still no click (the press did not count).
+    button->interactable = false;
+    mouse({640, 360}, true);
+    button->interactable = true;
+    mouse({640, 360}, false);
+    EXPECT_TRUE(tally->calls.empty());
+}
+
+TEST_F(UiFixture, ActionTargetsMustBeInTheFile) {
+    const char* scene = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Quit", "components": [{"type": "UiRect"}, {"type": "UiButton", "fields": {"onClick": [
+        {"target": "Nowhere", "method": "Quit"}]}}]}]}]})";
+    try {
+        rt.spawnFromJson(Json::parse(scene), "menu.scene.json");
+        FAIL() << "a missing target must refuse the file";
+    } catch (const SceneError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("menu.scene.json: /objects/0/children/0/components/1/fields/onClick"), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("Nowhere"), std::string::npos) << message;
+    }
+    const char* noMethod = R"({"objects": [{"name": "B", "components": [{"type": "UiButton", "fields": {"onClick": [
+        {"target": "B"}]}}]}]})";
+    EXPECT_THROW(rt.spawnFromJson(Json::parse(noMethod), "b"), SceneError);
+}
+
+TEST_F(UiFixture, SliderClampsFollowsThePointerAndReportsChanges) {
+    const char* scene = R"({"objects": [
+      {"name": "Game", "components": [{"type": "Tally"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Volume", "components": [
+          {"type": "UiRect", "fields": {"sizeDelta": [400, 40]}},
+          {"type": "UiImage"},
+          {"type": "UiSlider", "fields": {"minValue": 0, "maxValue": 10, "value": 12,
+             "fillRect": "Canvas/Volume/Area/Fill",
+             "onValueChanged": [{"target": "Game", "method": "Level"}]}}],
+         "children": [{"name": "Area", "components": [
+           {"type": "UiRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, 0]}}],
+           "children": [{"name": "Fill", "components": [
+             {"type": "UiRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}},
+             {"type": "UiImage", "fields": {"raycastTarget": false}}]}]}]}]}]})";
+    rt.spawnFromJson(Json::parse(scene), "options");
+    UiSlider& slider = *rt.findPath("Canvas/Volume")->getComponent<UiSlider>();
+    const UiRect& fill = *rt.findPath("Canvas/Volume/Area/Fill")->getComponent<UiRect>();
+    Tally& tally = *rt.find("Game")->getComponent<Tally>();
+    EXPECT_EQ(slider.value(), 10) << "a loaded value is clamped too";
+    EXPECT_EQ(fill.anchorMax.x, 1);
+
+    struct Case {
+        float set, expected;
+    } cases[] = {{-5, 0}, {15, 10}, {3, 3}, {3, 3}};
+    for (const Case& k : cases) {
+        slider.setValue(k.set);
+        EXPECT_EQ(slider.value(), k.expected) << k.set;
+        EXPECT_FLOAT_EQ(fill.anchorMax.x, k.expected / 10) << k.set;
+    }
+    EXPECT_EQ(tally.calls, (std::vector<std::string>{"Level 0", "Level 100", "Level 30"})) << "only changes report";
+
+    // The fill area spans x 460..820 of the 1280 wide screen (a 20 unit margin on each side).
+    tally.calls.clear();
+    mouse({550, 360}, true);   // a quarter in
+    EXPECT_FLOAT_EQ(slider.value(), 2.5f);
+    mouse({2000, 360}, true);  // dragged far past the end
+    EXPECT_EQ(slider.value(), 10);
+    mouse({2000, 360}, false);
+    EXPECT_EQ(tally.calls, (std::vector<std::string>{"Level 25", "Level 100"}));
+
+    slider.interactable = false;
+    mouse({460, 360}, true);
+    mouse({460, 360}, false);
+    EXPECT_EQ(slider.value(), 10);
+}
+
+// ---- drawing and cost -----------------------------------------------------------------------
+
+TEST_F(UiFixture, DrawListIsInDrawOrderWithGroupAlphaAndPixelFonts) {
+    rt.setScreenSize(1920, 1080);
+    SceneObject& top = canvas("Top", 5);
+    box("Toast", top, {0, 0}, {100, 100}).getComponent<UiImage>()->texture = "toast";
+    SceneObject& hud = canvas("Hud", 0);
+    hud.addComponent<CanvasGroup>().alpha = 0.5f;
+    SceneObject& panel = node("Panel", hud, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    panel.addComponent<CanvasGroup>().alpha = 0.5f;
+    SceneObject& bar = box("Bar", panel, {0, 0}, {200, 20});
+    UiImage& barImage = *bar.getComponent<UiImage>();
+    barImage.color = {1, 0, 0, 0.8f};
+    barImage.setFillAmount(1.7f);
+    barImage.fillMethod = UiImage::Horizontal;
+    SceneObject& speed = node("Speed", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 100}, {200, 50});
+    UiText& text = speed.addComponent<UiText>();
+    text.text = "88";
+    text.fontSize = 20;
+    text.alignment = UiText::Right;
+    box("Hidden", panel, {0, 0}, {10, 10}).getComponent<UiImage>()->setEnabled(false);
+
+    const std::vector<UiDrawItem> items = rt.ui().drawList();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].kind, UiDrawItem::Kind::Image);
+    EXPECT_EQ(items[0].fillAmount, 1) << "clamped when set";
+    EXPECT_EQ(items[0].fillMethod, UiImage::Horizontal);
+    EXPECT_EQ(items[0].color, (Color{1, 0, 0, 0.2f}));
+    expectRect(items[0].rect, {810, 525, 300, 30}, "bar");
+    EXPECT_EQ(items[1].kind, UiDrawItem::Kind::Text);
+    EXPECT_EQ(items[1].text, "88");
+    EXPECT_EQ(items[1].fontSize, 30);
+    EXPECT_EQ(items[1].alignment, UiText::Right);
+    EXPECT_EQ(items[1].color.a, 0.25f);
+    EXPECT_EQ(items[2].texture, "toast") << "the higher sort order draws last";
+    EXPECT_EQ(items[2].color.a, 1);
+}
+
+TEST_F(UiFixture, IdleRideScreenRoutesInMicroseconds) {
+    // About a ride screen: joysticks, buttons, bars and counters, ~60 objects.
+    SceneObject& root = canvas("Ride");
+    for (int i = 0; i < 12; ++i) {
+        SceneObject& group = node("Group" + std::to_string(i), root, {0, 0}, {0, 0}, {0, 0},
+                                  {20.0f + i * 90, 20}, {80, 80});
+        group.addComponent<UiImage>();
+        if (i % 3 == 0) group.addComponent<UiButton>();
+        for (int k = 0; k < 4; ++k) {
+            SceneObject& c = box("Item" + std::to_string(k), group, {0, k * 10.0f}, {40, 8});
+            if (k == 3) c.addComponent<UiText>().text = "0";
+        }
+    }
+    rt.frame(kDt);
+    // The best of several batches: other work on the machine only ever adds time.
+    double us = 1e9;
+    for (int batch = 0; batch < 20; ++batch) {
+        constexpr int kRuns = 200;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRuns; ++i) rt.ui().routePointers();
+        const auto t1 = std::chrono::steady_clock::now();
+        us = std::min(us, std::chrono::duration<double, std::micro>(t1 - t0).count() / kRuns);
+    }
+    RecordProperty("route_us", std::to_string(us));
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+    // About 2 us on a desktop; rebuilding the cached tree every frame takes several times that.
+    EXPECT_LT(us, 5.0) << "per idle frame";
+#endif
+}
+
+} // namespace
+} // namespace engine
