@@ -5,6 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
+
 namespace engine {
 
 void Camera::reflect(TypeBuilder<Camera>& t) {
@@ -44,6 +46,20 @@ Vec3 Camera::worldToScreenPoint(const Vec3& world, int screenWidth, int screenHe
     const Vec2 ndc(clip.x / w, clip.y / w);
     return {viewport.x * static_cast<float>(screenWidth) + (ndc.x * 0.5f + 0.5f) * vw,
             viewport.y * static_cast<float>(screenHeight) + (ndc.y * 0.5f + 0.5f) * vh, view.z};
+}
+
+Ray Camera::screenPointToRay(Vec2 pixel, int screenWidth, int screenHeight) const {
+    const float vw = viewport.z * static_cast<float>(screenWidth);
+    const float vh = viewport.w * static_cast<float>(screenHeight);
+    const float aspect = vh > 0 ? vw / vh : 1.0f;
+    const float nx = vw > 0 ? (pixel.x - viewport.x * static_cast<float>(screenWidth)) / vw * 2 - 1 : 0;
+    const float ny = vh > 0 ? (pixel.y - viewport.y * static_cast<float>(screenHeight)) / vh * 2 - 1 : 0;
+    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+    // Camera space looks along +z; the point on the near plane under the pixel.
+    const Vec3 local(nx * tanHalf * aspect * nearClip, ny * tanHalf * nearClip, nearClip);
+    const Transform& t = transform();
+    const Quat r = t.rotation();
+    return {t.position() + r * local, glm::normalize(r * local)};
 }
 
 Camera* Camera::main(Runtime& runtime) {

@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
 #include "engine/math/Color.h"
+#include "engine/math/Ray.h"
 #include "engine/math/Types.h"
 
 #include <string>
@@ -33,6 +34,9 @@ public:
     // Pixels from the bottom left of the screen; z is the distance in front of the camera in metres
     // (negative behind it).
     Vec3 worldToScreenPoint(const Vec3& world, int screenWidth, int screenHeight) const;
+    // The ray from the near plane through a pixel (from the bottom left of the screen), the
+    // inverse of worldToScreenPoint: taps pick objects with it.
+    Ray screenPointToRay(Vec2 pixel, int screenWidth, int screenHeight) const;
 
     // The camera tagged "MainCamera", otherwise the enabled camera with the lowest depth.
     static Camera* main(Runtime& runtime);

@@ -30,6 +30,7 @@ GpuMesh::GpuMesh(const Mesh& mesh) : count_(static_cast<int>(mesh.indices.size()
     attrib(1, 3, offsetof(Vertex, normal));
     attrib(2, 4, offsetof(Vertex, color));
     attrib(3, 2, offsetof(Vertex, uv));
+    attrib(4, 1, offsetof(Vertex, tint));
     glBindVertexArray(0);
 }
 

@@ -51,6 +51,10 @@ void Mesh::setColor(const Vec4& color) {
     for (Vertex& v : vertices) v.color = color;
 }
 
+void Mesh::setTint(float tint) {
+    for (Vertex& v : vertices) v.tint = tint;
+}
+
 namespace {
 
 // Reads [[a, b, c], ...] or a flat [a, b, c, a, b, c, ...] with `width` numbers per element
@@ -108,6 +112,7 @@ void FieldCodec<InlineMesh>::load(const Json& j, InlineMesh& v, LoadContext& ctx
     perVertex("normals", 3, false, "normals [x, y, z]", [](Vertex& vert, const Vec4& x) { vert.normal = Vec3(x); });
     perVertex("colors", 4, true, "colours [r, g, b] or [r, g, b, a]", [](Vertex& vert, const Vec4& x) { vert.color = x; });
     perVertex("uvs", 2, false, "texture coordinates [u, v]", [](Vertex& vert, const Vec4& x) { vert.uv = Vec2(x); });
+    perVertex("tints", 1, false, "tints, one number per vertex", [](Vertex& vert, const Vec4& x) { vert.tint = x.x; });
     if (j.contains("indices")) {
         const Json& ix = j["indices"];
         if (!ix.is_array() || ix.size() % 3 != 0) ctx.fail("vertex indices, three per triangle", ix);
@@ -133,14 +138,15 @@ void FieldCodec<InlineMesh>::load(const Json& j, InlineMesh& v, LoadContext& ctx
 
 Json FieldCodec<InlineMesh>::save(const InlineMesh& v) {
     if (!v.mesh) return nullptr;
-    Json pos = Json::array(), nrm = Json::array(), col = Json::array(), uv = Json::array();
+    Json pos = Json::array(), nrm = Json::array(), col = Json::array(), uv = Json::array(), tint = Json::array();
     for (const Vertex& x : v.mesh->vertices) {
         for (int i = 0; i < 3; ++i) pos.push_back(x.position[i]);
         for (int i = 0; i < 3; ++i) nrm.push_back(x.normal[i]);
         for (int i = 0; i < 4; ++i) col.push_back(x.color[i]);
         for (int i = 0; i < 2; ++i) uv.push_back(x.uv[i]);
+        tint.push_back(x.tint);
     }
-    return {{"vertices", pos}, {"normals", nrm}, {"colors", col}, {"uvs", uv}, {"indices", v.mesh->indices}};
+    return {{"vertices", pos}, {"normals", nrm}, {"colors", col}, {"uvs", uv}, {"tints", tint}, {"indices", v.mesh->indices}};
 }
 
 } // namespace engine

@@ -16,6 +16,7 @@ struct Vertex {
     Vec3 normal{0, 1, 0};
     Vec4 color{1, 1, 1, 1};  // multiplied with the material colour
     Vec2 uv{0, 0};
+    float tint = 1;          // how much the material colour applies: 0 keeps the vertex colour
 };
 
 struct Mesh {
@@ -32,6 +33,7 @@ struct Mesh {
     // Reverses the triangles whose winding disagrees with their vertices' normals.
     void orientTriangles();
     void setColor(const Vec4& color);
+    void setTint(float tint);
 };
 
 // A mesh given inline in a scene file, shared between copies of the object:
@@ -39,6 +41,7 @@ struct Mesh {
 //    "normals": same shape (optional: computed from the triangles),
 //    "colors": [[r, g, b], ...] or [[r, g, b, a], ...] (optional, white),
 //    "uvs": [[u, v], ...] (optional),
+//    "tints": [t, ...] (optional, 1: how much the material colour applies to each vertex),
 //    "indices": [i, j, k, ...] (optional: consecutive vertex triples)}
 // With normals, each triangle faces the side its normals point to. Without them the winding may
 // be either way round, so the mesh is drawn from both sides.

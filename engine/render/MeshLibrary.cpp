@@ -156,13 +156,17 @@ Mesh wheel() {
         tyre.push_back({0.11f * std::sin(a), 0.40f + 0.10f * std::cos(a)});
     }
     tyre.push_back({0.095f, 0.35f});
-    m.append(lathe(tyre, segments, rubber));
+    // The rubber and the dark parts keep their colour; the rim and spokes take the material's.
+    Mesh tyreMesh = lathe(tyre, segments, rubber);
+    tyreMesh.setTint(0);
+    m.append(tyreMesh);
     // Rim band and its lips.
     m.append(lathe({{-0.085f, 0.315f}, {0.085f, 0.315f}, {0.085f, 0.365f}, {-0.085f, 0.365f}}, segments, metal));
-    // Hub.
-    m.append(lathe({{-0.1f, 0}, {0.1f, 0}, {0.1f, 0.065f}, {-0.1f, 0.065f}}, 16, dark));
-    // Brake disc on the +x side.
-    m.append(lathe({{0.075f, 0.08f}, {0.087f, 0.08f}, {0.087f, 0.22f}, {0.075f, 0.22f}}, segments, dark));
+    // Hub, and the brake disc on the +x side.
+    Mesh hub = lathe({{-0.1f, 0}, {0.1f, 0}, {0.1f, 0.065f}, {-0.1f, 0.065f}}, 16, dark);
+    hub.append(lathe({{0.075f, 0.08f}, {0.087f, 0.08f}, {0.087f, 0.22f}, {0.075f, 0.22f}}, segments, dark));
+    hub.setTint(0);
+    m.append(hub);
     // Five spokes from the hub to the rim.
     const Mesh spoke = box({0.04f, 0.27f, 0.05f}, metal);
     for (int i = 0; i < 5; ++i) {

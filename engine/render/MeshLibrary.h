@@ -9,7 +9,7 @@
 //   cone      base diameter 1 at y = -0.5, tip at y = +0.5
 //   ramp      a wedge in the unit cube: floor at y = -0.5, rising from z = -0.5 to full height at z = +0.5
 //   wheel     a motorbike wheel of diameter 1, axis x, 0.22 wide: tyre, rim, five spokes, hub
-//             and a brake disc on the +x side; the tyre is dark, the metal takes the material colour
+//             and a brake disc on the +x side; only the rim and spokes take the material colour
 #include "engine/render/Mesh.h"
 
 #include <span>

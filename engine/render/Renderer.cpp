@@ -38,6 +38,7 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUv;
+layout(location = 4) in float aTint;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
@@ -47,13 +48,17 @@ out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUv;
 out vec4 vShadow;
+out float vTint;
+uniform float uShadowNormalOffset;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = uNormalMatrix * aNormal;
     vColor = aColor;
     vUv = aUv;
-    vShadow = uShadowMatrix * world;
+    vTint = aTint;
+    // Looked up a little off the surface, along its normal, so it does not shadow itself.
+    vShadow = uShadowMatrix * vec4(world.xyz + normalize(vNormal) * uShadowNormalOffset, 1.0);
     gl_Position = uViewProjection * world;
 }
 )";
@@ -67,6 +72,7 @@ in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUv;
 in vec4 vShadow;
+in float vTint;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
@@ -87,7 +93,7 @@ float shadowFactor(vec3 n, vec3 l) {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
     float slope = 1.0 - clamp(dot(n, -l), 0.0, 1.0);
-    float bias = 0.0004 + 0.0012 * slope;
+    float bias = 0.0002 + 0.0006 * slope;
     float sum = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y)
@@ -96,7 +102,8 @@ float shadowFactor(vec3 n, vec3 l) {
 }
 
 void main() {
-    vec4 base = vColor * uColor * texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
+    vec4 material = vec4(mix(vec3(1.0), uColor.rgb, vTint), uColor.a);
+    vec4 base = vColor * material * texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
     if (base.a < 0.004) discard;
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
@@ -335,6 +342,8 @@ void Renderer::drawCamera(Camera& camera, const RenderLook& look) {
     p.set("uViewProjection", viewProjection);
     p.set("uShadowMatrix", shadowMap_->viewProjection());
     p.set("uShadowTexel", 1.0f / static_cast<float>(shadowMap_->size()));
+    // About 1.5 texels of the map.
+    p.set("uShadowNormalOffset", 3 * settings_.shadowHalfExtent / static_cast<float>(shadowMap_->size()));
     p.set("uCameraPosition", eye);
     p.set("uAmbientSky", rgb(look.ambientColor));
     p.set("uAmbientGround", rgb(look.groundAmbient));

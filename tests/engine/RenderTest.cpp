@@ -64,6 +64,23 @@ TEST(MeshLibrary, EveryShapeIsWoundToFaceItsNormalsAndFillsItsBox) {
     EXPECT_TRUE(MeshLibrary::build("torus").indices.empty());
 }
 
+TEST(MeshLibrary, OnlyTheWheelsMetalTakesTheMaterialColour) {
+    for (std::string_view name : MeshLibrary::names()) {
+        SCOPED_TRACE(std::string(name));
+        const Mesh m = MeshLibrary::build(name);
+        size_t tinted = 0, dark = 0;
+        for (const Vertex& v : m.vertices) {
+            tinted += v.tint == 1;
+            dark += v.tint == 0 && v.color.x < 0.15f;  // the tyre
+        }
+        EXPECT_GT(tinted, 0u);
+        if (name == "wheel")
+            EXPECT_GT(dark, m.vertices.size() / 4);
+        else
+            EXPECT_EQ(tinted, m.vertices.size());
+    }
+}
+
 TEST(MeshLibrary, ConvexShapesFaceOutwards) {
     for (std::string_view name : {"cube", "sphere", "cylinder", "capsule", "cone", "ramp"}) {
         SCOPED_TRACE(std::string(name));
