@@ -24,10 +24,16 @@ public:
     int base = 0;
 };
 
-[[noreturn]] void child(const std::filesystem::path& file, int base) {
+// Runs frames forever; tells the parent through `ready` once the first frame is committed, so
+// the kill lands mid-run even on a slow, busy machine.
+[[noreturn]] void child(const std::filesystem::path& file, int base, int ready) {
     auto rt = app::makeRuntime(app::defaultAssetDir(), 320, 200, true);
     rt->setStore(engine::Store(file, rt->log()));
     rt->createObject("writer").addComponent<FrameWriter>().base = base;
+    rt->frame(1.0f / 60);
+    rt->frame(1.0f / 60);
+    const char byte = 1;
+    if (::write(ready, &byte, 1) != 1) ::_exit(3);
     for (;;) rt->frame(1.0f / 60);
 }
 
@@ -39,10 +45,16 @@ TEST(StoreCrash, KilledMidRunTheStoreHoldsOneCompletedFrame) {
     std::mt19937 rng(1234);
     int withData = 0;
     for (int round = 0; round < 40; ++round) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) child(file, round * 100000);
-        ::usleep(std::uniform_int_distribution<int>(2000, 40000)(rng));
+        if (pid == 0) child(file, round * 100000, fds[1]);
+        ::close(fds[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(fds[0], &byte, 1), 1);
+        ::close(fds[0]);
+        ::usleep(std::uniform_int_distribution<int>(0, 20000)(rng));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -51,7 +63,7 @@ TEST(StoreCrash, KilledMidRunTheStoreHoldsOneCompletedFrame) {
         engine::Log log;
         engine::Store store(file, log);
         for (const engine::LogEntry& e : log.entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
-        if (!store.hasKey("frame")) continue;  // killed before the first commit
+        ASSERT_TRUE(store.hasKey("frame")) << "round " << round;
         const int n = store.getInt("frame");
         ++withData;
         EXPECT_EQ(store.getFloat("half"), n / 2.0f) << "round " << round;
@@ -66,5 +78,5 @@ TEST(StoreCrash, KilledMidRunTheStoreHoldsOneCompletedFrame) {
         std::filesystem::remove(file.string() + "-wal");
         std::filesystem::remove(file.string() + "-shm");
     }
-    EXPECT_GT(withData, 20);  // most kills land mid-run, after some frames were committed
+    EXPECT_EQ(withData, 40);
 }
