@@ -14,10 +14,11 @@ namespace app {
 
 namespace {
 
-// CPU time of this process, seconds: what the frame costs us, whatever the GPU and vsync do.
+// CPU time of the main thread, seconds: what the frame costs us, whatever the GPU, the driver's
+// own threads (a software rasteriser's too) and vsync do.
 double cpuSeconds() {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
