@@ -4,8 +4,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/gui/Gui.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DrawPoses.h"
 #include "engine/render/FrameTarget.h"
 #include "engine/render/GlProgram.h"
 #include "engine/render/GpuMesh.h"
@@ -197,6 +197,7 @@ std::pair<Vec3, float> boundingSphere(const GpuMesh& mesh, const Mat4& model) {
 } // namespace
 
 Renderer::Renderer(Runtime& runtime, RendererSettings settings) : runtime_(runtime), settings_(settings) {
+    poses_ = std::make_unique<DrawPoses>();
     target_ = std::make_unique<FrameTarget>(settings_.msaaSamples);
     shadowMap_ = std::make_unique<ShadowMap>(settings_.shadowMapSize);
     textures_ = std::make_unique<TextureCache>(runtime_.settings().assetDir, runtime_.log());
@@ -235,37 +236,16 @@ const GpuMesh* Renderer::meshFor(const MeshRenderer& r) {
     return it->second.get();
 }
 
-Mat4 Renderer::drawMatrix(SceneObject& object) {
-    auto it = poseCache_.find(&object);
-    if (it != poseCache_.end()) return it->second;
-    const Transform& t = object.transform();
-    Mat4 m;
-    const RigidBody* body = object.getComponent<RigidBody>();
-    if (body && body->isSimulated() && body->interpolate()) {
-        // Drawn between its last two steps, so motion is smooth at any frame rate; children
-        // (wheels, rider) follow it through the hierarchy.
-        const BodyPose pose = body->displayPose(stepAlpha_);
-        m = glm::translate(Mat4(1), pose.position) * glm::mat4_cast(pose.rotation) * glm::scale(Mat4(1), t.lossyScale());
-    } else {
-        const Mat4 local = glm::translate(Mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
-                           glm::scale(Mat4(1), t.localScale());
-        m = t.parent() ? drawMatrix(*t.parent()) * local : local;
-    }
-    poseCache_.emplace(&object, m);
-    return m;
-}
-
 void Renderer::collect() {
     items_.clear();
-    poseCache_.clear();
-    stepAlpha_ = runtime_.physics().interpolationAlpha();
+    poses_->begin(runtime_.physics().interpolationAlpha());
     // Inline meshes of objects that are gone (a scene was replaced) free their GPU buffers.
     std::erase_if(inline_, [](const auto& entry) { return entry.second.first.expired(); });
     for (MeshRenderer* r : runtime_.componentsOfType<MeshRenderer>()) {
         if (!r->isActiveAndEnabled()) continue;
         const GpuMesh* mesh = meshFor(*r);
         if (!mesh || mesh->triangles() == 0) continue;
-        items_.push_back(DrawItem{r, mesh, drawMatrix(r->object()), 0});
+        items_.push_back(DrawItem{r, mesh, poses_->of(r->object()), 0});
     }
 }
 
@@ -315,9 +295,12 @@ void Renderer::drawCamera(Camera& camera, const RenderLook& look) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, vy, vw, vh);
 
-    const Mat4 view = camera.viewMatrix();
+    // Where the camera is drawn: a camera mounted on an interpolated body moves with it.
+    Mat4 pose = poses_->of(camera.object());
+    for (int i = 0; i < 3; ++i) pose[i] = Vec4(glm::normalize(Vec3(pose[i])), 0);
+    const Mat4 view = glm::inverse(pose);
     const Mat4 viewProjection = camera.projectionMatrix(static_cast<float>(vw) / static_cast<float>(vh)) * view;
-    const Vec3 eye = camera.transform().position();
+    const Vec3 eye = Vec3(pose[3]);
 
     // Lights: the shadow caster first.
     std::vector<Light*> lights;

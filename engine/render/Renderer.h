@@ -24,6 +24,7 @@ class ShadowMap;
 class FrameTarget;
 class TextureCache;
 class OverlayPainter;
+class DrawPoses;
 struct RenderLook;
 
 struct RendererSettings {
@@ -61,13 +62,13 @@ private:
 
     const GpuMesh* meshFor(const MeshRenderer& r);
     void collect();
-    Mat4 drawMatrix(SceneObject& object);
     void drawShadows(const Camera* main, const Vec3& lightDirection);
     void drawCamera(Camera& camera, const RenderLook& look);
     void drawSky(const Mat4& viewProjection, const RenderLook& look, const Vec3& sunDirection);
 
     Runtime& runtime_;
     RendererSettings settings_;
+    std::unique_ptr<DrawPoses> poses_;
     std::unique_ptr<FrameTarget> target_;
     std::unique_ptr<ShadowMap> shadowMap_;
     std::unique_ptr<TextureCache> textures_;
@@ -77,9 +78,7 @@ private:
     std::map<std::string, std::unique_ptr<GpuMesh>, std::less<>> builtin_;
     std::unordered_map<const Mesh*, std::pair<std::weak_ptr<const Mesh>, std::unique_ptr<GpuMesh>>> inline_;
     std::vector<DrawItem> items_;
-    std::unordered_map<const SceneObject*, Mat4> poseCache_;
     bool shadowsDrawn_ = false;
-    float stepAlpha_ = 0;
     RenderStats stats_;
 };
 

@@ -3,7 +3,11 @@
 #include "engine/core/EngineTypes.h"
 #include "engine/core/Runtime.h"
 #include "engine/math/Angles.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DrawPoses.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -207,6 +211,37 @@ TEST_F(RenderScene, CameraProjectsLeftHandedWithTheOriginAtTheBottomLeft) {
     const float half = glm::radians(cam.fieldOfView / 2);
     EXPECT_NEAR(cam.worldToScreenPoint({20, 2 + 10 * std::tan(half), 0}, 1280, 720).y, 720, 0.05f);
     EXPECT_LT(cam.worldToScreenPoint({0, 2, 0}, 1280, 720).z, 0) << "behind";
+}
+
+TEST_F(RenderScene, InterpolatedBodiesAndTheirChildrenAreDrawnBetweenSteps) {
+    SceneObject& bike = rt->createObject("Bike");
+    bike.transform().setPosition({0, 5, 0});
+    bike.addComponent<BoxCollider>();
+    RigidBodySettings s;
+    s.useGravity = false;
+    s.interpolate = true;
+    RigidBody& body = bike.addComponent<RigidBody>(s);
+    SceneObject& rider = rt->createObject("Rider", &bike);
+    rider.transform().setLocalPosition({0, 1, 0});
+    SceneObject& post = rt->createObject("Post");
+    post.transform().setPosition({3, 0, 0});
+    rt->frame(0.02f);
+    body.setVelocity({0, 0, 5});
+    for (int i = 0; i < 5; ++i) rt->frame(0.02f);
+    rt->frame(0.01f);  // half a step past the last one
+    const float alpha = rt->physics().interpolationAlpha();
+    ASSERT_NEAR(alpha, 0.5f, 1e-3f);
+
+    DrawPoses poses;
+    poses.begin(alpha);
+    const float z = bike.transform().position().z;  // the last step
+    EXPECT_NEAR(poses.of(bike)[3].z, z - 0.05f, 1e-4f) << "half way from the step before";
+    EXPECT_NEAR(poses.of(rider)[3].z, z - 0.05f, 1e-4f);
+    EXPECT_NEAR(poses.of(rider)[3].y, 6, 1e-4f);
+    EXPECT_EQ(poses.of(post), post.transform().localToWorld());
+    body.setInterpolate(false);
+    poses.begin(alpha);
+    EXPECT_NEAR(poses.of(rider)[3].z, z, 1e-5f) << "without interpolation: the Transform";
 }
 
 TEST_F(RenderScene, CameraSettingsAreChecked) {
