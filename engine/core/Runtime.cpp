@@ -176,14 +176,7 @@ SceneObject& Runtime::instantiate(const SceneObject& original, SceneObject* pare
         root.transform().setLocalRotation(original.transform().rotation());
         root.transform().setLocalScale(original.transform().lossyScale());
     }
-    for (auto& o : copy) {
-        o->order_ = nextOrder_++;
-        o->sceneId = sceneId_;
-        o->live_ = true;
-        for (auto& c : o->components_) registerComponent(*c);
-        objects_.push_back(std::move(o));
-    }
-    activateTree(root);
+    adopt(std::move(copy));
     return root;
 }
 
@@ -256,32 +249,28 @@ void Runtime::replaceScene(std::vector<std::unique_ptr<SceneObject>> staged, con
     ++sceneId_;
     sceneName_ = name;
     input_->reset();
-    std::vector<SceneObject*> roots;
+    adopt(std::move(staged));
+    log_.info("scene: loaded " + name);
+}
+
+std::vector<SceneObject*> Runtime::adopt(std::vector<std::unique_ptr<SceneObject>> staged) {
+    // The tops of the staged trees: roots, or copies placed under an object already in the scene.
+    std::vector<SceneObject*> tops;
+    for (auto& o : staged)
+        if (!o->transform().parent() || o->transform().parent()->live_) tops.push_back(o.get());
     for (auto& o : staged) {
         o->order_ = nextOrder_++;
         o->sceneId = sceneId_;
         o->live_ = true;
         for (auto& c : o->components_) registerComponent(*c);
-        if (!o->transform().parent()) roots.push_back(o.get());
         objects_.push_back(std::move(o));
     }
-    for (SceneObject* r : roots) activateTree(*r);
-    log_.info("scene: loaded " + name);
+    for (SceneObject* t : tops) activateTree(*t);
+    return tops;
 }
 
 std::vector<SceneObject*> Runtime::spawnFromJson(const Json& file, const std::string& fileLabel) {
-    auto built = SceneFile::build(*this, file, fileLabel);
-    std::vector<SceneObject*> roots;
-    for (auto& o : built) {
-        o->order_ = nextOrder_++;
-        o->sceneId = sceneId_;
-        o->live_ = true;
-        for (auto& c : o->components_) registerComponent(*c);
-        if (!o->transform().parent()) roots.push_back(o.get());
-        objects_.push_back(std::move(o));
-    }
-    for (SceneObject* r : roots) activateTree(*r);
-    return roots;
+    return adopt(SceneFile::build(*this, file, fileLabel));
 }
 
 void Runtime::advanceAsyncLoads() {

@@ -189,6 +189,8 @@ private:
     void destroyNow(SceneObject& o);
     void finishSceneLoads();
     void replaceScene(std::vector<std::unique_ptr<SceneObject>> staged, const std::string& name);
+    // Makes built objects part of the current scene and activates them; returns the tops.
+    std::vector<SceneObject*> adopt(std::vector<std::unique_ptr<SceneObject>> staged);
     void advanceAsyncLoads();
     void compactComponents();
 

@@ -397,22 +397,15 @@ void BikeController::onPhysicsStep() {
     if (crashed) rear.motorTorque = 0;
 }
 
-void BikeController::restartInStep() {
-    log().info("new start");
-    crashed = false;
-    transform().setRotation(engine::euler(0, transform().eulerAngles().y, 0));
-    m_body->setVelocity(Vec3(0));
-    m_body->setAngularVelocity(Vec3(0));
-    setMarker({0, normalCoM, 0});
-    zeroTorques();
-    applyCenterOfMass();
-}
+void BikeController::restartInStep() { restartUpright(0); }
 
-void BikeController::Restart() {
+void BikeController::Restart() { restartUpright(1); }
+
+void BikeController::restartUpright(float lift) {
     if (!m_body) return;
     log().info("new start");
     crashed = false;
-    transform().setPosition(transform().position() + Vec3(0, 1, 0));
+    if (lift != 0) transform().setPosition(transform().position() + Vec3(0, lift, 0));
     transform().setRotation(engine::euler(0, transform().eulerAngles().y, 0));
     m_body->setVelocity(Vec3(0));
     m_body->setAngularVelocity(Vec3(0));

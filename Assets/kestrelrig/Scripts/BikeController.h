@@ -74,6 +74,8 @@ private:
     void zeroTorques();
     void blackWheels();
     void restartInStep();
+    // Upright at the current yaw, `lift` metres higher, at rest, not crashed.
+    void restartUpright(float lift);
     engine::Vec3 bodyAngles() const;  // (pitch, yaw, roll)
     static void setSpringRate(engine::PhysicsWheel& wheel, float rate);
     static void setSidewaysStiffness(engine::PhysicsWheel& wheel, float stiffness);
