@@ -216,12 +216,8 @@ Renderer::~Renderer() { glDeleteVertexArrays(1, &emptyVao_); }
 const GpuMesh* Renderer::meshFor(const MeshRenderer& r) {
     if (r.geometry) {
         const Mesh* key = r.geometry.mesh.get();
+        // Entries of freed meshes are gone (collect()), so an address found is this mesh.
         auto it = inline_.find(key);
-        // A new mesh at the address of a freed one is a different mesh.
-        if (it != inline_.end() && it->second.first.expired()) {
-            inline_.erase(it);
-            it = inline_.end();
-        }
         if (it == inline_.end())
             it = inline_.emplace(key, std::make_pair(std::weak_ptr<const Mesh>(r.geometry.mesh),
                                                      std::make_unique<GpuMesh>(*r.geometry.mesh)))

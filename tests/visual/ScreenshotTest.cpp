@@ -31,7 +31,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kChildEnv = "WHEELIE_VISUAL_CHILD";
-const char* const kXvfb = "xvfb-run -a -s \"-screen 0 1280x720x24\"";
+
+// Tests run in parallel: each looks for a free display from its own starting number, so two
+// servers do not race for the same one.
+std::string xvfbRun() {
+    return "xvfb-run -a -n " + std::to_string(100 + ::getpid() % 5000) + " -s \"-screen 0 1280x720x24\"";
+}
 
 bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0; }
 
@@ -56,9 +61,13 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
-// Runs a shell command with software GL and no sound device; returns its exit status.
+// Runs a shell command with software GL and no sound device; returns its exit status. In
+// sanitizer builds the GL driver's and X libraries' leaks at exit are not ours to report.
 int run(const std::string& command, const fs::path& output) {
-    const std::string full = "LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null " + command + " >" + output.string() + " 2>&1";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    const std::string full = "LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null ASAN_OPTIONS=" + asanOptions + " " + command +
+                             " >" + output.string() + " 2>&1";
     const int status = std::system(full.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -105,7 +114,7 @@ TEST_F(Screenshot, WindowedRunDrawsTheSceneAndItsHud) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
     const fs::path shot = scratch("scene.png"), log = scratch("scene.log");
     fs::remove(shot);
-    const std::string cmd = std::string(kXvfb) + " " + WHEELIE_BINARY + " --scene " + WHEELIE_TEST_DIR +
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene " + WHEELIE_TEST_DIR +
                             "/visual/VisualScene.scene.json --frames 30 --no-vsync --data-dir " +
                             scratch("data").string() + " --screenshot " + shot.string();
     ASSERT_EQ(run(cmd, log), 0) << readFile(log);
@@ -178,7 +187,7 @@ TEST_F(Screenshot, GuiPassTurnsTexturesAboutTheirPivot) {
     const fs::path shot = scratch("gui.png"), log = scratch("gui.log");
     fs::remove(shot);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string cmd = std::string(kChildEnv) + "=" + shot.string() + " " + kXvfb + " " + self +
+    const std::string cmd = std::string(kChildEnv) + "=" + shot.string() + " " + xvfbRun() + " " + self +
                             " --gtest_filter=Screenshot.GuiPassTurnsTexturesAboutTheirPivot";
     ASSERT_EQ(run(cmd, log), 0) << readFile(log);
     const Image img = Image::load(shot);
