@@ -239,10 +239,11 @@ void drawDial(const DialSpec& d, const Font& font, const std::filesystem::path& 
 }
 
 void drawArrow(const std::filesystem::path& file) {
-    // The needle points right; the GUI turns it about the middle of its left edge.
+    // The needle points right; the GUI turns it about the middle of its left edge. Drawn as long
+    // as a dial's radius, its tip ends on the dial's ticks.
     Canvas cv(128, 16, {0.9f, 0.12f, 0.06f, 0});
-    cv.fill(polygon({{0, 3}, {124, 7}, {127.5f, 8}, {124, 9}, {0, 13}}), Rgba{0.92f, 0.13f, 0.07f, 1});
-    cv.fill(polygon({{0, 7.2f}, {120, 7.8f}, {120, 8.2f}, {0, 8.8f}}), Rgba{1, 0.55f, 0.45f, 1});
+    cv.fill(polygon({{0, 3}, {104, 7}, {108, 8}, {104, 9}, {0, 13}}), Rgba{0.92f, 0.13f, 0.07f, 1});
+    cv.fill(polygon({{0, 7.2f}, {100, 7.8f}, {100, 8.2f}, {0, 8.8f}}), Rgba{1, 0.55f, 0.45f, 1});
     cv.fill(roundedRect(0, 2, 10, 14, 2), Rgba{0.2f, 0.2f, 0.22f, 1});
     cv.save(file);
 }
