@@ -5,7 +5,9 @@
 engine::Ref<GameManager> GameManager::instance;
 
 void GameManager::reflect(engine::TypeBuilder<GameManager>& t) {
-    t.field("isgrounded", &GameManager::isgrounded).field("Reset", &GameManager::Reset);
+    t.field("isgrounded", &GameManager::isgrounded)
+        .field("Reset", &GameManager::Reset)
+        .field("Player", &GameManager::Player);
 }
 
 void GameManager::onStart() { registerInstance(); }

@@ -3,6 +3,8 @@
 // bike reads the two ride flags every physics step.
 #include "engine/core/Registry.h"
 
+#include <vector>
+
 class GameManager : public engine::Component {
     WHEELIE_COMPONENT(GameManager)
 public:
@@ -11,6 +13,8 @@ public:
 
     bool isgrounded = false;  // a collider tagged "Player" is inside a ground trigger
     bool Reset = false;       // a respawn is in progress
+    // By bike index: the part of each bike that carries its BikeController.
+    std::vector<engine::Ref<engine::SceneObject>> Player;
 
     void onStart() override;
 

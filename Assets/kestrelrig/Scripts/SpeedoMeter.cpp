@@ -1,0 +1,93 @@
+#include "kestrelrig/Scripts/SpeedoMeter.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/gui/Gui.h"
+
+#include <algorithm>
+
+namespace {
+const char* const kBikeName = "rigid_bike";
+}
+
+void SpeedoMeter::reflect(engine::TypeBuilder<SpeedoMeter>& t) {
+    t.field("GUIDashboard", &SpeedoMeter::GUIDashboard)
+        .field("dashboardArrow", &SpeedoMeter::dashboardArrow)
+        .field("topSpeed", &SpeedoMeter::topSpeed)
+        .field("stopAngle", &SpeedoMeter::stopAngle)
+        .field("topSpeedAngle", &SpeedoMeter::topSpeedAngle)
+        .field("speed", &SpeedoMeter::speed)
+        .field("chronoTex", &SpeedoMeter::chronoTex)
+        .field("topRPM", &SpeedoMeter::topRPM)
+        .field("stopRPMAngle", &SpeedoMeter::stopRPMAngle)
+        .field("topRPMAngle", &SpeedoMeter::topRPMAngle)
+        .field("RPM", &SpeedoMeter::RPM)
+        .field("linkToBike", &SpeedoMeter::linkToBike)
+        .method("findCurrentBike", &SpeedoMeter::findCurrentBike)
+        .method("SetSpeedometerSettings", &SpeedoMeter::SetSpeedometerSettings);
+}
+
+BikeController* SpeedoMeter::lookUpBike() const {
+    engine::SceneObject* bike = find(kBikeName);
+    return bike ? bike->getComponent<BikeController>() : nullptr;
+}
+
+void SpeedoMeter::onStart() {
+    linkToBike = lookUpBike();
+    findCurrentBike();
+}
+
+void SpeedoMeter::findCurrentBike() {
+    if (find(kBikeName)) startRoutine(SetSpeedometerSettings("sport"));
+}
+
+engine::Routine SpeedoMeter::SetSpeedometerSettings(std::string par) {
+    if (par != "sport") co_return;
+    topSpeed = 210;
+    stopAngle = -215;
+    topSpeedAngle = 0;
+    topRPM = 12000;
+    stopRPMAngle = -200;
+    topRPMAngle = 0;
+    co_await engine::seconds(0.5);
+    // The bike may have been set up after us.
+    linkToBike = lookUpBike();
+}
+
+void SpeedoMeter::onPhysicsStep() {
+    if (const BikeController* bike = linkToBike.get()) {
+        speed = bike->bikeSpeed;
+        RPM = bike->EngineRPM;
+    }
+}
+
+float SpeedoMeter::needleAngle(float value, float full, float stop, float top) {
+    // Without a range (no preset yet) the needle rests at its stop angle instead of going NaN.
+    const float share = full != 0 ? std::clamp(value / full, 0.0f, 1.0f) : 0.0f;
+    return stop + (top - stop) * share;
+}
+
+void SpeedoMeter::onGui() {
+    engine::Gui& gui = runtime().gui();
+    const double W = runtime().screenWidth();
+    const double H = runtime().screenHeight();
+    // Texture sizes are whole pixels: "/" below is integer division on purpose.
+    const int tw = GUIDashboard.width, th = GUIDashboard.height;
+    const int cw = chronoTex.width, ch = chronoTex.height;
+    const int aw = dashboardArrow.width, ah = dashboardArrow.height;
+    auto f = [](double v) { return static_cast<float>(v); };
+
+    const float sx = f(0.85 * W), sy = f(0.8 * H);
+    gui.drawTexture({sx, sy, f(tw / 2), f(th / 2)}, GUIDashboard.name);
+    const engine::Vec2 speedPivot{sx + f(tw / 4), sy + f(th / 4)};
+    const engine::GuiMatrix saved = gui.matrix();
+    gui.rotateAroundPivot(needleAngle(speed, topSpeed, stopAngle, topSpeedAngle), speedPivot);
+    gui.drawTexture({speedPivot.x, speedPivot.y - f(ah / 4), f(aw / 2), f(ah / 2)}, dashboardArrow.name);
+    gui.setMatrix(saved);
+
+    const float rx = f(0.7 * W), ry = f(0.7 * H);
+    gui.drawTexture({rx, ry, f(cw / 1.5), f(ch / 1.5)}, chronoTex.name);
+    const engine::Vec2 rpmPivot{rx + f(cw / 3), ry + f(ch / 3)};
+    gui.rotateAroundPivot(needleAngle(RPM, topRPM, stopRPMAngle, topRPMAngle), rpmPivot);
+    gui.drawTexture({rpmPivot.x, rpmPivot.y - f(ah / 3), f(aw / 1.5), f(ah / 1.5)}, dashboardArrow.name);
+    gui.setMatrix(saved);
+}

@@ -1,0 +1,8 @@
+#include "kestrelrig/Scripts/toMainMenu.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+
+void toMainMenu::onUpdate() {
+    if (input().getKeyDown("Escape")) runtime().loadScene("tolvar_MainMenu");
+}
