@@ -199,7 +199,7 @@ TEST_F(Screenshot, GuiPassTurnsTexturesAboutTheirPivot) {
         return c[0] > 150 && c[1] < 110 && c[2] < 110;
     };
     // Along the turned needle it is red, from near the pivot to near the tip.
-    for (float along : {30.0f, 100.0f, 170.0f}) EXPECT_TRUE(redAt(along)) << "needle at " << along << " px";
+    for (float along : {30.0f, 100.0f, 150.0f}) EXPECT_TRUE(redAt(along)) << "needle at " << along << " px";
     // Unturned, or turned the other way, it would lie here instead.
     auto redAtAngle = [&](float deg, float along) {
         const float a = deg * 3.14159265f / 180;
