@@ -70,6 +70,9 @@ public:
     // Enabled and on an object that is active in the hierarchy.
     bool isActiveAndEnabled() const;
     bool started() const { return started_; }
+    // onEnable has run without a matching onDisable and no destroy is pending: the component
+    // takes hooks. (An object being torn down disables its components one by one.)
+    bool isLive() const { return enabledCalled_ && !destroyQueued_; }
 
     std::weak_ptr<LifeToken> lifeToken() const { return life_; }
 

@@ -1,8 +1,21 @@
 #include "engine/core/Registry.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsWheel.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
 
 namespace engine {
 
 // Registers the component types of this module.
-void registerPhysicsTypes(Registry& registry) { (void)registry; }
+void registerPhysicsTypes(Registry& registry) {
+    registry.add<RigidBody>();
+    registry.add<BoxCollider>();
+    registry.add<SphereCollider>();
+    registry.add<CapsuleCollider>();
+    registry.add<MeshCollider>();
+    registry.add<PhysicsWheel>();
+}
 
 } // namespace engine

@@ -1,9 +1,769 @@
+// [SECTION] Bullet set-up
+// [SECTION] Registration: bodies, colliders, wheels
+// [SECTION] Building bodies and collider objects
+// [SECTION] The step
+// [SECTION] Triggers
+// [SECTION] Ray casts
 #include "engine/physics/PhysicsWorld.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/BulletMath.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWheel.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/TyreSolver.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btTransformUtil.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace engine {
 
-PhysicsWorld::PhysicsWorld(Runtime& runtime) : runtime_(runtime) {}
-PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::step(float) { (void)runtime_; }
+namespace {
+
+// What a Bullet collision object stands for (its user index); the user pointer is the component.
+enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
+// Triggers sit in a group of their own with an empty mask: the broadphase never pairs them and
+// rays skip them; the trigger pass tests their overlaps itself after the step.
+constexpr int kTriggerGroup = 64;
+
+// Where a collider's shape sits: relative to its body's object (position in metres, unscaled body
+// axes), or in the world for a static collider; and the lossy scale the shape was built for.
+struct Placement {
+    Vec3 position{0};
+    Quat rotation{1, 0, 0, 0};
+    Vec3 scale{1};
+};
+
+// Composed from the local poses up to the body, so it stays bit-identical while nothing moves
+// relative to the body (comparing it each step finds colliders that were moved or rescaled).
+Placement placementOf(const Collider& c, const RigidBody* owner) {
+    const Transform& t = c.object().transform();
+    if (!owner) return {t.transformPoint(c.center()), t.rotation(), t.lossyScale()};
+    const SceneObject* bodyObject = &owner->object();
+    Vec3 p = c.center();
+    Quat r = identityQuat();
+    for (const SceneObject* o = &c.object(); o && o != bodyObject; o = o->transform().parent()) {
+        const Transform& ot = o->transform();
+        p = ot.localRotation() * (p * ot.localScale()) + ot.localPosition();
+        r = ot.localRotation() * r;
+    }
+    p *= bodyObject->transform().lossyScale();
+    return {p, glm::normalize(r), t.lossyScale()};
+}
+
+bool samePlacement(const Placement& p, const Vec3& position, const Quat& rotation, const Vec3& scale) {
+    return p.position == position && p.rotation == rotation && p.scale == scale;
+}
+
+// The pose of a body's object, from the simulation.
+BodyPose simulatedPose(const btRigidBody& rb, const Vec3& center) {
+    const btTransform& x = rb.getCenterOfMassTransform();
+    const Quat r = glm::normalize(toQuat(x.getRotation()));
+    return {toVec3(x.getOrigin()) - r * center, r};
+}
+
+// Diagonal of R·diag(d)·Rᵀ: a shape's principal inertia seen in the body's axes (products of
+// inertia are dropped, the body keeps a diagonal tensor).
+Vec3 rotatedDiagonal(const Quat& q, const Vec3& d) {
+    const glm::mat3 m = glm::mat3_cast(q);
+    Vec3 out(0);
+    for (int row = 0; row < 3; ++row)
+        for (int k = 0; k < 3; ++k) out[row] += m[k][row] * m[k][row] * d[k];
+    return out;
+}
+
+} // namespace
+
+// ---- [SECTION] Bullet set-up ---------------------------------------------------------------
+
+struct PhysicsWorld::Bullet {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+};
+
+PhysicsWorld::PhysicsWorld(Runtime& runtime, const PhysicsWorldSettings& settings)
+    : runtime_(runtime), settings_(settings), bullet_(std::make_unique<Bullet>()) {
+    btDiscreteDynamicsWorld& w = bullet_->world;
+    w.setGravity(toBt(settings_.gravity));
+    w.getSolverInfo().m_numIterations = std::max(settings_.solverIterations, 1);
+    w.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    // Pairs are processed sorted by proxy id, not in hash order.
+    w.getDispatchInfo().m_deterministicOverlappingPairs = true;
+    // Only moving objects get their bounds refreshed each step; static ones when they are moved.
+    w.setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components outlive the world only in unusual teardowns; let go of them quietly.
+    btDiscreteDynamicsWorld& w = bullet_->world;
+    for (PhysicsWheel* wheel : wheels_) wheel->world_ = nullptr;
+    for (RigidBody* b : bodies_)
+        if (b->body_ && b->body_->isInWorld()) w.removeRigidBody(b->body_.get());
+    for (Collider* c : colliders_) {
+        if (c->object_) w.removeCollisionObject(c->object_.get());
+        c->object_.reset();
+        c->world_ = nullptr;
+        c->body_ = nullptr;
+    }
+    for (RigidBody* b : bodies_) {
+        b->body_.reset();
+        b->compound_.reset();
+        b->children_.clear();
+        b->world_ = nullptr;
+    }
+    for (Collider* c : colliders_) c->shape_ = ColliderShape{};
+}
+
+btDiscreteDynamicsWorld& PhysicsWorld::dynamicsWorld() { return bullet_->world; }
+
+float PhysicsWorld::interpolationAlpha() const {
+    const Time& t = runtime_.time();
+    const double dt = Time::kFixedDeltaTime;
+    const double past = t.time - static_cast<double>(t.physicsSteps) * dt;
+    return static_cast<float>(std::clamp(past / dt, 0.0, 1.0));
+}
+
+RigidBody* PhysicsWorld::bodyOf(const SceneObject& object) const {
+    for (const SceneObject* o = &object; o; o = o->transform().parent()) {
+        auto it = bodyByObject_.find(o);
+        if (it != bodyByObject_.end()) return it->second;
+    }
+    return nullptr;
+}
+
+// ---- [SECTION] Registration: bodies, colliders, wheels -------------------------------------
+
+void PhysicsWorld::addBody(RigidBody& b) {
+    if (b.world_) return;
+    b.world_ = this;
+    if (!b.id_) b.id_ = nextId_++;
+    bodies_.push_back(&b);
+    bodyByObject_.try_emplace(&b.object(), &b);
+
+    b.compound_ = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b.compound_.get(), btVector3(1, 1, 1));
+    info.m_linearDamping = 0;  // drag is ours
+    info.m_angularDamping = 0;
+    b.body_ = std::make_unique<btRigidBody>(info);
+    btRigidBody& rb = *b.body_;
+    rb.setUserIndex(kBodyObject);
+    rb.setUserPointer(&b);
+    rb.setActivationState(DISABLE_DEACTIVATION);
+    rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    const Transform& t = b.transform();
+    b.appliedCenter_ = Vec3(0);
+    rb.setCenterOfMassTransform(toBt(t.position(), t.rotation()));
+    b.written_ = b.previous_ = b.current_ = {t.position(), t.rotation()};
+
+    // Take over the colliders that now move with this body (from a body further up, or static).
+    std::vector<RigidBody*> losers;
+    for (Collider* c : colliders_) {
+        if (c->body_ == &b || bodyOf(c->object()) != &b) continue;
+        if (c->body_) losers.push_back(c->body_);
+        attach(*c, &b);
+    }
+    rebuildBody(b);
+    rb.setLinearVelocity(b.isKinematic() ? btVector3(0, 0, 0) : toBt(b.pendingVelocity_));
+    rb.setAngularVelocity(b.isKinematic() || b.freezeRotation() ? btVector3(0, 0, 0) : toBt(b.pendingAngular_));
+    for (RigidBody* other : bodies_)
+        if (std::find(losers.begin(), losers.end(), other) != losers.end()) rebuildBody(*other);
+}
+
+void PhysicsWorld::removeBody(RigidBody& b) {
+    if (b.world_ != this) return;
+    btDiscreteDynamicsWorld& w = bullet_->world;
+    btRigidBody& rb = *b.body_;
+    b.pendingVelocity_ = toVec3(rb.getLinearVelocity());
+    b.pendingAngular_ = toVec3(rb.getAngularVelocity());
+    if (rb.isInWorld()) w.removeRigidBody(&rb);
+    std::erase(bodies_, &b);
+    auto it = bodyByObject_.find(&b.object());
+    if (it != bodyByObject_.end() && it->second == &b) {
+        bodyByObject_.erase(it);
+        for (RigidBody* other : bodies_)
+            if (&other->object() == &b.object()) {
+                bodyByObject_.emplace(&other->object(), other);
+                break;
+            }
+    }
+    b.world_ = nullptr;
+
+    // Its colliders go to the next body up, or become static.
+    std::vector<RigidBody*> gainers;
+    for (Collider* c : colliders_) {
+        if (c->body_ != &b) continue;
+        RigidBody* owner = bodyOf(c->object());
+        attach(*c, owner);
+        if (owner) gainers.push_back(owner);
+    }
+    b.children_.clear();
+    b.body_.reset();
+    b.compound_.reset();
+    for (RigidBody* other : bodies_)
+        if (std::find(gainers.begin(), gainers.end(), other) != gainers.end()) rebuildBody(*other);
+}
+
+void PhysicsWorld::bodyChanged(RigidBody& b) {
+    if (b.world_ != this) return;
+    btDiscreteDynamicsWorld& w = bullet_->world;
+    btRigidBody& rb = *b.body_;
+    // Re-added so a change between kinematic and dynamic also changes the broadphase group.
+    if (rb.isInWorld()) w.removeRigidBody(&rb);
+    applyBodySettings(b);
+    if (b.isKinematic()) {
+        rb.setLinearVelocity(btVector3(0, 0, 0));
+        rb.setAngularVelocity(btVector3(0, 0, 0));
+        rb.setInterpolationWorldTransform(rb.getWorldTransform());
+    }
+    if (b.freezeRotation()) rb.setAngularVelocity(btVector3(0, 0, 0));
+    w.addRigidBody(&rb);
+}
+
+void PhysicsWorld::centerChanged(RigidBody& b) {
+    if (b.world_ != this) return;
+    const Vec3 old = b.appliedCenter_;
+    const Vec3 now = b.settings_.centerOfMass.value_or(b.autoCenter_);
+    if (now == old) return;
+    const BodyPose pose = simulatedPose(*b.body_, old);
+    b.appliedCenter_ = now;
+    for (size_t i = 0; i < b.children_.size(); ++i) {
+        const Collider& c = *b.children_[i];
+        b.compound_->updateChildTransform(static_cast<int>(i), toBt(c.placedPosition_ - now, c.placedRotation_), false);
+    }
+    b.compound_->recalculateLocalAabb();
+    placeBody(b, pose.position, pose.rotation, old);
+    // Cached contacts were stored around the old centre.
+    bullet_->world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(b.body_->getBroadphaseHandle(),
+                                                                                  &bullet_->dispatcher);
+    bullet_->world.updateSingleAabb(b.body_.get());
+}
+
+void PhysicsWorld::addCollider(Collider& c) {
+    if (c.world_) return;
+    c.world_ = this;
+    if (!c.id_) c.id_ = nextId_++;
+    colliders_.push_back(&c);
+    c.shapeStale_ = true;
+    RigidBody* owner = bodyOf(c.object());
+    attach(c, owner);
+    if (owner) rebuildBody(*owner);
+}
+
+void PhysicsWorld::removeCollider(Collider& c) {
+    if (c.world_ != this) return;
+    RigidBody* owner = c.body_;
+    std::erase(colliders_, &c);
+    c.world_ = nullptr;
+    if (c.object_) bullet_->world.removeCollisionObject(c.object_.get());
+    c.object_.reset();
+    c.body_ = nullptr;
+    if (owner) rebuildBody(*owner);
+    c.shape_ = ColliderShape{};  // only now: the old compound pointed at it
+    c.shapeStale_ = true;
+    triggers_.remove(c);
+}
+
+void PhysicsWorld::colliderChanged(Collider& c) {
+    if (c.world_ != this) return;
+    c.shapeStale_ = true;
+    RigidBody* owner = c.body_;
+    attach(c, owner);
+    if (owner) rebuildBody(*owner);
+}
+
+void PhysicsWorld::addWheel(PhysicsWheel& wheel) {
+    if (wheel.world_) return;
+    wheel.world_ = this;
+    wheels_.push_back(&wheel);
+}
+
+void PhysicsWorld::removeWheel(PhysicsWheel& wheel) {
+    if (wheel.world_ != this) return;
+    wheel.world_ = nullptr;
+    std::erase(wheels_, &wheel);
+}
+
+// ---- [SECTION] Building bodies and collider objects ----------------------------------------
+
+// Gives `c` to `body` (null: static). Triggers and static colliders have an object of their own;
+// a body's other colliders live in its compound (the caller rebuilds the bodies concerned).
+void PhysicsWorld::attach(Collider& c, RigidBody* body) {
+    // A body losing a compound child leaves the world until its rebuild, so Bullet never touches
+    // the compound while the child's shape is replaced.
+    if (c.body_ && c.childIndex_ >= 0 && c.body_->body_ && c.body_->body_->isInWorld())
+        bullet_->world.removeRigidBody(c.body_->body_.get());
+    c.body_ = body;
+    c.childIndex_ = -1;
+    c.shapeStale_ = true;
+    if (c.isTrigger_ || !body) {
+        buildOwnObject(c);
+    } else if (c.object_) {
+        bullet_->world.removeCollisionObject(c.object_.get());
+        c.object_.reset();
+        // The shape may still be in a compound being replaced; it is rebuilt with the body.
+    }
+}
+
+void PhysicsWorld::buildOwnObject(Collider& c) {
+    btDiscreteDynamicsWorld& w = bullet_->world;
+    if (c.object_) w.removeCollisionObject(c.object_.get());
+    const Placement p = placementOf(c, c.body_);
+    ColliderShape shape = c.makeShape(p.scale);
+    c.object_ = std::make_unique<btCollisionObject>();
+    c.shape_ = std::move(shape);
+    c.placedPosition_ = p.position;
+    c.placedRotation_ = p.rotation;
+    c.placedScale_ = p.scale;
+    c.shapeStale_ = false;
+    btCollisionObject& o = *c.object_;
+    o.setCollisionShape(c.shape_.shape.get());
+    o.setUserIndex(kColliderObject);
+    o.setUserPointer(&c);
+    o.setFriction(c.friction_);
+    o.setRestitution(c.bounciness_);
+    // Asleep reads as "not moving" to Bullet's bounds refresh; a static object still collides.
+    o.setActivationState(c.body_ ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    int flags = 0;
+    if (c.isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (!c.body_) flags |= btCollisionObject::CF_STATIC_OBJECT;
+    o.setCollisionFlags(flags);
+    placeOwnObject(c);
+    if (c.isTrigger_)
+        w.addCollisionObject(&o, kTriggerGroup, 0);
+    else
+        w.addCollisionObject(&o, btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+}
+
+void PhysicsWorld::placeOwnObject(Collider& c) {
+    if (!c.object_) return;
+    Vec3 position = c.placedPosition_;
+    Quat rotation = c.placedRotation_;
+    if (c.body_ && c.body_->body_) {
+        const BodyPose pose = simulatedPose(*c.body_->body_, c.body_->appliedCenter_);
+        position = pose.position + pose.rotation * c.placedPosition_;
+        rotation = pose.rotation * c.placedRotation_;
+    }
+    c.object_->setWorldTransform(toBt(position, rotation));
+    if (c.object_->getBroadphaseHandle()) bullet_->world.updateSingleAabb(c.object_.get());
+}
+
+void PhysicsWorld::placeAttachedTriggers(RigidBody& b) {
+    for (Collider* c : colliders_)
+        if (c->body_ == &b && c->object_) placeOwnObject(*c);
+}
+
+void PhysicsWorld::placeAttachedTriggers() {
+    for (Collider* c : colliders_)
+        if (c->body_ && c->object_) placeOwnObject(*c);
+}
+
+// Builds the compound shape around the centre of mass and the mass properties, keeping the
+// object's pose and the motion of the body's points.
+void PhysicsWorld::rebuildBody(RigidBody& b) {
+    btDiscreteDynamicsWorld& w = bullet_->world;
+    btRigidBody& rb = *b.body_;
+    const Vec3 oldCenter = b.appliedCenter_;
+    const BodyPose pose = simulatedPose(rb, oldCenter);
+    if (rb.isInWorld()) w.removeRigidBody(&rb);
+
+    b.children_.clear();
+    for (Collider* c : colliders_)
+        if (c->body_ == &b && !c->isTrigger_) b.children_.push_back(c);
+
+    // Shapes, and the colliders' centre of mass and inertia with the mass shared out by volume.
+    float volume = 0;
+    Vec3 weighted(0);
+    std::vector<ShapeMass> masses;
+    for (Collider* c : b.children_) {
+        const Placement p = placementOf(*c, &b);
+        if (c->shapeStale_ || !c->shape_.shape || p.scale != c->placedScale_) c->shape_ = c->makeShape(p.scale);
+        c->placedPosition_ = p.position;
+        c->placedRotation_ = p.rotation;
+        c->placedScale_ = p.scale;
+        c->shapeStale_ = false;
+        masses.push_back(c->massOf(p.scale));
+        volume += masses.back().volume;
+        weighted += masses.back().volume * p.position;
+    }
+    if (volume > 0) {
+        b.autoCenter_ = weighted / volume;
+        Vec3 inertia(0);
+        for (size_t i = 0; i < b.children_.size(); ++i) {
+            const float share = masses[i].volume / volume;
+            const Vec3 d = b.children_[i]->placedPosition_ - b.autoCenter_;
+            const float dd = glm::dot(d, d);
+            inertia += share * (rotatedDiagonal(b.children_[i]->placedRotation_, masses[i].unitInertia) +
+                                Vec3(dd - d.x * d.x, dd - d.y * d.y, dd - d.z * d.z));
+        }
+        b.autoUnitInertia_ = inertia;
+    } else {
+        b.autoCenter_ = Vec3(0);
+        b.autoUnitInertia_ = Vec3(0.1f);  // a solid ball of 0.5 m radius
+    }
+    b.appliedCenter_ = b.settings_.centerOfMass.value_or(b.autoCenter_);
+
+    auto compound = std::make_unique<btCompoundShape>();
+    for (size_t i = 0; i < b.children_.size(); ++i) {
+        Collider& c = *b.children_[i];
+        compound->addChildShape(toBt(c.placedPosition_ - b.appliedCenter_, c.placedRotation_), c.shape_.shape.get());
+        c.childIndex_ = static_cast<int>(i);
+    }
+    rb.setCollisionShape(compound.get());
+    b.compound_ = std::move(compound);
+    if (!b.children_.empty()) {
+        rb.setFriction(b.children_.front()->friction_);
+        rb.setRestitution(b.children_.front()->bounciness_);
+    }
+    applyBodySettings(b);
+    placeBody(b, pose.position, pose.rotation, oldCenter);
+    w.addRigidBody(&rb);
+    placeAttachedTriggers(b);
+}
+
+void PhysicsWorld::applyBodySettings(RigidBody& b) {
+    btRigidBody& rb = *b.body_;
+    const RigidBodySettings& s = b.settings_;
+    if (s.isKinematic) {
+        rb.setMassProps(0, btVector3(0, 0, 0));
+        rb.setCollisionFlags((rb.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                             btCollisionObject::CF_KINEMATIC_OBJECT);
+    } else {
+        const float mass = std::isfinite(s.mass) ? std::max(s.mass, 1e-6f) : 1.0f;
+        Vec3 inertia = s.inertiaTensor.value_or(b.autoUnitInertia_ * mass);
+        inertia = glm::max(inertia, Vec3(0));
+        rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        rb.setMassProps(mass, toBt(inertia));
+    }
+    rb.setAngularFactor(s.freezeRotation ? 0.0f : 1.0f);
+    rb.setGravity(s.useGravity && !s.isKinematic ? toBt(settings_.gravity) : btVector3(0, 0, 0));
+    rb.updateInertiaTensor();
+}
+
+// Puts the body's centre of mass under the object's pose. When the centre moved inside the body,
+// the centre's velocity changes so every point of the body keeps its velocity.
+void PhysicsWorld::placeBody(RigidBody& b, const Vec3& position, const Quat& rotation, const Vec3& oldCenter) {
+    btRigidBody& rb = *b.body_;
+    const Vec3 shift = rotation * (b.appliedCenter_ - oldCenter);
+    if (shift != Vec3(0) && !b.isKinematic())
+        rb.setLinearVelocity(rb.getLinearVelocity() + rb.getAngularVelocity().cross(toBt(shift)));
+    rb.setCenterOfMassTransform(toBt(position + rotation * b.appliedCenter_, rotation));
+}
+
+void PhysicsWorld::teleport(RigidBody& b, const Vec3& position, const Quat& rotation) {
+    btRigidBody& rb = *b.body_;
+    rb.setCenterOfMassTransform(toBt(position + rotation * b.appliedCenter_, rotation));
+    btDiscreteDynamicsWorld& w = bullet_->world;
+    if (rb.getBroadphaseHandle()) {
+        w.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(rb.getBroadphaseHandle(), &bullet_->dispatcher);
+        w.updateSingleAabb(&rb);
+    }
+    b.written_ = b.previous_ = b.current_ = {position, rotation};
+    placeAttachedTriggers(b);
+}
+
+// ---- [SECTION] The step --------------------------------------------------------------------
+
+void PhysicsWorld::step(float dt) {
+    if (!(dt > 0)) return;
+    ++steps_;
+    syncColliders();
+    syncBodies(dt);
+    stepWheels(dt);
+    applyDrag(dt);
+    bullet_->world.stepSimulation(dt, 0, dt);
+    writeBack();
+    bullet_->world.updateAabbs();  // ray casts and triggers see the new poses
+    updateTriggers();
+}
+
+// Colliders that changed body (reparented objects, bodies added further up) or were moved,
+// rotated or scaled relative to their body (or the world, for static ones).
+void PhysicsWorld::syncColliders() {
+    std::vector<RigidBody*> dirty;
+    for (Collider* c : colliders_) {
+        RigidBody* owner = bodyOf(c->object());
+        if (owner != c->body_) {
+            if (c->body_) dirty.push_back(c->body_);
+            attach(*c, owner);
+            if (owner) dirty.push_back(owner);
+            continue;
+        }
+        const Placement p = placementOf(*c, owner);
+        if (samePlacement(p, c->placedPosition_, c->placedRotation_, c->placedScale_)) continue;
+        if (owner && !c->isTrigger_) {
+            dirty.push_back(owner);
+        } else if (p.scale != c->placedScale_) {
+            buildOwnObject(*c);
+        } else {
+            c->placedPosition_ = p.position;
+            c->placedRotation_ = p.rotation;
+            placeOwnObject(*c);
+        }
+    }
+    if (dirty.empty()) return;
+    for (RigidBody* b : bodies_)
+        if (std::find(dirty.begin(), dirty.end(), b) != dirty.end()) rebuildBody(*b);
+}
+
+// Kinematic bodies take their Transform as this step's target; others were teleported if game
+// code moved their Transform since it was last written.
+void PhysicsWorld::syncBodies(float dt) {
+    for (RigidBody* b : bodies_) {
+        btRigidBody& rb = *b->body_;
+        const Transform& t = b->transform();
+        const Vec3 position = t.position();
+        const Quat rotation = t.rotation();
+        if (b->isKinematic()) {
+            const btTransform target = toBt(position + rotation * b->appliedCenter_, rotation);
+            btVector3 linear, angular;
+            btTransformUtil::calculateVelocity(rb.getInterpolationWorldTransform(), target, dt, linear, angular);
+            rb.setWorldTransform(target);
+            rb.setLinearVelocity(linear);
+            rb.setAngularVelocity(angular);
+            bullet_->world.updateSingleAabb(&rb);
+        } else if (position != b->written_.position || rotation != b->written_.rotation) {
+            teleport(*b, position, rotation);
+        }
+    }
+    placeAttachedTriggers();
+}
+
+void PhysicsWorld::stepWheels(float dt) {
+    if (wheels_.empty()) return;
+    for (PhysicsWheel* w : wheels_) w->beginStep(*this, dt);
+    solverBodies_.clear();
+    for (PhysicsWheel* w : wheels_) {
+        if (!w->contact_.active) continue;
+        w->contact_.bodyIndex = solverIndex(*w->contact_.body, dt);
+        w->contact_.groundIndex = w->contact_.ground ? solverIndex(*w->contact_.ground, dt) : -1;
+    }
+    // Each pass solves every wheel again against the others' latest impulses (Gauss-Seidel).
+    constexpr int kPasses = 3;
+    for (int pass = 0; pass < kPasses; ++pass)
+        for (PhysicsWheel* w : wheels_) w->solveFriction(solverBodies_, dt);
+    for (PhysicsWheel* w : wheels_) w->endStep(solverBodies_, dt);
+    for (RigidBody* b : bodies_) b->solverIndex_ = -1;
+}
+
+// The body's velocity at the end of the step without tyres: gravity and the forces applied so far
+// (suspension included), then drag as applyDrag() will do it.
+int PhysicsWorld::solverIndex(RigidBody& b, float dt) {
+    if (b.solverIndex_ >= 0) return b.solverIndex_;
+    const btRigidBody& rb = *b.body_;
+    SolverBody s;
+    s.centerOfMass = toVec3(rb.getCenterOfMassPosition());
+    const Vec3 v = toVec3(rb.getLinearVelocity());
+    const Vec3 w = toVec3(rb.getAngularVelocity());
+    if (b.isKinematic()) {
+        s.freeVelocity = v;
+        s.freeAngular = w;
+    } else {
+        const float invMass = rb.getInvMass();
+        const glm::mat3 invInertia = b.freezeRotation() ? glm::mat3(0.0f) : toMat3(rb.getInvInertiaTensorWorld());
+        const float keep = 1 / (1 + dt * std::max(b.drag(), 0.0f));
+        const float keepAngular = 1 / (1 + dt * std::max(b.angularDrag(), 0.0f));
+        const Vec3 a = toVec3(rb.getTotalForce()) * invMass + toVec3(rb.getGravity());
+        const Vec3 alpha = invInertia * toVec3(rb.getTotalTorque());
+        s.freeVelocity = keep * (v + dt * a);
+        s.freeAngular = keepAngular * (w + dt * alpha);
+        s.invMass = keep * invMass;
+        s.invInertia = keepAngular * invInertia;
+    }
+    b.solverIndex_ = static_cast<int>(solverBodies_.size());
+    solverBodies_.push_back(s);
+    return b.solverIndex_;
+}
+
+// Drag v ← v / (1 + dt·drag) taken implicitly with this step's forces: Bullet will add a·dt to
+// the velocity, so it starts from v' with v' + a·dt = (v + a·dt) / (1 + dt·drag).
+void PhysicsWorld::applyDrag(float dt) {
+    for (RigidBody* b : bodies_) {
+        btRigidBody& rb = *b->body_;
+        if (b->isKinematic() || rb.getInvMass() == 0) continue;
+        const float drag = std::max(b->drag(), 0.0f);
+        if (drag > 0) {
+            const btVector3 a = rb.getTotalForce() * rb.getInvMass() + rb.getGravity();
+            rb.setLinearVelocity((rb.getLinearVelocity() + a * dt) / (1 + dt * drag) - a * dt);
+        }
+        const float angularDrag = std::max(b->angularDrag(), 0.0f);
+        if (angularDrag > 0 && !b->freezeRotation()) {
+            const btVector3 alpha = rb.getInvInertiaTensorWorld() * rb.getTotalTorque();
+            rb.setAngularVelocity((rb.getAngularVelocity() + alpha * dt) / (1 + dt * angularDrag) - alpha * dt);
+        }
+    }
+}
+
+void PhysicsWorld::writeBack() {
+    for (RigidBody* b : bodies_) {
+        Transform& t = b->transform();
+        b->previous_ = b->current_;
+        if (b->isKinematic()) {
+            b->current_ = {t.position(), t.rotation()};
+            b->written_ = b->current_;
+            continue;
+        }
+        b->current_ = simulatedPose(*b->body_, b->appliedCenter_);
+        t.setPosition(b->current_.position);
+        t.setRotation(b->current_.rotation);
+        // What the Transform holds after its own arithmetic: the next teleport test compares with this.
+        b->written_ = {t.position(), t.rotation()};
+    }
+    placeAttachedTriggers();
+}
+
+// ---- [SECTION] Triggers --------------------------------------------------------------------
+
+namespace {
+
+struct AabbCollector : btBroadphaseAabbCallback {
+    std::vector<btCollisionObject*> found;
+    bool process(const btBroadphaseProxy* proxy) override {
+        found.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+};
+
+// Touching points between a trigger's object and another object; `body` set: the compound
+// children touched are listed by index.
+struct TouchCollector : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* compoundOwner = nullptr;
+    std::vector<int> children;
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        if (cp.getDistance() > 0) return 0;
+        touching = true;
+        if (compoundOwner) {
+            const bool first = w0->getCollisionObject() == compoundOwner;
+            const btCollisionObjectWrapper* w = first ? w0 : w1;
+            int index = w->m_index >= 0 ? w->m_index : (first ? index0 : index1);
+            children.push_back(index);
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+void PhysicsWorld::updateTriggers() {
+    bool anyTrigger = false;
+    for (const Collider* c : colliders_) anyTrigger = anyTrigger || c->isTrigger_;
+    if (!anyTrigger && triggers_.pairs().empty()) return;
+
+    btDiscreteDynamicsWorld& w = bullet_->world;
+    std::vector<TriggerTracker::Pair> current;
+    auto add = [&current](Collider& trigger, Collider& other) {
+        TriggerTracker::Pair p;
+        p.triggerId = trigger.id_;
+        p.otherId = other.id_;
+        p.trigger = &trigger;
+        p.other = &other;
+        current.push_back(p);
+    };
+    for (Collider* t : colliders_) {
+        if (!t->isTrigger_ || !t->object_) continue;
+        btCollisionObject* self = t->object_.get();
+        btVector3 lo, hi;
+        self->getCollisionShape()->getAabb(self->getWorldTransform(), lo, hi);
+        AabbCollector candidates;
+        w.getBroadphase()->aabbTest(lo, hi, candidates);
+        for (btCollisionObject* o : candidates.found) {
+            if (o == self) continue;
+            if (o->getUserIndex() == kColliderObject) {
+                Collider* other = static_cast<Collider*>(o->getUserPointer());
+                if (!other->world_) continue;
+                if (other->isTrigger_ && other->id_ < t->id_) continue;  // found from the other trigger
+                if (!t->body_ && !other->body_) continue;                 // static against static
+                if (t->body_ && t->body_ == other->body_) continue;       // parts of one body
+                TouchCollector touch;
+                w.contactPairTest(self, o, touch);
+                if (touch.touching) add(*t, *other);
+            } else if (o->getUserIndex() == kBodyObject) {
+                RigidBody* body = static_cast<RigidBody*>(o->getUserPointer());
+                if (body == t->body_ || body->children_.empty()) continue;
+                TouchCollector touch;
+                touch.compoundOwner = o;
+                w.contactPairTest(self, o, touch);
+                std::sort(touch.children.begin(), touch.children.end());
+                touch.children.erase(std::unique(touch.children.begin(), touch.children.end()), touch.children.end());
+                for (int i : touch.children) {
+                    const int index = i >= 0 ? i : (body->children_.size() == 1 ? 0 : -1);
+                    if (index >= 0 && index < static_cast<int>(body->children_.size())) add(*t, *body->children_[index]);
+                }
+            }
+        }
+    }
+    triggers_.update(std::move(current));
+}
+
+// ---- [SECTION] Ray casts -------------------------------------------------------------------
+
+namespace {
+
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+    ClosestRay(const btVector3& from, const btVector3& to, const btCollisionObject* skip)
+        : ClosestRayResultCallback(from, to), ignore(skip) {}
+    const btCollisionObject* ignore;
+    int childIndex = -1;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (proxy->m_clientObject == ignore) return false;
+        return ClosestRayResultCallback::needsCollision(proxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        // For a compound the hit child's index comes as the "triangle" index.
+        childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+
+} // namespace
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+                           const RigidBody* ignore) const {
+    const float length = glm::length(direction);
+    if (!(length > 0) || !std::isfinite(length) || !(maxDistance > 0)) return false;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+    const float reach = std::min(maxDistance, 1e5f);
+    const Vec3 d = direction / length;
+    const btVector3 from = toBt(origin), to = toBt(origin + d * reach);
+    ClosestRay ray(from, to, ignore && ignore->body_ ? ignore->body_.get() : nullptr);
+    // GJK lands on the surface; the default sub-simplex cast can stop a few millimetres short,
+    // which a wheel would read as compression.
+    ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    bullet_->world.rayTest(from, to, ray);
+    if (!ray.hasHit() || !ray.m_collisionObject) return false;
+
+    Collider* collider = nullptr;
+    RigidBody* body = nullptr;
+    const btCollisionObject* o = ray.m_collisionObject;
+    if (o->getUserIndex() == kBodyObject) {
+        body = static_cast<RigidBody*>(o->getUserPointer());
+        const auto& children = body->children_;
+        if (ray.childIndex >= 0 && ray.childIndex < static_cast<int>(children.size()))
+            collider = children[ray.childIndex];
+        else if (!children.empty())
+            collider = children.front();
+    } else if (o->getUserIndex() == kColliderObject) {
+        collider = static_cast<Collider*>(o->getUserPointer());
+        body = collider->body_;
+    }
+    hit.point = toVec3(ray.m_hitPointWorld);
+    const Vec3 n = toVec3(ray.m_hitNormalWorld);
+    const float nl = glm::length(n);
+    hit.normal = nl > 0 ? n / nl : -d;
+    hit.distance = ray.m_closestHitFraction * reach;
+    hit.collider = collider;
+    hit.rigidBody = body;
+    return true;
+}
 
 } // namespace engine

@@ -1,19 +1,106 @@
 #pragma once
-// The physics world of the loaded scenes. The frame loop calls step() once per fixed step,
-// right after every component's onPhysicsStep.
+// The physics of the loaded scenes: one Bullet world per Runtime, gravity (0, −9.81, 0) by default.
+// The frame loop calls step() once per fixed step of 0.02 s, right after every component's
+// onPhysicsStep. A step:
+//   1. follows the scene: colliders that moved, changed or changed body; bodies whose Transform
+//      was moved (teleport) and kinematic bodies (their new targets);
+//   2. wheels: ray casts, suspension, tyre solve, forces (PhysicsWheel.h);
+//   3. drag, then one Bullet step of dt (one substep, no interpolation inside Bullet);
+//   4. writes the bodies' poses to their Transforms;
+//   5. trigger overlaps and their events (TriggerTracker.h).
+// Iteration follows registration order throughout and Bullet runs with deterministic pair order,
+// so the same inputs give bit-identical results.
+#include "engine/math/Types.h"
+#include "engine/physics/RaycastHit.h"
+#include "engine/physics/TriggerTracker.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class btDiscreteDynamicsWorld;
+
 namespace engine {
 
+class Collider;
+class PhysicsWheel;
+class RigidBody;
 class Runtime;
+class SceneObject;
+struct SolverBody;
+
+struct PhysicsWorldSettings {
+    Vec3 gravity{0, -9.81f, 0};  // m/s²
+    int solverIterations = 10;   // Bullet's contact solver
+};
 
 class PhysicsWorld {
 public:
-    explicit PhysicsWorld(Runtime& runtime);
+    explicit PhysicsWorld(Runtime& runtime, const PhysicsWorldSettings& settings = {});
     ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
     // Wheel forces, one world step of `dt` seconds, then trigger events.
     void step(float dt);
 
+    // The closest non-trigger collider along the ray, optionally ignoring one body's colliders.
+    bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+                 const RigidBody* ignore = nullptr) const;
+
+    const PhysicsWorldSettings& settings() const { return settings_; }
+    int64_t stepCount() const { return steps_; }
+    // How far scaled time has run past the last step, 0..1 of a step: the `alpha` of displayPose.
+    float interpolationAlpha() const;
+    // The nearest enabled body on `object` or an ancestor.
+    RigidBody* bodyOf(const SceneObject& object) const;
+    const TriggerTracker& triggers() const { return triggers_; }
+    btDiscreteDynamicsWorld& dynamicsWorld();
+
+    // Called by the components as they are enabled, disabled or changed.
+    void addBody(RigidBody& body);
+    void removeBody(RigidBody& body);
+    void bodyChanged(RigidBody& body);  // mass, inertia, kinematic, gravity or rotation freeze
+    void centerChanged(RigidBody& body);
+    void addCollider(Collider& collider);
+    void removeCollider(Collider& collider);
+    void colliderChanged(Collider& collider);
+    void addWheel(PhysicsWheel& wheel);
+    void removeWheel(PhysicsWheel& wheel);
+
 private:
+    struct Bullet;
+
+    void syncColliders();
+    void syncBodies(float dt);
+    void stepWheels(float dt);
+    int solverIndex(RigidBody& body, float dt);
+    void applyDrag(float dt);
+    void writeBack();
+    void updateTriggers();
+
+    void rebuildBody(RigidBody& body);
+    void placeBody(RigidBody& body, const Vec3& position, const Quat& rotation, const Vec3& oldCenter);
+    void applyBodySettings(RigidBody& body);
+    void attach(Collider& collider, RigidBody* body);
+    void buildOwnObject(Collider& collider);
+    void placeOwnObject(Collider& collider);
+    void placeAttachedTriggers(RigidBody& body);
+    void placeAttachedTriggers();  // of every body
+    void teleport(RigidBody& body, const Vec3& position, const Quat& rotation);
+
     Runtime& runtime_;
+    PhysicsWorldSettings settings_;
+    std::unique_ptr<Bullet> bullet_;
+    std::vector<RigidBody*> bodies_;        // registration order
+    std::vector<Collider*> colliders_;
+    std::vector<PhysicsWheel*> wheels_;
+    std::unordered_map<const SceneObject*, RigidBody*> bodyByObject_;
+    std::vector<SolverBody> solverBodies_;  // scratch of the wheel solve
+    TriggerTracker triggers_;
+    uint64_t nextId_ = 1;
+    int64_t steps_ = 0;
 };
 
 } // namespace engine

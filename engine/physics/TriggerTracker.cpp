@@ -1,0 +1,111 @@
+#include "engine/physics/TriggerTracker.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace engine {
+
+namespace {
+
+bool before(const TriggerTracker::Pair& a, const TriggerTracker::Pair& b) {
+    return std::tie(a.triggerId, a.otherId) < std::tie(b.triggerId, b.otherId);
+}
+
+// The objects that hear about `collider`: its own and its body's.
+void receivers(const Collider& collider, SceneObject* out[2]) {
+    out[0] = &collider.object();
+    RigidBody* body = collider.attachedRigidBody();
+    out[1] = body && &body->object() != out[0] ? &body->object() : nullptr;
+}
+
+} // namespace
+
+TriggerTracker::Pair* TriggerTracker::find(uint64_t triggerId, uint64_t otherId) {
+    Pair key;
+    key.triggerId = triggerId;
+    key.otherId = otherId;
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key, before);
+    return it != pairs_.end() && it->triggerId == triggerId && it->otherId == otherId ? &*it : nullptr;
+}
+
+void TriggerTracker::update(std::vector<Pair> current) {
+    std::sort(current.begin(), current.end(), before);
+    // Merge the old and the new overlaps into this step's events, in pair order.
+    struct Pending {
+        Event event;
+        Pair pair;
+    };
+    std::vector<Pending> events;
+    size_t i = 0, j = 0;
+    while (i < pairs_.size() || j < current.size()) {
+        if (j == current.size() || (i < pairs_.size() && before(pairs_[i], current[j]))) {
+            if (pairs_[i].entered) events.push_back({Event::Exit, pairs_[i]});
+            ++i;
+        } else if (i == pairs_.size() || before(current[j], pairs_[i])) {
+            current[j].entered = false;
+            events.push_back({Event::Enter, current[j]});
+            ++j;
+        } else {
+            current[j].entered = pairs_[i].entered;
+            events.push_back({current[j].entered ? Event::Stay : Event::Enter, current[j]});
+            ++i;
+            ++j;
+        }
+    }
+    pairs_ = std::move(current);
+
+    // Handlers may disable colliders (remove() then ends their pairs at once): enters and stays
+    // only go out for pairs that still exist.
+    for (const Pending& e : events) {
+        if (e.event == Event::Exit) {
+            deliver(Event::Exit, e.pair);
+            continue;
+        }
+        Pair* live = find(e.pair.triggerId, e.pair.otherId);
+        if (!live) continue;
+        if (e.event == Event::Enter) live->entered = true;
+        const Pair copy = *live;
+        deliver(e.event, copy);
+    }
+}
+
+void TriggerTracker::remove(const Collider& collider) {
+    std::vector<Pair> ended;
+    std::erase_if(pairs_, [&](const Pair& p) {
+        if (p.trigger != &collider && p.other != &collider) return false;
+        if (p.entered) ended.push_back(p);
+        return true;
+    });
+    for (const Pair& p : ended) deliver(Event::Exit, p);
+}
+
+void TriggerTracker::deliver(Event event, const Pair& pair) {
+    // A collider that has left the world hears nothing more; the other side does.
+    auto send = [event](const Collider& from, Collider& other) {
+        if (!from.inWorld()) return;
+        SceneObject* objects[2];
+        receivers(from, objects);
+        for (SceneObject* o : objects) {
+            if (!o) continue;
+            std::vector<Ref<Component>> targets;
+            for (Component* c : o->getComponents<Component>()) targets.emplace_back(c);
+            for (const Ref<Component>& ref : targets) {
+                Component* c = ref.get();
+                if (!c || !c->started() || !c->isLive()) continue;
+                switch (event) {
+                case Event::Enter: c->onTriggerEnter(other); break;
+                case Event::Stay: c->onTriggerStay(other); break;
+                case Event::Exit: c->onTriggerExit(other); break;
+                }
+            }
+        }
+    };
+    send(*pair.trigger, *pair.other);
+    send(*pair.other, *pair.trigger);
+}
+
+} // namespace engine

@@ -1,0 +1,236 @@
+#include "PhysicsFixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::test {
+namespace {
+
+using PhysicsRaycast = PhysicsFixture;
+
+TEST_F(PhysicsRaycast, HitsStaticAndDynamicCollidersAndSkipsTriggers) {
+    SceneObject& ground = groundBox();
+    SceneObject& gate = rt.createObject("Gate");
+    gate.transform().setPosition({0, 5, 0});
+    gate.addComponent<BoxCollider>().setTrigger(true);
+    SceneObject& ball = rt.createObject("Ball");
+    ball.transform().setPosition({3, 1, 0});
+    ball.addComponent<SphereCollider>();
+    RigidBody& ballBody = ball.addComponent<RigidBody>();
+    ballBody.setKinematic(true);  // stays where it is put
+    // A body of two parts: the ray must name the part it hit.
+    SceneObject& cart = rt.createObject("Cart");
+    cart.transform().setPosition({-3, 2, 0});
+    cart.addComponent<BoxCollider>().setSize({1, 0.2f, 1});
+    SceneObject& mast = rt.createObject("Mast", &cart);
+    mast.transform().setLocalPosition({0, 1, 0});
+    auto& mastBox = mast.addComponent<BoxCollider>();
+    mastBox.setSize({0.2f, 1, 0.2f});
+    cart.addComponent<RigidBody>().setKinematic(true);
+
+    RaycastHit hit;
+    ASSERT_TRUE(rt.physics().raycast({0, 10, 0}, {0, -2, 0}, 50, hit));
+    EXPECT_EQ(&hit.collider->object(), &ground) << "the trigger on the way is not hit";
+    EXPECT_NEAR(hit.distance, 10, 1e-4f);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-5f);
+    EXPECT_EQ(hit.rigidBody, nullptr);
+
+    ASSERT_TRUE(rt.physics().raycast({3, 10, 0}, {0, -1, 0}, 50, hit));
+    EXPECT_EQ(&hit.collider->object(), &ball);
+    EXPECT_EQ(hit.rigidBody, &ballBody);
+    EXPECT_NEAR(hit.point.y, 1.5f, 1e-4f);
+    ASSERT_TRUE(rt.physics().raycast({3, 10, 0}, {0, -1, 0}, 50, hit, &ballBody));
+    EXPECT_EQ(&hit.collider->object(), &ground) << "the ignored body is looked through";
+
+    ASSERT_TRUE(rt.physics().raycast({-3, 10, 0}, {0, -1, 0}, 50, hit));
+    EXPECT_EQ(hit.collider, &mastBox);
+    EXPECT_NEAR(hit.point.y, 3.5f, 1e-4f);
+    ASSERT_TRUE(rt.physics().raycast({-3.4f, 10, 0}, {0, -1, 0}, 50, hit));
+    EXPECT_EQ(hit.collider, cart.getComponent<BoxCollider>());
+
+    EXPECT_FALSE(rt.physics().raycast({0, 10, 0}, {0, 1, 0}, 50, hit)) << "nothing above";
+    EXPECT_FALSE(rt.physics().raycast({0, 10, 0}, {0, -1, 0}, 9.9f, hit)) << "too short";
+    EXPECT_FALSE(rt.physics().raycast({0, 10, 0}, {0, 0, 0}, 50, hit)) << "no direction";
+}
+
+TEST_F(PhysicsRaycast, SeesBodiesWhereTheLastStepLeftThem) {
+    groundBox();
+    SceneObject& crate = box("Crate", {0, 5, 0}, {1, 1, 1}, 1);
+    steps(100);  // fallen and resting on the ground
+    RaycastHit hit;
+    ASSERT_TRUE(rt.physics().raycast({0, 10, 0}, {0, -1, 0}, 50, hit));
+    EXPECT_EQ(&hit.collider->object(), &crate);
+    EXPECT_NEAR(hit.point.y, 1, 0.01f);
+}
+
+TEST_F(PhysicsRaycast, CollidersFollowTheSceneGraph) {
+    SceneObject& post = rt.createObject("Post");
+    post.addComponent<BoxCollider>();
+    RaycastHit hit;
+    post.transform().setPosition({5, 0, 0});
+    steps(1);
+    ASSERT_TRUE(rt.physics().raycast({5, 10, 0}, {0, -1, 0}, 50, hit)) << "a static collider moved by game code";
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
+    post.transform().setLocalScale({1, 4, 1});
+    steps(1);
+    ASSERT_TRUE(rt.physics().raycast({5, 10, 0}, {0, -1, 0}, 50, hit)) << "and scaled";
+    EXPECT_NEAR(hit.point.y, 2, 1e-4f);
+
+    SceneObject& cart = box("Cart", {-5, 0.5f, 0}, {1, 1, 1}, 10);
+    RigidBody& body = *cart.getComponent<RigidBody>();
+    body.setKinematic(true);
+    post.transform().setParent(&cart, false);
+    post.transform().setLocalPosition({0, 0, 2});
+    post.transform().setLocalScale({1, 1, 1});
+    steps(1);
+    ASSERT_TRUE(rt.physics().raycast({-5, 10, 2}, {0, -1, 0}, 50, hit)) << "reparented under a body";
+    EXPECT_EQ(hit.rigidBody, &body);
+    EXPECT_EQ(post.getComponent<Collider>()->attachedRigidBody(), &body);
+    EXPECT_NEAR(body.centerOfMass().z, 1, 1e-5f) << "two equal boxes: the centre between them";
+    post.transform().setParent(nullptr);
+    steps(1);
+    EXPECT_EQ(post.getComponent<Collider>()->attachedRigidBody(), nullptr);
+    EXPECT_NEAR(body.centerOfMass().z, 0, 1e-5f);
+}
+
+// Writes every trigger event it gets as "<receiver> <event> <other object>:<other tag>".
+class TriggerLog : public Component {
+    WHEELIE_COMPONENT(TriggerLog)
+public:
+    explicit TriggerLog(std::shared_ptr<std::vector<std::string>> out) : out_(std::move(out)) {}
+    void onTriggerEnter(Collider& other) override { write("enter", other); }
+    void onTriggerStay(Collider& other) override { write("stay", other); }
+    void onTriggerExit(Collider& other) override { write("exit", other); }
+
+private:
+    void write(const char* event, Collider& other) {
+        out_->push_back(object().name + " " + event + " " + other.object().name + ":" + other.tag());
+    }
+    std::shared_ptr<std::vector<std::string>> out_;  // outlives the runtime, which reports exits as it closes
+};
+
+class PhysicsTrigger : public PhysicsFixture {
+protected:
+    // A static trigger volume around the origin and a ball on a body tagged "Player".
+    PhysicsTrigger() {
+        zone.tag = "Finish";
+        zone.transform().setPosition({0, 2, 0});
+        zone.addComponent<BoxCollider>().setSize({4, 4, 4});
+        zone.getComponent<BoxCollider>()->setTrigger(true);
+        zone.addComponent<TriggerLog>(events);
+        bike.tag = "Player";
+        bike.transform().setPosition({-10, 2, 0});
+        bike.addComponent<TriggerLog>(events);
+        wheel.tag = "Player";
+        wheel.transform().setLocalPosition({0, -0.5f, 0});
+        wheel.addComponent<SphereCollider>().setRadius(0.3f);
+        wheel.addComponent<TriggerLog>(events);
+        RigidBodySettings s;
+        s.useGravity = false;
+        body = &bike.addComponent<RigidBody>(s);
+        rt.frame(0.01f);  // the loggers start
+        log.clear();
+    }
+    // Puts the bike at x and runs one step.
+    void at(float x) {
+        bike.transform().setPosition({x, 2, 0});
+        steps(1);
+    }
+
+    std::shared_ptr<std::vector<std::string>> events = std::make_shared<std::vector<std::string>>();
+    std::vector<std::string>& log = *events;
+    SceneObject& zone = rt.createObject("Zone");
+    SceneObject& bike = rt.createObject("Bike");
+    SceneObject& wheel = rt.createObject("Wheel", &bike);
+    RigidBody* body = nullptr;
+};
+
+TEST_F(PhysicsTrigger, EnterThenStayEveryStepThenExit) {
+    at(-5);
+    EXPECT_TRUE(log.empty());
+    at(0);
+    EXPECT_EQ(log, (std::vector<std::string>{"Zone enter Wheel:Player", "Wheel enter Zone:Finish",
+                                             "Bike enter Zone:Finish"}));
+    log.clear();
+    at(1);
+    at(-1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Zone stay Wheel:Player", "Wheel stay Zone:Finish", "Bike stay Zone:Finish",
+                                             "Zone stay Wheel:Player", "Wheel stay Zone:Finish",
+                                             "Bike stay Zone:Finish"}));
+    log.clear();
+    at(5);
+    EXPECT_EQ(log, (std::vector<std::string>{"Zone exit Wheel:Player", "Wheel exit Zone:Finish",
+                                             "Bike exit Zone:Finish"}));
+    log.clear();
+    at(6);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PhysicsTrigger, NamesThePartOfABodyThatEntered) {
+    // The bike gets a second part that stays outside; only the part inside is reported.
+    SceneObject& seat = rt.createObject("Seat", &bike);
+    seat.transform().setLocalPosition({0, 0, -3});
+    seat.addComponent<BoxCollider>().setSize({0.5f, 0.5f, 0.5f});
+    SceneObject& lamp = rt.createObject("Lamp", &bike);
+    lamp.transform().setLocalPosition({0, 0, 3});
+    lamp.addComponent<SphereCollider>().setRadius(0.2f);
+    rt.frame(0.01f);
+    log.clear();
+    bike.transform().setPosition({0, 2, 10});  // every part out
+    steps(1);
+    bike.transform().setPosition({0, 2, -1.5f});  // lamp at z = 1.5: in; wheel at -1.5: in; seat out
+    steps(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Zone enter Wheel:Player", "Wheel enter Zone:Finish",
+                                             "Bike enter Zone:Finish", "Zone enter Lamp:Untagged",
+                                             "Bike enter Zone:Finish"}));
+}
+
+TEST_F(PhysicsTrigger, ExitWhenTheOtherSideIsDestroyedOrDisabled) {
+    at(0);
+    log.clear();
+    rt.destroy(wheel);
+    rt.frame(0.01f);  // destroyed at the end of this frame
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Zone exit Wheel:Player");
+    int exits = 0;
+    for (const std::string& line : log) exits += line.find(" exit ") != std::string::npos;
+    EXPECT_EQ(exits, 1) << "only the side that stays hears it";
+    log.clear();
+    steps(3);
+    EXPECT_TRUE(log.empty());
+
+    // Disabling the trigger itself ends the overlap at once for the bike.
+    SceneObject& ball = rt.createObject("Ball", &bike);
+    ball.tag = "Player";
+    ball.addComponent<SphereCollider>();
+    steps(2);
+    log.clear();
+    zone.getComponent<BoxCollider>()->setEnabled(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"Bike exit Zone:Finish"}));
+}
+
+TEST_F(PhysicsTrigger, TriggersOnBodiesAndOverlappingTriggers) {
+    // A trigger carried by the body meets a static trigger and a static wall; static against
+    // static stays silent.
+    wheel.getComponent<SphereCollider>()->setTrigger(true);
+    SceneObject& wall = rt.createObject("Wall");
+    wall.transform().setPosition({20, 2, 0});
+    wall.addComponent<BoxCollider>();
+    wall.addComponent<TriggerLog>(events);
+    rt.frame(0.01f);
+    log.clear();
+    at(0);
+    EXPECT_EQ(log, (std::vector<std::string>{"Zone enter Wheel:Player", "Wheel enter Zone:Finish",
+                                             "Bike enter Zone:Finish"}));
+    log.clear();
+    at(20);
+    EXPECT_EQ(log, (std::vector<std::string>{"Zone exit Wheel:Player", "Wheel exit Zone:Finish", "Bike exit Zone:Finish",
+                                             "Wheel enter Wall:Untagged", "Bike enter Wall:Untagged",
+                                             "Wall enter Wheel:Player"}));
+    // Nothing solid touches: the trigger does not push.
+    EXPECT_EQ(body->velocity(), Vec3(0));
+}
+
+} // namespace
+} // namespace engine::test
