@@ -266,6 +266,23 @@ TEST_F(PhysicsBody, SceneFileSetsFields) {
     EXPECT_THROW(rt.spawnFromJson(unknown, "bad scene"), SceneError);
 }
 
+TEST_F(PhysicsBody, CopiesSimulateOnTheirOwn) {
+    groundBox();
+    SceneObject& original = box("Crate", {0, 3, 0}, {1, 1, 1}, 5);
+    original.getComponent<RigidBody>()->setCenterOfMass({0, -0.2f, 0});
+    steps(10);
+    SceneObject& copy = rt.instantiate(original, Vec3(4, 3, 0), identityQuat());
+    RigidBody& copied = *copy.getComponent<RigidBody>();
+    EXPECT_EQ(copied.mass(), 5);
+    EXPECT_NEAR(copied.centerOfMass().y, -0.2f, 1e-6f);
+    EXPECT_FALSE(copied.settings().inertiaTensor) << "still worked out from its colliders";
+    EXPECT_EQ(copied.velocity(), Vec3(0)) << "velocity is state, not a setting";
+    steps(100);
+    EXPECT_NEAR(copy.transform().position().y, 0.5f, 0.01f);
+    EXPECT_NEAR(copy.transform().position().x, 4, 0.01f);
+    EXPECT_NEAR(original.transform().position().x, 0, 0.01f);
+}
+
 TEST_F(PhysicsBody, SaveAndRestoreReplaysTheSameMotion) {
     groundBox();
     SceneObject& o = box("Tumbler", {0, 3, 0}, {1, 0.5f, 2}, 4);
