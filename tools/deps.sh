@@ -42,7 +42,7 @@ wheelie_build() {
     local jobs
     jobs=$(nproc 2>/dev/null || echo 2)
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$WHEELIE_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null || return 1
+        cmake -S "$WHEELIE_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null || return 1
     fi
     cmake --build "$dir" -j "$jobs" || return 1
 }

@@ -279,7 +279,9 @@ TEST_F(RuntimeFixture, AsyncLoadAdvancesOverFrames) {
     for (int i = 0; i < 10 && !op->isDone; ++i) {
         rt->frame(0.02f);
         progress.push_back(op->progress);
-        if (!op->isDone) EXPECT_NE(rt->find("a"), nullptr);  // the current scene keeps running
+        if (!op->isDone) {
+            EXPECT_NE(rt->find("a"), nullptr);  // the current scene keeps running
+        }
     }
     ASSERT_TRUE(op->isDone);
     EXPECT_GE(progress.size(), 3u);
