@@ -1,0 +1,83 @@
+// Ground triggers keep the ride's isgrounded flag: colliders tagged "Player" set it while they
+// stay in a trigger and clear it when they leave; other colliders change nothing.
+#include "Scripts/GameConstant.h"
+#include "Scripts/GameManager.h"
+#include "app/Runner.h"
+#include "engine/core/Json.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GroundTriggers : ::testing::Test {
+    std::unique_ptr<engine::Runtime> rt;
+
+    // Two triggers overlapping between x = 1 and x = 2, a kinematic probe tagged "Player" and an
+    // untagged one, both far away.
+    void SetUp() override {
+        GameConstant::reset();
+        rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
+        rt->spawnFromJson(engine::Json::parse(R"({"objects": [
+          {"name": "GameManager", "tag": "GameManager", "components": [{"type": "GameManager"}]},
+          {"name": "GroundA", "components": [
+            {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 2, 4]}}, {"type": "Ground"}]},
+          {"name": "GroundB", "position": [3, 0, 0], "components": [
+            {"type": "BoxCollider", "fields": {"isTrigger": true, "size": [4, 2, 4]}}, {"type": "Ground"}]},
+          {"name": "Bike", "tag": "Player", "position": [-20, 0, 0], "components": [
+            {"type": "RigidBody", "fields": {"isKinematic": true}},
+            {"type": "BoxCollider", "fields": {"size": [0.4, 0.4, 0.4]}}]},
+          {"name": "Prop", "position": [-20, 0, 10], "components": [
+            {"type": "RigidBody", "fields": {"isKinematic": true}},
+            {"type": "BoxCollider", "fields": {"size": [0.4, 0.4, 0.4]}}]}
+        ]})"),
+                          "ground test");
+        step();
+    }
+    void TearDown() override { rt.reset(); }
+
+    void step(int n = 1) {
+        for (int i = 0; i < n; ++i) rt->frame(0.02f);  // one physics step a frame
+    }
+    void place(const char* name, float x, float z = 0) { rt->find(name)->transform().setPosition({x, 0, z}); }
+    bool grounded() const { return GameManager::instance->isgrounded; }
+};
+
+TEST_F(GroundTriggers, FollowsThePlayerInAndOut) {
+    EXPECT_FALSE(grounded());
+    place("Bike", -1);
+    step();  // the step it enters
+    step();  // the first step it stays
+    EXPECT_TRUE(grounded());
+    step(5);
+    EXPECT_TRUE(grounded());
+    place("Bike", -20);
+    step();
+    EXPECT_FALSE(grounded());
+    step(3);
+    EXPECT_FALSE(grounded());
+}
+
+TEST_F(GroundTriggers, UntaggedCollidersChangeNothing) {
+    place("Prop", -1);
+    step(3);
+    EXPECT_FALSE(grounded());
+    GameManager::instance->isgrounded = true;
+    place("Prop", -20, 10);
+    step(2);
+    EXPECT_TRUE(grounded());
+}
+
+// Events of a step go out in the triggers' order, so leaving the later of two overlapping
+// triggers is seen: the flag is clear after that step and set again by the next one.
+TEST_F(GroundTriggers, LeavingOneOfTwoOverlappingTriggersClearsTheFlagForAStep) {
+    place("Bike", 1.5f);  // inside both
+    step(2);
+    ASSERT_TRUE(grounded());
+    place("Bike", 0);  // out of B, still in A
+    step();
+    EXPECT_FALSE(grounded());
+    step();
+    EXPECT_TRUE(grounded());
+}
+
+} // namespace

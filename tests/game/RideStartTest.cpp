@@ -1,0 +1,60 @@
+// The free-ride start of the ride scene: only the chosen bike is active, placed at the start.
+#include "Scripts/GameConstant.h"
+#include "Scripts/GameManager.h"
+#include "app/Runner.h"
+#include "engine/math/Angles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct RideStart : ::testing::Test {
+    std::unique_ptr<engine::Runtime> rt;
+    void SetUp() override { GameConstant::reset(); }
+    void TearDown() override {
+        rt.reset();
+        GameConstant::reset();
+    }
+    void load(int selection) {
+        GameConstant::Bikeselection = selection;
+        rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
+        rt->loadSceneNow("GamePlay");
+        rt->frame(0.02f);
+    }
+    GameManager& manager() { return *GameManager::instance; }
+};
+
+TEST_F(RideStart, TheChosenBikeAloneRidesFromTheStartPoint) {
+    for (int selection : {0, 1, 2}) {
+        load(selection);
+        GameManager& gm = manager();
+        ASSERT_EQ(gm.Bikes.size(), 3u);
+        ASSERT_EQ(gm.Player.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(gm.Bikes[i]->activeSelf(), i == selection) << selection << " " << i;
+            EXPECT_EQ(gm.Player[i]->activeInHierarchy(), i == selection) << selection << " " << i;
+        }
+        const engine::Transform& start = gm.SpwanPoint->transform();
+        const engine::Transform& bike = gm.Bikes[selection]->transform();
+        EXPECT_LT(glm::length(bike.position() - start.position()), 1e-4f) << selection;
+        EXPECT_NEAR(engine::deltaAngle(bike.eulerAngles().y, start.eulerAngles().y), 0, 1e-3f) << selection;
+        EXPECT_EQ(rt->find("rigid_bike"), gm.Player[selection].get()) << selection;
+        EXPECT_FALSE(gm.spawnPoints.empty());
+    }
+}
+
+TEST_F(RideStart, ASelectionBeyondTheBikesRidesTheFirstBike) {
+    for (int selection : {3, -1}) {
+        load(selection);
+        GameManager& gm = manager();
+        EXPECT_TRUE(gm.Bikes[0]->activeSelf()) << selection;
+        EXPECT_FALSE(gm.Bikes[1]->activeSelf()) << selection;
+        EXPECT_FALSE(gm.Bikes[2]->activeSelf()) << selection;
+        EXPECT_EQ(GameConstant::Bikeselection, 0);
+        EXPECT_TRUE(rt->log().contains("Bikeselection " + std::to_string(selection) + " names no bike of this ride; riding bike 0"));
+    }
+}
+
+} // namespace
