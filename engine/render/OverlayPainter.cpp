@@ -200,8 +200,9 @@ void OverlayPainter::drawGui(const std::vector<GuiCall>& calls) {
         if (call.kind == GuiCall::Kind::Label) {
             if (!call.text.empty()) {
                 const float size = static_cast<float>(call.fontSize > 0 ? call.fontSize : 14);
-                dl.AddText(font(size), size, ImVec2(r.x, r.y), call.color.packed(), call.text.c_str(), nullptr,
-                           r.width > 0 ? r.width : 0.0f);
+                // One line from the rect's corner, running past a narrow rect rather than breaking a
+                // word in two (the start screen's titles are wider than their rects).
+                dl.AddText(font(size), size, ImVec2(r.x, r.y), call.color.packed(), call.text.c_str());
             }
         } else if (const unsigned tex = textures_.get(call.texture)) {
             dl.AddImage(textureId(tex), ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), ImVec2(0, 0),
