@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace engine {
 
@@ -20,13 +21,29 @@ class Log;
 class Store;
 struct Time;
 
-// Gives a component class its registered type name.
+// Gives a component class its registered type name, and tells the runtime which of the hooks
+// called over and over the class overrides, so the frame passes and trigger events skip the
+// others.
 #define WHEELIE_COMPONENT(Class)                                                  \
 public:                                                                           \
     static constexpr std::string_view kTypeName = #Class;                         \
     std::string_view typeName() const override { return kTypeName; }              \
+    unsigned overriddenHooks() const override {                                   \
+        return ::engine::hookBit(&Class::onPhysicsStep, ::engine::kHookPhysicsStep) | \
+               ::engine::hookBit(&Class::onUpdate, ::engine::kHookUpdate) |       \
+               ::engine::hookBit(&Class::onLateUpdate, ::engine::kHookLateUpdate) | \
+               ::engine::hookBit(&Class::onGui, ::engine::kHookGui) |             \
+               ::engine::hookBit(&Class::onTriggerEnter, ::engine::kHookTriggerEnter) | \
+               ::engine::hookBit(&Class::onTriggerStay, ::engine::kHookTriggerStay) | \
+               ::engine::hookBit(&Class::onTriggerExit, ::engine::kHookTriggerExit); \
+    }                                                                             \
                                                                                   \
 private:
+
+// Those hooks, as bits of Component::overriddenHooks().
+inline constexpr unsigned kHookPhysicsStep = 1, kHookUpdate = 2, kHookLateUpdate = 4, kHookGui = 8;
+inline constexpr unsigned kHookTriggerEnter = 16, kHookTriggerStay = 32, kHookTriggerExit = 64;
+inline constexpr unsigned kAllHooks = 127;
 
 class Component {
 public:
@@ -36,6 +53,8 @@ public:
     Component& operator=(const Component&) = delete;
 
     virtual std::string_view typeName() const = 0;
+    // The hooks of the kHook... bits that this class overrides; all of them unless it says.
+    virtual unsigned overriddenHooks() const { return kAllHooks; }
 
     // Hooks.
     virtual void onCreate() {}
@@ -102,5 +121,12 @@ private:
     bool destroyQueued_ = false;
     uint64_t order_ = 0;      // creation order, for stable hook order
 };
+
+// `bit` when the hook was overridden below Component (the member pointer names the class that
+// declares the override).
+template <class Declaring, class... Args>
+constexpr unsigned hookBit(void (Declaring::*)(Args...), unsigned bit) {
+    return std::is_same_v<Declaring, Component> ? 0u : bit;
+}
 
 } // namespace engine

@@ -66,6 +66,30 @@ SceneObject& Runtime::createObject(std::string name, SceneObject* parent) { retu
 void Runtime::registerComponent(Component& c) {
     c.order_ = nextOrder_++;
     components_.push_back(&c);
+    hookMasks_.push_back(static_cast<unsigned char>(c.overriddenHooks()));
+    ++componentsVersion_;
+}
+
+void Runtime::refreshHookLists() {
+    if (hookListsVersion_ == componentsVersion_) return;
+    static constexpr unsigned kPassHooks[4] = {kHookPhysicsStep, kHookUpdate, kHookLateUpdate, kHookGui};
+    for (int slot = 0; slot < 4; ++slot) {
+        hookLists_[slot].clear();
+        for (size_t i = 0; i < components_.size(); ++i)
+            if (components_[i] && (hookMasks_[i] & kPassHooks[slot])) hookLists_[slot].push_back(static_cast<uint32_t>(i));
+    }
+    hookListsVersion_ = componentsVersion_;
+}
+
+const std::vector<Component*>& Runtime::componentsMatching(std::type_index type, bool (*matches)(const Component*)) const {
+    TypeMatches& m = typeMatches_[type];
+    if (m.version != componentsVersion_) {
+        m.components.clear();
+        for (Component* c : components_)
+            if (c && matches(c)) m.components.push_back(c);
+        m.version = componentsVersion_;
+    }
+    return m.components;
 }
 
 SceneObject* Runtime::find(std::string_view name) const {
@@ -403,7 +427,7 @@ void Runtime::physicsSteps() {
     const double dt = Time::kFixedDeltaTime;
     while ((time_.physicsSteps + 1) * dt <= time_.time + kTimeEpsilon) {
         time_.inPhysicsStep = true;
-        forEachLive([](Component& c) { c.onPhysicsStep(); });
+        forEachWithHook(0, [](Component& c) { c.onPhysicsStep(); });
         physics_->step(Time::kFixedDeltaTime);
         time_.inPhysicsStep = false;
         ++time_.physicsSteps;
@@ -464,6 +488,7 @@ void Runtime::destroyNow(SceneObject& o) {
         c->life_.reset();
         std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
     }
+    ++componentsVersion_;
     o.life_.reset();
     o.destroyQueued_ = true;
     if (SceneObject* p = o.transform().parent()) p->transform().detachChild(&o);
@@ -497,6 +522,7 @@ void Runtime::flushDestroys() {
             if (o.live_) c->onDestroy();
             stopRoutines(*c);
             std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+            ++componentsVersion_;
             std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
         }
         auto objs = std::move(destroyQueue_);
@@ -512,8 +538,20 @@ void Runtime::flushDestroys() {
 }
 
 void Runtime::compactComponents() {
-    std::erase(components_, nullptr);
     std::erase(startQueue_, nullptr);
+    if (compactedVersion_ == componentsVersion_) return;  // nothing came or went
+    ++componentsVersion_;  // indices move
+    compactedVersion_ = componentsVersion_;
+    ++compactions_;
+    size_t kept = 0;
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (components_[i]) {
+            components_[kept] = components_[i];
+            hookMasks_[kept] = hookMasks_[i];
+            ++kept;
+        }
+    components_.resize(kept);
+    hookMasks_.resize(kept);
 }
 
 void Runtime::frame(float unscaledDeltaTime) {
@@ -540,7 +578,7 @@ void Runtime::frame(float unscaledDeltaTime) {
 
     // 3. physics, then updates
     physicsSteps();
-    forEachLive([](Component& c) { c.onUpdate(); });
+    forEachWithHook(1, [](Component& c) { c.onUpdate(); });
 
     // 4. pointers
     ui_->routePointers();
@@ -555,11 +593,11 @@ void Runtime::frame(float unscaledDeltaTime) {
     // 6. animation (animators evaluate here, then their onIk hooks run)
 
     // 7. late updates
-    forEachLive([](Component& c) { c.onLateUpdate(); });
+    forEachWithHook(2, [](Component& c) { c.onLateUpdate(); });
 
     // 8. GUI pass, then drawing
     gui_->beginFrame(settings_.screenWidth, settings_.screenHeight);
-    forEachLive([](Component& c) { c.onGui(); });
+    forEachWithHook(3, [](Component& c) { c.onGui(); });
     if (drawer_) drawer_(*this);
 
     // 9. end of frame

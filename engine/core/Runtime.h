@@ -25,6 +25,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -147,10 +149,13 @@ public:
     // Every live component of type T, in hook order (started or not).
     template <class T>
     std::vector<T*> componentsOfType() const {
+        // Systems ask every frame; the matches are kept until components come or go.
+        const std::vector<Component*>& all =
+            componentsMatching(typeid(T), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
         std::vector<T*> out;
-        for (Component* c : components_)
-            if (c && !c->destroyQueued_)
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        out.reserve(all.size());
+        for (Component* c : all)
+            if (!c->destroyQueued_) out.push_back(static_cast<T*>(c));
         return out;
     }
 
@@ -179,6 +184,19 @@ private:
 
     SceneObject& newObject(std::string name, SceneObject* parent, bool live);
     void registerComponent(Component& c);
+    // forEachLive for one per-frame hook, over the components whose class overrides it.
+    template <class F>
+    void forEachWithHook(int slot, F&& fn) {
+        refreshHookLists();
+        const uint64_t compactions = compactions_;
+        for (size_t k = 0; k < hookLists_[slot].size(); ++k) {
+            if (compactions_ != compactions) return;  // a scene was replaced inside a hook
+            Component* c = components_[hookLists_[slot][k]];
+            if (c && c->started_ && !c->destroyQueued_ && c->isActiveAndEnabled()) fn(*c);
+        }
+    }
+    void refreshHookLists();
+    const std::vector<Component*>& componentsMatching(std::type_index type, bool (*matches)(const Component*)) const;
     void activateTree(SceneObject& root);
     void startPending();
     void physicsSteps();
@@ -209,6 +227,19 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;     // live, in creation order
     std::vector<std::unique_ptr<SceneObject>> templates_;   // hidden originals
     std::vector<Component*> components_;                    // hook order; null when destroyed
+    std::vector<unsigned char> hookMasks_;                  // overriddenHooks() of components_[i]
+    // Per frame pass (physics step, update, late update, GUI): indices into components_ of those
+    // that override its hook, as of hookListsVersion_.
+    std::vector<uint32_t> hookLists_[4];
+    uint64_t hookListsVersion_ = ~0ull;
+    uint64_t compactions_ = 0;
+    uint64_t componentsVersion_ = 0;                        // changes when components come or go
+    uint64_t compactedVersion_ = 0;                         // componentsVersion_ at the last compaction
+    struct TypeMatches {
+        uint64_t version = ~0ull;
+        std::vector<Component*> components;
+    };
+    mutable std::unordered_map<std::type_index, TypeMatches> typeMatches_;
     std::vector<Component*> startQueue_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;

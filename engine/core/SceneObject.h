@@ -49,6 +49,12 @@ public:
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
+    // Every component not being destroyed, in order, without building a list.
+    template <class F>
+    void forEachComponent(F&& fn) const {
+        for (const auto& c : components_)
+            if (!c->destroyQueued_) fn(*c);
+    }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;

@@ -15,10 +15,12 @@
 #include "engine/physics/TyreSolver.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace engine {
@@ -652,6 +654,46 @@ struct TouchCollector : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Whether two convex shapes overlap. GJK alone answers that: the contact points and depths a
+// full contact test works out (EPA, the costly part when a body sits deep in a trigger) are not
+// needed. GJK measures the shapes without their margins, which wrap them. Empty: GJK failed.
+std::optional<bool> convexOverlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b,
+                                  const btTransform& tb) {
+    btGjkEpaSolver2::sResults r;
+    btVector3 guess = tb.getOrigin() - ta.getOrigin();
+    if (guess.length2() < 1e-12f) guess = btVector3(1, 0, 0);
+    if (btGjkEpaSolver2::Distance(&a, ta, &b, tb, guess, r)) return r.distance <= a.getMargin() + b.getMargin();
+    if (r.status == btGjkEpaSolver2::sResults::Penetrating) return true;
+    return std::nullopt;
+}
+
+// The compound children of `body` that overlap a convex trigger, when all of them are convex.
+std::optional<std::vector<int>> convexChildrenTouching(const btConvexShape& trigger, const btTransform& tx,
+                                                       const btVector3& lo, const btVector3& hi,
+                                                       const btCollisionObject& body) {
+    const auto* compound = dynamic_cast<const btCompoundShape*>(body.getCollisionShape());
+    if (!compound) return std::nullopt;
+    const bool alignedBox = trigger.getShapeType() == BOX_SHAPE_PROXYTYPE && tx.getBasis() == btMatrix3x3::getIdentity();
+    std::vector<int> touching;
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        const btCollisionShape* child = compound->getChildShape(i);
+        if (!child->isConvex()) return std::nullopt;
+        const btTransform cx = body.getWorldTransform() * compound->getChildTransform(i);
+        btVector3 clo, chi;
+        child->getAabb(cx, clo, chi);
+        if (!TestAabbAgainstAabb2(lo, hi, clo, chi)) continue;
+        if (alignedBox && lo.x() <= clo.x() && lo.y() <= clo.y() && lo.z() <= clo.z() && chi.x() <= hi.x() &&
+            chi.y() <= hi.y() && chi.z() <= hi.z()) {
+            touching.push_back(i);  // inside an unrotated box: its bounds are the box
+            continue;
+        }
+        const std::optional<bool> overlap = convexOverlap(trigger, tx, *static_cast<const btConvexShape*>(child), cx);
+        if (!overlap) return std::nullopt;
+        if (*overlap) touching.push_back(i);
+    }
+    return touching;
+}
+
 } // namespace
 
 void PhysicsWorld::updateTriggers() {
@@ -675,7 +717,19 @@ void PhysicsWorld::updateTriggers() {
         btVector3 lo, hi;
         self->getCollisionShape()->getAabb(self->getWorldTransform(), lo, hi);
         AabbCollector candidates;
-        w.getBroadphase()->aabbTest(lo, hi, candidates);
+        if (t->body_) {
+            w.getBroadphase()->aabbTest(lo, hi, candidates);
+        } else {
+            // A static trigger can only meet what moves: bodies, and triggers carried by bodies.
+            auto consider = [&](btCollisionObject* o) {
+                const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+                if (proxy && TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) candidates.found.push_back(o);
+            };
+            for (RigidBody* b : bodies_)
+                if (b->body_ && b->body_->isInWorld()) consider(b->body_.get());
+            for (Collider* c : colliders_)
+                if (c->isTrigger_ && c->body_ && c->object_) consider(c->object_.get());
+        }
         for (btCollisionObject* o : candidates.found) {
             if (o == self) continue;
             if (o->getUserIndex() == kColliderObject) {
@@ -690,6 +744,15 @@ void PhysicsWorld::updateTriggers() {
             } else if (o->getUserIndex() == kBodyObject) {
                 RigidBody* body = static_cast<RigidBody*>(o->getUserPointer());
                 if (body == t->body_ || body->children_.empty()) continue;
+                if (self->getCollisionShape()->isConvex()) {
+                    const auto touched = convexChildrenTouching(*static_cast<const btConvexShape*>(self->getCollisionShape()),
+                                                                self->getWorldTransform(), lo, hi, *o);
+                    if (touched) {
+                        for (int i : *touched)
+                            if (i < static_cast<int>(body->children_.size())) add(*t, *body->children_[i]);
+                        continue;
+                    }
+                }
                 TouchCollector touch;
                 touch.compoundOwner = o;
                 w.contactPairTest(self, o, touch);

@@ -85,14 +85,18 @@ void TriggerTracker::remove(const Collider& collider) {
 
 void TriggerTracker::deliver(Event event, const Pair& pair) {
     // A collider that has left the world hears nothing more; the other side does.
-    auto send = [event](const Collider& from, Collider& other) {
+    const unsigned hook = event == Event::Enter ? kHookTriggerEnter : event == Event::Stay ? kHookTriggerStay : kHookTriggerExit;
+    auto send = [event, hook](const Collider& from, Collider& other) {
         if (!from.inWorld()) return;
         SceneObject* objects[2];
         receivers(from, objects);
         for (SceneObject* o : objects) {
             if (!o) continue;
+            // Only components that handle this event; most objects have none.
             std::vector<Ref<Component>> targets;
-            for (Component* c : o->getComponents<Component>()) targets.emplace_back(c);
+            o->forEachComponent([&](Component& c) {
+                if (c.overriddenHooks() & hook) targets.emplace_back(&c);
+            });
             for (const Ref<Component>& ref : targets) {
                 Component* c = ref.get();
                 if (!c || !c->started() || !c->isLive()) continue;
