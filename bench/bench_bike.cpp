@@ -1,0 +1,239 @@
+// Cost of riding: one headless frame of the ride scene at 60 fps with the sport bike on the
+// throttle (about one physics step and all the game's logic), the same physics in a bare Bullet
+// world with nothing of the runtime around it, and loading the ride scene.
+//   ninja -C build bench_bike && build/bench/bench_bike
+#include <benchmark/benchmark.h>
+
+#include "Scripts/GameConstant.h"
+#include "app/Runner.h"
+#include "engine/input/Input.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsWheel.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/SphereCollider.h"
+#include "kestrelrig/Scripts/BikeController.h"
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace engine;
+
+constexpr float kCruise = 45;  // km/h: the rider holds the throttle below it
+constexpr int kLap = 1500;     // frames before the bike is put back at the start of the straight
+
+std::unique_ptr<Runtime> rideScene() {
+    GameConstant::reset();
+    auto rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
+    rt->loadSceneNow("GamePlay");
+    rt->frame(1.0f / 60);
+    return rt;
+}
+
+void BM_RideFrame(benchmark::State& state) {
+    auto rt = rideScene();
+    BikeController& bike = *rt->find("rigid_bike")->getComponent<BikeController>();
+    const Vec3 start = bike.transform().position();
+    for (int i = 0; i < 180; ++i) {
+        rt->input().setKey("W", bike.bikeSpeed < kCruise);
+        rt->frame(1.0f / 60);
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        rt->input().setKey("W", bike.bikeSpeed < kCruise);
+        rt->frame(1.0f / 60);
+        if (++frame % kLap == 0) {
+            state.PauseTiming();
+            bike.transform().setPosition(start);  // keeps its speed: teleported, not stopped
+            state.ResumeTiming();
+        }
+    }
+    state.counters["kmh"] = bike.bikeSpeed;
+}
+BENCHMARK(BM_RideFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
+btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+
+// The ride scene's colliders and the bike, rebuilt in Bullet alone: the same shapes, poses,
+// mass, inertia and centre of mass, triggers in a group the broadphase never pairs (as the
+// runtime keeps them), and per step the wheels' two rays plus the two rays that place the drawn
+// wheels, with a spring and a drive force.
+struct BareWorld {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btTriangleMesh>> meshes;
+    std::vector<std::unique_ptr<btCollisionObject>> statics;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    struct Wheel {
+        btVector3 top;  // body axes, from the centre of mass
+        float reach, radius, travel, spring, damper, relaxed;
+    };
+    std::vector<Wheel> wheels;
+    float driveForce = 0;
+
+    btCollisionShape* shapeOf(const Collider& c, const Vec3& scale) {
+        std::unique_ptr<btCollisionShape> s;
+        if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
+            s = std::make_unique<btBoxShape>(bt(b->size() * scale * 0.5f));
+        } else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) {
+            const float r = k->radius() * std::max({scale.x, scale.y, scale.z});
+            const float h = std::max(k->height() - 2 * k->radius(), 0.0f);
+            if (k->direction() == 0) s = std::make_unique<btCapsuleShapeX>(r, h);
+            else if (k->direction() == 2) s = std::make_unique<btCapsuleShapeZ>(r, h);
+            else s = std::make_unique<btCapsuleShape>(r, h);
+        } else if (auto* sp = dynamic_cast<const SphereCollider*>(&c)) {
+            s = std::make_unique<btSphereShape>(sp->radius() * scale.x);
+        } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
+            auto mesh = std::make_unique<btTriangleMesh>(true, false);
+            const auto& v = m->vertices();
+            const auto& t = m->triangles();
+            for (size_t i = 0; i + 2 < t.size(); i += 3)
+                mesh->addTriangle(bt(v[t[i]] * scale), bt(v[t[i + 1]] * scale), bt(v[t[i + 2]] * scale), false);
+            s = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+            meshes.push_back(std::move(mesh));
+        }
+        shapes.push_back(std::move(s));
+        return shapes.back().get();
+    }
+
+    explicit BareWorld(Runtime& rt) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+        world.getDispatchInfo().m_deterministicOverlappingPairs = true;
+        world.setForceUpdateAllAabbs(false);
+        BikeController& bike = *rt.find("rigid_bike")->getComponent<BikeController>();
+        RigidBody& rb = *bike.m_body;
+        const Transform& bt0 = rb.transform();
+        const Vec3 com = rb.centerOfMass();
+        compound = std::make_unique<btCompoundShape>();
+        for (Collider* c : rt.componentsOfType<Collider>()) {
+            if (!c->inWorld()) continue;
+            const Transform& t = c->transform();
+            if (c->attachedRigidBody() == &rb) {
+                const Vec3 local = bt0.inverseTransformPoint(t.transformPoint(c->center())) - com;
+                const Quat r = glm::inverse(bt0.rotation()) * t.rotation();
+                compound->addChildShape(btTransform(bt(r), bt(local)), shapeOf(*c, t.lossyScale()));
+                continue;
+            }
+            auto o = std::make_unique<btCollisionObject>();
+            o->setCollisionShape(shapeOf(*c, t.lossyScale()));
+            o->setWorldTransform(btTransform(bt(t.rotation()), bt(t.transformPoint(c->center()))));
+            if (c->isTrigger()) {
+                o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                world.addCollisionObject(o.get(), 64, 0);
+            } else {
+                world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
+                                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+            }
+            statics.push_back(std::move(o));
+        }
+        const Vec3 inertia = rb.inertiaTensor();
+        btRigidBody::btRigidBodyConstructionInfo info(rb.mass(), nullptr, compound.get(), bt(inertia));
+        body = std::make_unique<btRigidBody>(info);
+        body->setActivationState(DISABLE_DEACTIVATION);
+        body->setDamping(0, 0.5f);
+        body->setCenterOfMassTransform(btTransform(bt(bt0.rotation()), bt(bt0.transformPoint(com))));
+        world.addRigidBody(body.get());
+        for (PhysicsWheel* w : {bike.coll_frontWheel.get(), bike.coll_rearWheel.get()}) {
+            const Vec3 top = bt0.inverseTransformPoint(w->transform().transformPoint(w->center())) - com;
+            const SuspensionSpring s = w->suspensionSpring();
+            wheels.push_back({bt(top), w->suspensionDistance() + w->radius(), w->radius(), w->suspensionDistance(),
+                              s.spring, std::min(s.damper, 800.0f), s.targetPosition * w->suspensionDistance()});
+        }
+        driveForce = 300;
+    }
+
+    struct SkipSelf : btCollisionWorld::ClosestRayResultCallback {
+        SkipSelf(const btVector3& a, const btVector3& b, const btCollisionObject* self)
+            : ClosestRayResultCallback(a, b), self(self) {}
+        bool needsCollision(btBroadphaseProxy* p) const override {
+            return p->m_clientObject != self && ClosestRayResultCallback::needsCollision(p);
+        }
+        const btCollisionObject* self;
+    };
+    bool ray(const btVector3& from, const btVector3& to, btVector3& point, btVector3& normal, float& fraction) {
+        SkipSelf r(from, to, body.get());
+        r.m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
+        r.m_collisionFilterMask = btBroadphaseProxy::AllFilter ^ 64;
+        r.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        world.rayTest(from, to, r);
+        if (!r.hasHit()) return false;
+        point = r.m_hitPointWorld;
+        normal = r.m_hitNormalWorld;
+        fraction = r.m_closestHitFraction;
+        return true;
+    }
+
+    void step() {
+        const btTransform& t = body->getCenterOfMassTransform();
+        const btVector3 down = t.getBasis() * btVector3(0, -1, 0);
+        const btVector3 forward = t.getBasis() * btVector3(0, 0, 1);
+        for (size_t i = 0; i < wheels.size(); ++i) {
+            const Wheel& w = wheels[i];
+            const btVector3 top = t * w.top;
+            btVector3 point, normal, p2, n2;
+            float fraction = 1, f2 = 1;
+            if (!ray(top, top + down * w.reach, point, normal, fraction)) continue;
+            ray(top, top + down * w.reach, p2, n2, f2);  // where the drawn wheel goes
+            const btVector3 rel = point - body->getCenterOfMassPosition();
+            const float compression = w.reach * (1 - fraction);
+            const float speed = -body->getVelocityInLocalPoint(rel).dot(normal);
+            const float push = std::max(0.0f, w.spring * (compression - w.relaxed) + w.damper * speed);
+            body->applyForce(normal * push, rel);
+            // The rear wheel drives, holding the cruising speed.
+            if (i == 1 && body->getLinearVelocity().dot(forward) < kCruise / 3.6f) body->applyForce(forward * driveForce, rel);
+        }
+        world.stepSimulation(0.02f, 0, 0.02f);
+    }
+};
+
+void BM_BareBulletStep(benchmark::State& state) {
+    auto rt = rideScene();
+    for (int i = 0; i < 60; ++i) rt->frame(1.0f / 60);  // settled on its wheels
+    BareWorld bare(*rt);
+    rt.reset();  // nothing of the runtime is left running
+    for (int i = 0; i < 50; ++i) bare.step();
+    bare.body->setLinearVelocity(btVector3(0, 0, kCruise / 3.6f));
+    const btTransform start = bare.body->getCenterOfMassTransform();
+    int frame = 0;
+    for (auto _ : state) {
+        bare.step();
+        benchmark::DoNotOptimize(bare.body->getCenterOfMassPosition());
+        if (++frame % kLap == 0) {
+            state.PauseTiming();
+            btTransform back = bare.body->getCenterOfMassTransform();
+            back.setOrigin(start.getOrigin());
+            bare.body->setCenterOfMassTransform(back);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["kmh"] = bare.body->getLinearVelocity().length() * 3.6f;
+}
+BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_LoadRideScene(benchmark::State& state) {
+    GameConstant::reset();
+    auto rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
+    for (auto _ : state) {
+        rt->loadSceneNow("GamePlay");
+        rt->frame(1.0f / 60);  // the old scene goes and the new one starts
+    }
+}
+BENCHMARK(BM_LoadRideScene)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+} // namespace
+
+BENCHMARK_MAIN();
