@@ -14,6 +14,27 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+// A name in lower case for the lookups game code makes many times a frame; short names need no
+// allocation.
+class LowerName {
+public:
+    explicit LowerName(std::string_view s) {
+        if (s.size() <= sizeof(buffer_)) {
+            for (size_t i = 0; i < s.size(); ++i) buffer_[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+            view_ = std::string_view(buffer_, s.size());
+        } else {
+            long_ = lower(s);
+            view_ = long_;
+        }
+    }
+    std::string_view view() const { return view_; }
+
+private:
+    char buffer_[32];
+    std::string long_;
+    std::string_view view_;
+};
+
 struct KeyAxis {
     const char* name;
     const char* positive[2];
@@ -139,7 +160,7 @@ void Input::updateAxis(const std::string& axis, float target, float dt) {
 }
 
 const Input::Button* Input::findKey(std::string_view name) const {
-    auto it = keys_.find(lower(name));
+    auto it = keys_.find(LowerName(name).view());
     return it == keys_.end() ? nullptr : &it->second;
 }
 
@@ -166,7 +187,7 @@ bool Input::getKeyUp(std::string_view name) const {
 }
 
 float Input::getAxis(std::string_view axis) const {
-    auto it = axes_.find(lower(axis));
+    auto it = axes_.find(LowerName(axis).view());
     return it == axes_.end() ? 0.0f : it->second;
 }
 
