@@ -135,8 +135,8 @@ TEST(Runner, AStoreThatIsNotAStoreIsMovedAsideAndTheGameStartsFromDefaults) {
 
 TEST(Runner, ScriptedPointersAndClicksReachTheTouchControls) {
     TempDir d;
-    d.write("in.json", R"([{"frame": 3, "click": "Button_X"}, {"frame": 10, "pointer": "down", "x": 1100, "y": 200, "id": 0},
-                           {"frame": 12, "pointer": "up", "x": 1100, "y": 200, "id": 0}, {"frame": 20, "call": "GameManager.NoSuch"}])");
+    d.write("in.json", R"([{"frame": 3, "click": "Button_X"}, {"frame": 10, "pointer": "down", "x": 1100, "y": 420, "id": 0},
+                           {"frame": 12, "pointer": "up", "x": 1100, "y": 420, "id": 0}, {"frame": 20, "call": "GameManager.NoSuch"}])");
     RunResult r = runGame(d, headless(d, "--scene GamePlay --frames 25 --input " + quote((d / "in.json").string()) +
                                          " --watch gameScenario:mobileControls.inputVector.z --trace " + quote((d / "t.csv").string()) +
                                          " --report " + quote((d / "r.json").string())));
