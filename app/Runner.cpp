@@ -15,8 +15,8 @@ namespace app {
 
 using engine::Json;
 
-// The ride until the menus exist.
-const char* const kFirstScene = "GamePlay";
+// The demonstration start screen until the game's own main menu exists.
+const char* const kFirstScene = "tolvar_MainMenu";
 
 std::filesystem::path defaultAssetDir() {
     if (const char* env = std::getenv("WHEELIE_ASSETS"); env && *env) return env;
