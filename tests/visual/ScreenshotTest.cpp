@@ -219,3 +219,26 @@ TEST_F(Screenshot, GuiPassTurnsTexturesAboutTheirPivot) {
 }
 
 } // namespace
+
+// The ride as a player sees it after a second and a half of throttle: track, bike and dials.
+TEST_F(Screenshot, RideShowsTheTrackTheBikeAndTheDials) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path shot = scratch("ride.png"), log = scratch("ride.log"), input = scratch("ride.json");
+    std::ofstream(input) << R"([{"frame": 5, "key": "W", "down": true}])";
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 90 --no-vsync --input " +
+                            input.string() + " --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
+    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
+    const Image img = Image::load(shot);
+    ASSERT_EQ(img.width, 1280) << readFile(log);
+    EXPECT_GT(img.distinctColours(), 2000u);
+    const auto sky = img.mean(640, 40);
+    EXPECT_GT(sky[2], sky[0] + 30) << "the sky is blue";
+    // The speed dial's face: 0.85 W, 0.8 H, half the 256-pixel texture, dark.
+    const auto dial = img.mean(1088 + 64, 576 + 64, 20);
+    EXPECT_GT(distance(dial, sky), 150);
+    EXPECT_LT(dial[0] + dial[1] + dial[2], 200) << "dial face";
+    // The bike sits in the middle of the lower half, darker and redder than the road around it.
+    const auto bike = img.mean(640, 470, 12);
+    const auto road = img.mean(420, 600, 6);
+    EXPECT_GT(distance(bike, road), 40);
+}
