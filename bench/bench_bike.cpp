@@ -221,6 +221,7 @@ void BM_BareBulletStep(benchmark::State& state) {
         }
     }
     state.counters["kmh"] = bare.body->getLinearVelocity().length() * 3.6f;
+    state.counters["contacts"] = bare.world.getDispatcher()->getNumManifolds();
 }
 BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 

@@ -413,6 +413,7 @@ void Runtime::startPending() {
     // Components enabled during a start run start at the beginning of the next frame.
     std::vector<Component*> queue;
     queue.swap(startQueue_);
+    std::erase(queue, nullptr);
     std::sort(queue.begin(), queue.end(), [](Component* a, Component* b) { return a->order_ < b->order_; });
     for (Component* c : queue) {
         c->startQueued_ = false;
@@ -487,6 +488,8 @@ void Runtime::destroyNow(SceneObject& o) {
         stopRoutines(*c);
         c->life_.reset();
         std::replace(components_.begin(), components_.end(), c.get(), static_cast<Component*>(nullptr));
+        // Enabled during the last start pass and not started yet: it must not start now.
+        if (c->startQueued_) std::replace(startQueue_.begin(), startQueue_.end(), c.get(), static_cast<Component*>(nullptr));
     }
     ++componentsVersion_;
     o.life_.reset();
@@ -522,6 +525,7 @@ void Runtime::flushDestroys() {
             if (o.live_) c->onDestroy();
             stopRoutines(*c);
             std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+            if (c->startQueued_) std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
             ++componentsVersion_;
             std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
         }

@@ -57,4 +57,17 @@ TEST_F(RideStart, ASelectionBeyondTheBikesRidesTheFirstBike) {
     }
 }
 
+// The start re-enables the chosen bike, so its components wait for the next frame's start pass;
+// a reload before that frame must not start the destroyed ones.
+TEST_F(RideStart, ReloadingRightAfterTheStartIsSafe) {
+    load(0);
+    for (int i = 0; i < 3; ++i) {
+        rt->loadSceneNow("GamePlay");
+        rt->frame(0.02f);
+    }
+    for (int i = 0; i < 10; ++i) rt->frame(0.02f);
+    ASSERT_NE(rt->find("rigid_bike"), nullptr);
+    EXPECT_TRUE(manager().Bikes[0]->activeSelf());
+}
+
 } // namespace
