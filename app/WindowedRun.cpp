@@ -6,9 +6,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace app {
 
@@ -22,12 +29,47 @@ double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Seconds since this process started, from the kernel's record of its start (10 ms steps), so
+// the time before main() (loading libraries) counts too.
+double secondsSinceProcessStart() {
+    std::ifstream in("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Field 22, the start time in clock ticks after boot; the command name before it may hold spaces.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long startTicks = 0;
+    if (!(fields >> startTicks)) return -1;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 -
+           static_cast<double>(startTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// WHEELIE_RENDER_QUALITY picks the renderer's quality profile (engine/render/RenderQuality.h).
+bool renderQualityFromEnvironment(engine::RenderQuality& quality) {
+    const char* env = std::getenv("WHEELIE_RENDER_QUALITY");
+    if (!env || !*env) return true;
+    const auto parsed = engine::parseRenderQuality(env);
+    if (!parsed) {
+        std::fprintf(stderr, "wheelie: WHEELIE_RENDER_QUALITY=%s: expected auto, full or light\n", env);
+        return false;
+    }
+    quality = *parsed;
+    return true;
+}
+
 } // namespace
 
 int runWindowed(engine::Runtime& runtime, const Options& options, const std::function<void(long long)>& beforeFrame,
                 const std::function<void(long long)>& afterFrame) {
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::Renderer> renderer;
+    engine::RendererSettings rendererSettings;
+    if (!renderQualityFromEnvironment(rendererSettings.quality)) return 2;
     try {
         engine::WindowSettings ws;
         ws.width = options.width;
@@ -36,17 +78,22 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         ws.fullscreen = options.fullscreen;
         window = std::make_unique<engine::Window>(ws);
         window->syncScreenSize(runtime);
-        renderer = std::make_unique<engine::Renderer>(runtime);
+        renderer = std::make_unique<engine::Renderer>(runtime, rendererSettings);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wheelie: %s\n", e.what());
         return 1;
     }
     runtime.setFrameDrawer([&](engine::Runtime&) { renderer->draw(); });
+    // Frame rates measured with vsync still on would only show the display's rate.
+    if (!options.vsync && window->swapInterval() != 0)
+        std::fprintf(stderr, "wheelie: --no-vsync: the GL driver keeps waiting for the display (swap interval %d)\n",
+                     window->swapInterval());
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     double cpuInFrames = 0;
+    double firstFrameAt = -1;  // s from the process start to the first frame on screen
     long long frame = 0;
     // The first frame has no measured time before it; it counts as one at 60 Hz.
     float dt = 1.0f / 60;
@@ -59,6 +106,7 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         afterFrame(frame);
         ++frame;
         window->swap();
+        if (firstFrameAt < 0) firstFrameAt = secondsSinceProcessStart();
         if (runtime.quitRequested()) break;
         const Clock::time_point now = Clock::now();
         dt = std::chrono::duration<float>(now - last).count();
@@ -72,9 +120,9 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         status = 1;
     }
     runtime.setFrameDrawer({});
-    std::printf("frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f\n", frame, seconds,
+    std::printf("frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f, first frame after %.2f s\n", frame, seconds,
                 seconds > 0 ? static_cast<double>(frame) / seconds : 0.0,
-                frame > 0 ? cpuInFrames * 1000.0 / static_cast<double>(frame) : 0.0);
+                frame > 0 ? cpuInFrames * 1000.0 / static_cast<double>(frame) : 0.0, firstFrameAt);
     std::fflush(stdout);
     return status;
 }

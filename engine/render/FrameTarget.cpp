@@ -7,10 +7,11 @@
 
 namespace engine {
 
-FrameTarget::FrameTarget(int samples) : samples_(samples) {
+FrameTarget::FrameTarget(int samples, bool intoWindow) : samples_(samples), intoWindow_(intoWindow) {
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::clamp(samples_, 0, static_cast<int>(maxSamples));
+    if (samples_ == 1 || intoWindow_) samples_ = 0;
 }
 
 FrameTarget::~FrameTarget() { release(); }
@@ -18,50 +19,68 @@ FrameTarget::~FrameTarget() { release(); }
 void FrameTarget::release() {
     if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
     if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
-    if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
-    if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
-    if (resolveColor_) glDeleteRenderbuffers(1, &resolveColor_);
-    msaaFbo_ = resolveFbo_ = msaaColor_ = msaaDepth_ = resolveColor_ = 0;
+    for (unsigned* rb : {&msaaColor_, &msaaDepth_, &resolveColor_, &resolveDepth_})
+        if (*rb) glDeleteRenderbuffers(1, rb);
+    msaaFbo_ = resolveFbo_ = msaaColor_ = msaaDepth_ = resolveColor_ = resolveDepth_ = 0;
 }
 
 void FrameTarget::allocate() {
     release();
-    glGenRenderbuffers(1, &msaaColor_);
-    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width_, height_);
-    glGenRenderbuffers(1, &msaaDepth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH24_STENCIL8, width_, height_);
-    glGenFramebuffers(1, &msaaFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
-
-    glGenRenderbuffers(1, &resolveColor_);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    const auto storage = [&](GLenum format, int samples) {
+        GLuint rb = 0;
+        glGenRenderbuffers(1, &rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        if (samples > 1)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width_, height_);
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, format, width_, height_);
+        return rb;
+    };
+    if (multisampled()) {
+        msaaColor_ = storage(GL_RGBA8, samples_);
+        msaaDepth_ = storage(GL_DEPTH24_STENCIL8, samples_);
+        glGenFramebuffers(1, &msaaFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth_);
+    }
+    resolveColor_ = storage(GL_RGBA8, 0);
     glGenFramebuffers(1, &resolveFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+    if (!multisampled()) {
+        resolveDepth_ = storage(GL_DEPTH24_STENCIL8, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, resolveDepth_);
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
 }
 
 void FrameTarget::begin(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (width != width_ || height != height_ || !msaaFbo_) {
+    if (intoWindow_) {
         width_ = width;
         height_ = height;
-        allocate();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+        if (width != width_ || height != height_ || !resolveFbo_) {
+            width_ = width;
+            height_ = height;
+            allocate();
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, multisampled() ? msaaFbo_ : resolveFbo_);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
     glViewport(0, 0, width_, height_);
 }
 
 void FrameTarget::present() {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    drawn_ = true;
+    if (intoWindow_) return;
+    if (multisampled()) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -69,9 +88,10 @@ void FrameTarget::present() {
 }
 
 std::vector<uint8_t> FrameTarget::readPixels() const {
+    if (!drawn_) return {};
     std::vector<uint8_t> rows(static_cast<size_t>(width_) * height_ * 3);
-    if (!resolveFbo_) return {};
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, intoWindow_ ? 0 : resolveFbo_);
+    if (intoWindow_) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

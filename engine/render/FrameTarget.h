@@ -1,7 +1,10 @@
 #pragma once
-// Where a frame is drawn: a multisampled colour and depth buffer, resolved into a plain colour
-// texture that is copied to the window and kept until the next frame, so a screenshot can be
-// read back at any time after the frame.
+// Where a frame is drawn. Normally an off-screen colour and depth buffer, copied to the window and
+// kept until the next frame so a screenshot can be read back at any time after it; with
+// multisampling the samples are first resolved into a plain colour buffer.
+// Drawn straight into the window instead, the full-screen copy is saved: only for Mesa's software
+// rasterisers, whose swap copies the back buffer to the window and leaves it as it was, so the
+// last frame can still be read back from it after the swap.
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +12,9 @@ namespace engine {
 
 class FrameTarget {
 public:
-    explicit FrameTarget(int samples);
+    // `samples` per pixel (0 or 1: none); `intoWindow` draws into the window's back buffer and
+    // ignores `samples`.
+    FrameTarget(int samples, bool intoWindow);
     ~FrameTarget();
     FrameTarget(const FrameTarget&) = delete;
     FrameTarget& operator=(const FrameTarget&) = delete;
@@ -20,17 +25,22 @@ public:
     void present();
     int width() const { return width_; }
     int height() const { return height_; }
-    // RGB rows of the last presented frame, top row first.
+    int samples() const { return samples_; }
+    bool intoWindow() const { return intoWindow_; }
+    // RGB rows of the last presented frame, top row first; empty before the first frame.
     std::vector<uint8_t> readPixels() const;
 
 private:
     void allocate();
     void release();
+    bool multisampled() const { return samples_ > 1; }
 
     int samples_;
+    bool intoWindow_;
+    bool drawn_ = false;
     int width_ = 0, height_ = 0;
     unsigned msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
-    unsigned resolveFbo_ = 0, resolveColor_ = 0;
+    unsigned resolveFbo_ = 0, resolveColor_ = 0, resolveDepth_ = 0;
 };
 
 } // namespace engine

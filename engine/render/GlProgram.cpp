@@ -9,8 +9,9 @@ namespace engine {
 
 namespace {
 
-GLuint compile(GLenum kind, const char* source, const std::string& label) {
+GLuint compile(GLenum kind, const std::string& text, const std::string& label) {
     const GLuint s = glCreateShader(kind);
+    const char* source = text.c_str();
     glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);
     GLint ok = 0;
@@ -26,7 +27,7 @@ GLuint compile(GLenum kind, const char* source, const std::string& label) {
 
 } // namespace
 
-GlProgram::GlProgram(const char* vertexSource, const char* fragmentSource, std::string label) : label_(std::move(label)) {
+GlProgram::GlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string label) : label_(std::move(label)) {
     const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, label_);
     const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, label_);
     id_ = glCreateProgram();
@@ -59,12 +60,23 @@ int GlProgram::uniform(const char* name) {
     return loc;
 }
 
-void GlProgram::set(const char* name, int v) { glUniform1i(uniform(name), v); }
-void GlProgram::set(const char* name, float v) { glUniform1f(uniform(name), v); }
-void GlProgram::set(const char* name, const Vec2& v) { glUniform2fv(uniform(name), 1, glm::value_ptr(v)); }
-void GlProgram::set(const char* name, const Vec3& v) { glUniform3fv(uniform(name), 1, glm::value_ptr(v)); }
-void GlProgram::set(const char* name, const Vec4& v) { glUniform4fv(uniform(name), 1, glm::value_ptr(v)); }
-void GlProgram::set(const char* name, const glm::mat3& v) { glUniformMatrix3fv(uniform(name), 1, GL_FALSE, glm::value_ptr(v)); }
-void GlProgram::set(const char* name, const Mat4& v) { glUniformMatrix4fv(uniform(name), 1, GL_FALSE, glm::value_ptr(v)); }
+void GlProgram::set(const char* name, int v) { set(uniform(name), v); }
+void GlProgram::set(const char* name, float v) { set(uniform(name), v); }
+void GlProgram::set(const char* name, const Vec2& v) { set(uniform(name), v); }
+void GlProgram::set(const char* name, const Vec3& v) { set(uniform(name), v); }
+void GlProgram::set(const char* name, const Vec4& v) { set(uniform(name), v); }
+void GlProgram::set(const char* name, const glm::mat3& v) { set(uniform(name), v); }
+void GlProgram::set(const char* name, const Mat4& v) { set(uniform(name), v); }
+
+void GlProgram::set(int location, int v) { glUniform1i(location, v); }
+void GlProgram::set(int location, float v) { glUniform1f(location, v); }
+void GlProgram::set(int location, const Vec2& v) { glUniform2fv(location, 1, glm::value_ptr(v)); }
+void GlProgram::set(int location, const Vec3& v) { glUniform3fv(location, 1, glm::value_ptr(v)); }
+void GlProgram::set(int location, const Vec4& v) { glUniform4fv(location, 1, glm::value_ptr(v)); }
+void GlProgram::set(int location, const glm::mat3& v) { glUniformMatrix3fv(location, 1, GL_FALSE, glm::value_ptr(v)); }
+void GlProgram::set(int location, const Mat4& v) { glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(v)); }
+void GlProgram::set(int location, const Vec3* v, int count) {
+    if (count > 0) glUniform3fv(location, count, glm::value_ptr(v[0]));
+}
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/render/MeshLibrary.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -117,15 +118,18 @@ Mesh capsule(float r, float straight, int rings, int segments) {
 
 Mat4 xAxisToY() { return glm::rotate(Mat4(1), kPi / 2, Vec3(0, 0, 1)); }
 
-Mesh cylinder() {
+// Segments around a round shape at each level of detail.
+int around(int full, int detail) { return std::max(full >> detail, 8); }
+
+Mesh cylinder(int detail) {
     Mesh m;
-    m.append(lathe({{-0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {-0.5f, 0.5f}}, 24, Vec4(1)), xAxisToY());
+    m.append(lathe({{-0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {-0.5f, 0.5f}}, around(24, detail), Vec4(1)), xAxisToY());
     return m;
 }
 
-Mesh cone() {
+Mesh cone(int detail) {
     Mesh m;
-    m.append(lathe({{0.5f, 0}, {-0.5f, 0.5f}, {-0.5f, 0}}, 24, Vec4(1)), xAxisToY());
+    m.append(lathe({{0.5f, 0}, {-0.5f, 0.5f}, {-0.5f, 0}}, around(24, detail), Vec4(1)), xAxisToY());
     return m;
 }
 
@@ -142,17 +146,18 @@ Mesh ramp() {
     return m;
 }
 
-Mesh wheel() {
+Mesh wheel(int detail) {
     const Vec4 rubber(0.09f, 0.09f, 0.10f, 1);
     const Vec4 metal(0.82f, 0.83f, 0.86f, 1);
     const Vec4 dark(0.30f, 0.31f, 0.33f, 1);
-    const int segments = 36;
+    const int segments = around(36, detail);
+    const int tread = std::max(10 >> detail, 3);
     Mesh m;
     // Tyre: the bead sits on the rim at r = 0.35; the sidewalls rise to r = 0.40 and the tread
     // rounds over the top to r = 0.5, 0.22 wide.
     std::vector<Vec2> tyre = {{-0.095f, 0.35f}};
-    for (int i = 0; i <= 10; ++i) {
-        const float a = -kPi / 2 + kPi * static_cast<float>(i) / 10.0f;
+    for (int i = 0; i <= tread; ++i) {
+        const float a = -kPi / 2 + kPi * static_cast<float>(i) / static_cast<float>(tread);
         tyre.push_back({0.11f * std::sin(a), 0.40f + 0.10f * std::cos(a)});
     }
     tyre.push_back({0.095f, 0.35f});
@@ -163,7 +168,7 @@ Mesh wheel() {
     // Rim band and its lips.
     m.append(lathe({{-0.085f, 0.315f}, {0.085f, 0.315f}, {0.085f, 0.365f}, {-0.085f, 0.365f}}, segments, metal));
     // Hub, and the brake disc on the +x side.
-    Mesh hub = lathe({{-0.1f, 0}, {0.1f, 0}, {0.1f, 0.065f}, {-0.1f, 0.065f}}, 16, dark);
+    Mesh hub = lathe({{-0.1f, 0}, {0.1f, 0}, {0.1f, 0.065f}, {-0.1f, 0.065f}}, around(16, detail), dark);
     hub.append(lathe({{0.075f, 0.08f}, {0.087f, 0.08f}, {0.087f, 0.22f}, {0.075f, 0.22f}}, segments, dark));
     hub.setTint(0);
     m.append(hub);
@@ -182,20 +187,27 @@ Mesh wheel() {
 
 std::span<const std::string_view> MeshLibrary::names() { return kNames; }
 
+bool MeshLibrary::hasDetailLevels(std::string_view name) {
+    return name == "sphere" || name == "capsule" || name == "cylinder" || name == "cone" || name == "wheel";
+}
+
 bool MeshLibrary::has(std::string_view name) {
     for (std::string_view n : kNames)
         if (n == name) return true;
     return false;
 }
 
-Mesh MeshLibrary::build(std::string_view name) {
+Mesh MeshLibrary::build(std::string_view name, int detail) {
+    detail = std::clamp(detail, 0, kDetailLevels - 1);
+    // Rings from pole to pole stay even, so the equator is one.
+    const int rings = std::max((16 >> detail) & ~1, 6), segments = around(24, detail);
     if (name == "cube") return box(Vec3(1));
-    if (name == "sphere") return capsule(0.5f, 0, 16, 24);
-    if (name == "capsule") return capsule(0.5f, 1, 16, 24);
-    if (name == "cylinder") return cylinder();
-    if (name == "cone") return cone();
+    if (name == "sphere") return capsule(0.5f, 0, rings, segments);
+    if (name == "capsule") return capsule(0.5f, 1, rings, segments);
+    if (name == "cylinder") return cylinder(detail);
+    if (name == "cone") return cone(detail);
     if (name == "ramp") return ramp();
-    if (name == "wheel") return wheel();
+    if (name == "wheel") return wheel(detail);
     if (name == "plane") {
         Mesh m;
         addQuad(m, {-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}, {0, 1, 0});

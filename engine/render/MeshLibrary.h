@@ -21,8 +21,12 @@ class MeshLibrary {
 public:
     static std::span<const std::string_view> names();
     static bool has(std::string_view name);
+    // Round shapes come in coarser levels of detail for when they are small on screen: each
+    // level has about half the segments of the one before (level 0 is the full shape).
+    static constexpr int kDetailLevels = 3;
+    static bool hasDetailLevels(std::string_view name);
     // The shape by name; an empty mesh for an unknown name.
-    static Mesh build(std::string_view name);
+    static Mesh build(std::string_view name, int detail = 0);
 };
 
 } // namespace engine

@@ -99,6 +99,8 @@ void OverlayPainter::begin(int width, int height, float unscaledDt) {
     io.DisplayFramebufferScale = ImVec2(1, 1);
     io.DeltaTime = unscaledDt > 0 ? unscaledDt : 1.0f / 60;
     ImGui_ImplOpenGL3_NewFrame();
+    // Once the atlas is uploaded its pixels are not needed here: 5 MB at 1024 x 1024.
+    if (io.Fonts->TexPixelsRGBA32 || io.Fonts->TexPixelsAlpha8) io.Fonts->ClearTexData();
     ImGui::NewFrame();
 }
 

@@ -2,8 +2,16 @@
 // Draws a frame of the runtime into the current GL 3.3 context: the 3D scene from each enabled
 // camera (lowest depth first), then the retained UI, then the GUI pass. The frame is drawn into
 // an offscreen target and copied to the window, so the last frame can be saved as a PNG.
+//
+// What it spends per pixel follows the quality profile (RenderQuality.h): chosen from the GL
+// driver unless the settings ask for one. Per camera, meshes outside the view or wholly past the
+// fog's end are skipped; opaque ones are drawn front to back, then the sky where nothing was
+// drawn, then the blended ones back to front.
 #include "engine/math/Types.h"
+#include "engine/render/RenderQuality.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,11 +24,13 @@ namespace engine {
 class Runtime;
 class SceneObject;
 class Camera;
+class Light;
 struct Mesh;
 class MeshRenderer;
 class GpuMesh;
 class GlProgram;
 class ShadowMap;
+class SkyDome;
 class FrameTarget;
 class TextureCache;
 class OverlayPainter;
@@ -28,8 +38,7 @@ class DrawPoses;
 struct RenderLook;
 
 struct RendererSettings {
-    int msaaSamples = 4;
-    int shadowMapSize = 2048;    // texels
+    RenderQuality quality = RenderQuality::Automatic;
     float shadowHalfExtent = 30;  // m, half the side of the shadowed square around the view's focus
     float shadowFocusAhead = 14;  // m in front of the main camera where that square is centred
 };
@@ -51,33 +60,84 @@ public:
     // Writes the last drawn frame as a PNG; false (with a log line) when it cannot.
     bool screenshot(const std::filesystem::path& file) const;
     const RenderStats& stats() const { return stats_; }
+    const QualityProfile& profile() const { return profile_; }
 
 private:
+    // A mesh on the GPU at each of its levels of detail (MeshLibrary.h); inline meshes have one.
+    struct MeshLevels {
+        std::array<std::unique_ptr<GpuMesh>, 3> level;
+        int count = 0;
+        const GpuMesh& at(int detail) const { return *level[static_cast<size_t>(std::min(detail, count - 1))]; }
+    };
     struct DrawItem {
-        MeshRenderer* renderer;
-        const GpuMesh* mesh;
+        const MeshRenderer* renderer;
+        const MeshLevels* mesh;
         Mat4 model;
-        float distance = 0;  // m from the camera, for blending order
+        Vec3 centre;  // world bounding sphere
+        float radius;
+    };
+    struct DrawRef {
+        float order;  // sort key
+        unsigned item;
+        int detail;
+    };
+    // One compiled variant of the lit shader and where its uniforms are.
+    struct LitProgram {
+        std::unique_ptr<GlProgram> program;
+        int model = -1, normalMatrix = -1, viewProjection = -1, shadowMatrix = -1, shadowTexel = -1,
+            shadowNormalOffset = -1, color = -1, cameraPosition = -1, ambientSky = -1, ambientGround = -1,
+            fogColor = -1, fogRange = -1, lightCount = -1, lightDirection = -1, lightColor = -1, twoSided = -1;
+        long long cameraPass = -1;  // the camera pass its per-camera uniforms were set for
+    };
+    // A shadow caster over the frames: whether it kept still, and whether the cache has it.
+    struct CasterHistory {
+        Mat4 model{0};
+        const GpuMesh* mesh = nullptr;
+        int still = 0;  // frames unmoved
+        bool cached = false;
+        long long seen = 0;  // shadow frame it was last seen in
+    };
+    struct CameraUniforms {
+        Mat4 viewProjection{1};
+        Vec3 eye{0};
+        const RenderLook* look = nullptr;
+        int lightCount = 0;
+        std::array<Vec3, 4> lightDirection{}, lightColor{};
     };
 
-    const GpuMesh* meshFor(const MeshRenderer& r);
+    const MeshLevels* meshFor(const MeshRenderer& r);
+    LitProgram& litProgram(unsigned features);
+    static int detailFor(const DrawItem& item, const Vec3& eye, float pixelsPerMetre);
     void collect();
     void drawShadows(const Camera* main, const Vec3& lightDirection);
     void drawCamera(Camera& camera, const RenderLook& look);
-    void drawSky(const Mat4& viewProjection, const RenderLook& look, const Vec3& sunDirection);
 
     Runtime& runtime_;
     RendererSettings settings_;
+    QualityProfile profile_;
     std::unique_ptr<DrawPoses> poses_;
     std::unique_ptr<FrameTarget> target_;
     std::unique_ptr<ShadowMap> shadowMap_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<OverlayPainter> overlay_;
-    std::unique_ptr<GlProgram> litProgram_, depthProgram_, skyProgram_;
-    unsigned emptyVao_ = 0;
-    std::map<std::string, std::unique_ptr<GpuMesh>, std::less<>> builtin_;
-    std::unordered_map<const Mesh*, std::pair<std::weak_ptr<const Mesh>, std::unique_ptr<GpuMesh>>> inline_;
+    std::array<LitProgram, 8> lit_;  // by feature bits, compiled on first use
+    std::unique_ptr<SkyDome> sky_;
+    std::unique_ptr<GlProgram> depthProgram_;
+    int depthModel_ = -1, depthViewProjection_ = -1;
+    std::map<std::string, MeshLevels, std::less<>> builtin_;
+    std::unordered_map<const Mesh*, std::pair<std::weak_ptr<const Mesh>, MeshLevels>> inline_;
+    // Kept between frames so drawing does not allocate.
     std::vector<DrawItem> items_;
+    std::vector<DrawRef> opaque_, blended_;
+    std::vector<Light*> lights_;
+    std::vector<Camera*> cameras_;
+    CameraUniforms cameraUniforms_;
+    long long cameraPass_ = 0;
+    std::unordered_map<const MeshRenderer*, CasterHistory> casters_;
+    std::vector<CasterHistory*> casterOf_;  // by item; null for items that cast no shadow
+    long long shadowFrame_ = 0;
+    int framesSinceCache_ = 0;
+    bool cacheValid_ = false;
     bool shadowsDrawn_ = false;
     RenderStats stats_;
 };

@@ -7,10 +7,14 @@
 
 namespace engine {
 
-ShadowMap::ShadowMap(int size) : size_(size) {
-    glGenTextures(1, &depth_);
-    glBindTexture(GL_TEXTURE_2D, depth_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size_, size_, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+namespace {
+
+void makeDepthTarget(int size, unsigned& texture, unsigned& fbo) {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // 16 bits resolve 4 mm over the map's depth range at the default extent, finer than its bias;
+    // with the cache there are two maps to keep.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
@@ -20,42 +24,78 @@ ShadowMap::ShadowMap(int size) : size_(size) {
     // Hardware depth comparison gives filtered (soft-edged) lookups in the shader.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth_, 0);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-ShadowMap::~ShadowMap() {
-    glDeleteFramebuffers(1, &fbo_);
-    glDeleteTextures(1, &depth_);
+} // namespace
+
+ShadowMap::ShadowMap(int size) : size_(size) {
+    makeDepthTarget(size_, depth_, fbo_);
+    makeDepthTarget(size_, cacheDepth_, cacheFbo_);
+    sampled_ = depth_;
+    copyImage_ = epoxy_has_gl_extension("GL_ARB_copy_image");
 }
 
-void ShadowMap::begin(const Vec3& focus, const Vec3& lightDirection, float halfExtent) {
+ShadowMap::~ShadowMap() {
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteFramebuffers(1, &cacheFbo_);
+    glDeleteTextures(1, &depth_);
+    glDeleteTextures(1, &cacheDepth_);
+}
+
+bool ShadowMap::aim(const Vec3& focus, const Vec3& lightDirection, float halfExtent) {
     const Vec3 dir = glm::normalize(lightDirection);
     const Vec3 up = std::fabs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     const float depthRange = 4 * halfExtent;
-    Mat4 view = glm::lookAtLH(Vec3(0), dir, up);
-    // Snap the focus to whole texels in light space.
+    const Mat4 view = glm::lookAtLH(Vec3(0), dir, up);
+    // Whole texels keep edges still; steps of many texels keep the cache for longer.
     const float texel = 2 * halfExtent / static_cast<float>(size_);
+    const float step = std::max(texel, std::floor(halfExtent / 8 / texel) * texel);
     Vec3 f = Vec3(view * Vec4(focus, 1));
-    f.x = std::floor(f.x / texel) * texel;
-    f.y = std::floor(f.y / texel) * texel;
+    f.x = std::floor(f.x / step) * step;
+    f.y = std::floor(f.y / step) * step;
+    f.z = std::floor(f.z / step) * step;
+    if (f == aimedAt_ && dir == aimedAlong_ && halfExtent == aimedExtent_) return false;
+    aimedAt_ = f;
+    aimedAlong_ = dir;
+    aimedExtent_ = halfExtent;
     const Mat4 proj = glm::orthoLH_NO(f.x - halfExtent, f.x + halfExtent, f.y - halfExtent, f.y + halfExtent,
                                       f.z - depthRange, f.z + depthRange);
     viewProjection_ = proj * view;
+    return true;
+}
 
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+void ShadowMap::bindForDrawing(unsigned fbo) const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, size_, size_);
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
+}
+
+void ShadowMap::beginCache() {
+    bindForDrawing(cacheFbo_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+void ShadowMap::beginMoving() {
+    if (copyImage_) {
+        glCopyImageSubData(cacheDepth_, GL_TEXTURE_2D, 0, 0, 0, 0, depth_, GL_TEXTURE_2D, 0, 0, 0, 0, size_, size_, 1);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, cacheFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+        glBlitFramebuffer(0, 0, size_, size_, 0, 0, size_, size_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    bindForDrawing(fbo_);
+    sampled_ = depth_;
 }
 
 void ShadowMap::end() {

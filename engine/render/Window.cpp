@@ -121,4 +121,6 @@ bool Window::pollEvents(Runtime& runtime) {
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }
 
+int Window::swapInterval() const { return SDL_GL_GetSwapInterval(); }
+
 } // namespace engine

@@ -33,6 +33,9 @@ public:
     void swap();
 
     void setFullscreen(bool on);
+    // The swap interval the driver applies: 0 swaps at once, 1 waits for the display, -1 waits
+    // unless the frame is late. Asked for 0 (no vsync), some drivers keep waiting regardless.
+    int swapInterval() const;
     bool fullscreen() const { return fullscreen_; }
     bool focused() const { return focused_; }
     // The drawable size in pixels (larger than the window size on high-density screens).

@@ -1,0 +1,32 @@
+#include "engine/render/RenderQuality.h"
+
+namespace engine {
+
+bool isSoftwareRenderer(std::string_view glRenderer) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (glRenderer.find(name) != std::string_view::npos) return true;
+    return false;
+}
+
+QualityProfile qualityProfile(RenderQuality wanted, std::string_view glRenderer) {
+    if (wanted == RenderQuality::Automatic)
+        wanted = isSoftwareRenderer(glRenderer) ? RenderQuality::Light : RenderQuality::Full;
+    if (wanted == RenderQuality::Full) return {};
+    return QualityProfile{RenderQuality::Light, 0, 1024, 1, false, isSoftwareRenderer(glRenderer)};
+}
+
+std::optional<RenderQuality> parseRenderQuality(std::string_view text) {
+    if (text == "auto") return RenderQuality::Automatic;
+    if (text == "full") return RenderQuality::Full;
+    if (text == "light") return RenderQuality::Light;
+    return std::nullopt;
+}
+
+std::string describe(const QualityProfile& p) {
+    return std::string(p.quality == RenderQuality::Light ? "light" : "full") + " quality (" +
+           (p.msaaSamples > 1 ? std::to_string(p.msaaSamples) + "x multisampling" : "no multisampling") + ", " +
+           std::to_string(p.shadowMapSize) + " shadow map, " + std::to_string(p.shadowTaps) + " shadow taps, lighting per " +
+           (p.perPixelLighting ? "pixel" : "vertex") + (p.drawIntoWindow ? ", straight into the window)" : ")");
+}
+
+} // namespace engine
