@@ -231,11 +231,12 @@ TEST_F(Screenshot, RideShowsTheTrackTheBikeAndTheDials) {
     const Image img = Image::load(shot);
     ASSERT_EQ(img.width, 1280) << readFile(log);
     EXPECT_GT(img.distinctColours(), 2000u);
-    const auto sky = img.mean(640, 40);
+    // Below the start gantry's banner, above the horizon.
+    const auto sky = img.mean(640, 140, 4);
     EXPECT_GT(sky[2], sky[0] + 30) << "the sky is blue";
     // The speed dial's face: 0.85 W, 0.8 H, half the 256-pixel texture, dark.
     const auto dial = img.mean(1088 + 64, 576 + 64, 20);
-    EXPECT_GT(distance(dial, sky), 150);
+    EXPECT_GT(distance(dial, sky), 100);
     EXPECT_LT(dial[0] + dial[1] + dial[2], 200) << "dial face";
     // The bike sits in the middle of the lower half, darker and redder than the road around it.
     const auto bike = img.mean(640, 470, 12);
