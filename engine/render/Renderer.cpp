@@ -580,19 +580,17 @@ void Renderer::drawCamera(Camera& camera, const RenderLook& look) {
         ++stats_.drawCalls;
         stats_.triangles += mesh.triangles();
     };
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    for (const DrawRef& ref : opaque_) drawItem(ref);
     if (camera.clear == "sky") {
         stats_.drawCalls += sky_->draw(viewProjection,
                                        SkyColors{rgb(look.skyColor), rgb(look.fogColor), rgb(look.fogColor) * 0.82f,
                                                  Vec3(1.0f, 0.96f, 0.85f)},
                                        sun);
-        current = nullptr;
-        culling = -1;
     }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    for (const DrawRef& ref : opaque_) drawItem(ref);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

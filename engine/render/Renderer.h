@@ -5,8 +5,8 @@
 //
 // What it spends per pixel follows the quality profile (RenderQuality.h): chosen from the GL
 // driver unless the settings ask for one. Per camera, meshes outside the view or wholly past the
-// fog's end are skipped; opaque ones are drawn front to back, then the sky where nothing was
-// drawn, then the blended ones back to front.
+// fog's end are skipped, round ones small on screen are drawn with fewer triangles; the sky
+// is drawn first, then the opaque meshes front to back, then the blended ones back to front.
 #include "engine/math/Types.h"
 #include "engine/render/RenderQuality.h"
 

@@ -148,8 +148,8 @@ int SkyDome::draw(const Mat4& viewProjection, const SkyColors& colors, const Vec
                            !allBeyond([](const Vec4& c) { return c.x < -c.w; }) &&
                            !allBeyond([](const Vec4& c) { return c.y > c.w; }) &&
                            !allBeyond([](const Vec4& c) { return c.y < -c.w; });
+    glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     dome_->use();

@@ -1,9 +1,10 @@
 #pragma once
-// The sky: a dome around the camera on the far plane, drawn after the opaque meshes so it fills
-// only the pixels nothing else covered. Its colour by height (ground colour below the horizon, the
-// fog colour at it, the sky colour overhead, a glow around the sun) is worked out per vertex, with
-// rings packed around the horizon where it changes fastest, so each pixel only interpolates; the
-// sun's disc is a small quad of its own with a per-pixel falloff.
+// The sky: a dome around the camera, drawn over the whole view before anything else and without
+// depth tests (a software rasteriser colours every pixel faster than it tests the far plane
+// against each). Its colour by height (ground colour below the horizon, the fog colour at it,
+// the sky colour overhead, a glow around the sun) is worked out per vertex, with rings packed
+// around the horizon where it changes fastest, so each pixel only interpolates; the sun's disc
+// is a small quad of its own with a per-pixel falloff, drawn only when it can be in view.
 #include "engine/math/Types.h"
 
 #include <memory>
@@ -28,8 +29,8 @@ public:
     SkyDome& operator=(const SkyDome&) = delete;
 
     // `viewProjection` of the camera; only its rotation is used. `sunDirection` is the way the
-    // sunlight travels. Leaves depth writes on, blending and face culling off. Returns the
-    // number of draw calls.
+    // sunlight travels. Leaves the depth test off, depth writes on, blending and face culling
+    // off. Returns the number of draw calls.
     int draw(const Mat4& viewProjection, const SkyColors& colors, const Vec3& sunDirection);
 
 private:
