@@ -118,8 +118,11 @@ Mesh capsule(float r, float straight, int rings, int segments) {
 
 Mat4 xAxisToY() { return glm::rotate(Mat4(1), kPi / 2, Vec3(0, 0, 1)); }
 
-// Segments around a round shape at each level of detail.
-int around(int full, int detail) { return std::max(full >> detail, 8); }
+// Segments around a round shape at each level of detail: 1, 2/3, 1/2 and 1/3 of the full count.
+int around(int full, int detail) {
+    constexpr int kSixths[MeshLibrary::kDetailLevels] = {6, 4, 3, 2};
+    return std::max(full * kSixths[detail] / 6, 8);
+}
 
 Mesh cylinder(int detail) {
     Mesh m;
@@ -151,7 +154,7 @@ Mesh wheel(int detail) {
     const Vec4 metal(0.82f, 0.83f, 0.86f, 1);
     const Vec4 dark(0.30f, 0.31f, 0.33f, 1);
     const int segments = around(36, detail);
-    const int tread = std::max(10 >> detail, 3);
+    const int tread = std::max(around(30, detail) / 3, 3);
     Mesh m;
     // Tyre: the bead sits on the rim at r = 0.35; the sidewalls rise to r = 0.40 and the tread
     // rounds over the top to r = 0.5, 0.22 wide.
@@ -200,7 +203,7 @@ bool MeshLibrary::has(std::string_view name) {
 Mesh MeshLibrary::build(std::string_view name, int detail) {
     detail = std::clamp(detail, 0, kDetailLevels - 1);
     // Rings from pole to pole stay even, so the equator is one.
-    const int rings = std::max((16 >> detail) & ~1, 6), segments = around(24, detail);
+    const int rings = std::max(around(16, detail) & ~1, 6), segments = around(24, detail);
     if (name == "cube") return box(Vec3(1));
     if (name == "sphere") return capsule(0.5f, 0, rings, segments);
     if (name == "capsule") return capsule(0.5f, 1, rings, segments);

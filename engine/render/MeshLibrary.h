@@ -21,9 +21,9 @@ class MeshLibrary {
 public:
     static std::span<const std::string_view> names();
     static bool has(std::string_view name);
-    // Round shapes come in coarser levels of detail for when they are small on screen: each
-    // level has about half the segments of the one before (level 0 is the full shape).
-    static constexpr int kDetailLevels = 3;
+    // Round shapes come in coarser levels of detail for when they are small on screen: 2/3,
+    // 1/2 and 1/3 of the full shape's segments (level 0).
+    static constexpr int kDetailLevels = 4;
     static bool hasDetailLevels(std::string_view name);
     // The shape by name; an empty mesh for an unknown name.
     static Mesh build(std::string_view name, int detail = 0);

@@ -35,6 +35,7 @@ namespace engine {
 namespace {
 
 constexpr int kMaxLights = 4;
+static_assert(MeshLibrary::kDetailLevels <= 4, "Renderer::MeshLevels holds four levels");
 
 // Lit shader variants: each leaves out what an item does not need, since on a software
 // rasteriser every instruction is paid for per pixel.
@@ -298,6 +299,7 @@ Renderer::Renderer(Runtime& runtime, RendererSettings settings) : runtime_(runti
     depthModel_ = depthProgram_->uniform("uModel");
     depthViewProjection_ = depthProgram_->uniform("uViewProjection");
     sky_ = std::make_unique<SkyDome>();
+    batcher_ = std::make_unique<StaticBatcher>();
 }
 
 Renderer::~Renderer() = default;
@@ -337,8 +339,10 @@ const Renderer::MeshLevels* Renderer::meshFor(const MeshRenderer& r) {
         auto it = inline_.find(key);
         if (it == inline_.end()) {
             MeshLevels levels;
-            levels.level[0] = std::make_unique<GpuMesh>(*r.geometry.mesh);
+            levels.owned[0] = std::make_unique<GpuMesh>(*r.geometry.mesh);
+            levels.level[0] = levels.owned[0].get();
             levels.count = 1;
+            levels.source = r.geometry.mesh;
             it = inline_.emplace(key, std::make_pair(std::weak_ptr<const Mesh>(r.geometry.mesh), std::move(levels))).first;
         }
         return &it->second.second;
@@ -348,8 +352,11 @@ const Renderer::MeshLevels* Renderer::meshFor(const MeshRenderer& r) {
         if (!MeshLibrary::has(r.mesh)) return nullptr;
         MeshLevels levels;
         levels.count = MeshLibrary::hasDetailLevels(r.mesh) ? MeshLibrary::kDetailLevels : 1;
-        for (int d = 0; d < levels.count; ++d)
-            levels.level[static_cast<size_t>(d)] = std::make_unique<GpuMesh>(MeshLibrary::build(r.mesh, d));
+        for (size_t d = 0; d < static_cast<size_t>(levels.count); ++d) {
+            levels.owned[d] = std::make_unique<GpuMesh>(MeshLibrary::build(r.mesh, static_cast<int>(d)));
+            levels.level[d] = levels.owned[d].get();
+        }
+        if (levels.count == 1) levels.source = std::make_shared<const Mesh>(MeshLibrary::build(r.mesh));
         it = builtin_.emplace(r.mesh, std::move(levels)).first;
     }
     return &it->second;
@@ -370,21 +377,50 @@ void Renderer::collect() {
         const float scale =
             std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
         items_.push_back(DrawItem{r, levels, model, Vec3(model * Vec4(centre, 1)),
-                                  glm::length(mesh.boundsMax() - mesh.boundsMin()) * 0.5f * scale});
+                                  glm::length(mesh.boundsMax() - mesh.boundsMin()) * 0.5f * scale, r->color(),
+                                  r->texture ? &r->texture : nullptr, r->castShadows, r->receiveShadows, r->doubleSided});
     }
+
+    // Opaque, untextured shapes of one level that keep still are drawn merged (StaticBatcher.h);
+    // large ones (the ground) are one draw anyway and would keep a batch from being culled.
+    candidates_.clear();
+    candidateItem_.clear();
+    for (unsigned i = 0; i < items_.size(); ++i) {
+        const DrawItem& item = items_[i];
+        if (item.transparent() || item.texture || !item.mesh->source || item.radius > StaticBatcher::kCell / 2) continue;
+        candidates_.push_back(StaticBatcher::Candidate{item.renderer, item.mesh->source.get(), item.model, item.color,
+                                                       item.receiveShadows, item.doubleSided});
+        candidateItem_.push_back(i);
+    }
+    batcher_->update(candidates_, batched_);
+    itemBatched_.assign(items_.size(), 0);
+    for (size_t c = 0; c < candidateItem_.size(); ++c) itemBatched_[candidateItem_[c]] = batched_[c];
+    seen_.clear();
+    for (unsigned i = 0; i < items_.size(); ++i)
+        if (!itemBatched_[i]) seen_.push_back(&items_[i]);
+    const auto& batches = batcher_->batches();
+    batchMeshes_.resize(batches.size());
+    batchItems_.clear();
+    for (size_t b = 0; b < batches.size(); ++b) {
+        batchMeshes_[b].count = 1;
+        batchMeshes_[b].level[0] = batches[b].mesh.get();
+        batchItems_.push_back(DrawItem{nullptr, &batchMeshes_[b], Mat4(1), batches[b].centre, batches[b].radius,
+                                       Color::white(), nullptr, false, batches[b].receiveShadows, batches[b].doubleSided});
+    }
+    for (const DrawItem& b : batchItems_) seen_.push_back(&b);
 }
 
 int Renderer::detailFor(const DrawItem& item, const Vec3& eye, float pixelsPerMetre) {
     // The projected radius in pixels; each coarser level keeps its outline within about a pixel
-    // of the round shape.
+    // of the round shape (16, 12 and 8 segments around).
     const float distance = glm::length(item.centre - eye);
     if (distance <= item.radius) return 0;
     const float pixels = item.radius * pixelsPerMetre / distance;
-    return pixels > 30 ? 0 : pixels > 13 ? 1 : 2;
+    return pixels > 52 ? 0 : pixels > 29 ? 1 : pixels > 13 ? 2 : 3;
 }
 
 void Renderer::drawShadows(const Camera* main, const Vec3& lightDirection) {
-    constexpr int kDetail = 1;          // shadows are soft enough for the coarser shapes
+    constexpr int kDetail = 2;          // shadows are soft enough for the coarser shapes
     constexpr int kSettleFrames = 30;   // a caster this long in place goes into the cache
     constexpr int kRecacheFrames = 30;  // newly settled casters wait at most this long for it
     Vec3 focus(0);
@@ -398,7 +434,7 @@ void Renderer::drawShadows(const Camera* main, const Vec3& lightDirection) {
     casterOf_.assign(items_.size(), nullptr);
     for (unsigned i = 0; i < items_.size(); ++i) {
         const DrawItem& item = items_[i];
-        if (!item.renderer->castShadows || item.renderer->transparent()) continue;
+        if (!item.castShadows || item.transparent()) continue;
         const GpuMesh* mesh = &item.mesh->at(kDetail);
         CasterHistory& h = casters_[item.renderer];
         if (h.mesh == mesh && h.model == item.model) {
@@ -502,8 +538,8 @@ void Renderer::drawCamera(Camera& camera, const RenderLook& look) {
     const auto planes = frustumPlanes(viewProjection);
     opaque_.clear();
     blended_.clear();
-    for (unsigned i = 0; i < items_.size(); ++i) {
-        const DrawItem& item = items_[i];
+    for (unsigned i = 0; i < seen_.size(); ++i) {
+        const DrawItem& item = *seen_[i];
         if (!sphereVisible(planes, item.centre, item.radius)) continue;
         const float distance = glm::length(item.centre - eye);
         if (distance - item.radius > fogEnd) continue;
@@ -511,7 +547,7 @@ void Renderer::drawCamera(Camera& camera, const RenderLook& look) {
         const int detail = detailFor(item, eye, pixelsPerMetre);
         // Opaque ones by their far side: large meshes that most others stand on (the ground,
         // the road) go after what stands on them, so the pixels they hide are not shaded twice.
-        if (item.renderer->transparent())
+        if (item.transparent())
             blended_.push_back(DrawRef{distance, i, detail});
         else
             opaque_.push_back(DrawRef{distance + item.radius, i, detail});
@@ -525,12 +561,11 @@ void Renderer::drawCamera(Camera& camera, const RenderLook& look) {
     unsigned boundTexture = ~0u;
     int culling = -1, frontFace = -1;
     auto drawItem = [&](const DrawRef& ref) {
-        const DrawItem& item = items_[ref.item];
+        const DrawItem& item = *seen_[ref.item];
         const GpuMesh& mesh = item.mesh->at(ref.detail);
-        const MeshRenderer& r = *item.renderer;
-        const unsigned tex = r.texture ? textures_->get(r.texture.name) : 0;
-        const unsigned features = (shadowed && r.receiveShadows ? kShadowed : 0) | (tex ? kTextured : 0) |
-                                  (tex || r.transparent() ? kCutout : 0);
+        const unsigned tex = item.texture ? textures_->get(item.texture->name) : 0;
+        const unsigned features = (shadowed && item.receiveShadows ? kShadowed : 0) | (tex ? kTextured : 0) |
+                                  (tex || item.transparent() ? kCutout : 0);
         LitProgram& lp = litProgram(features);
         if (&lp != current) {
             lp.program->use();
@@ -553,7 +588,7 @@ void Renderer::drawCamera(Camera& camera, const RenderLook& look) {
                 GlProgram::set(lp.lightColor, cu.lightColor.data(), cu.lightCount);
             }
         }
-        const Color c = r.color();
+        const Color& c = item.color;
         GlProgram::set(lp.model, item.model);
         GlProgram::set(lp.normalMatrix, glm::inverseTranspose(glm::mat3(item.model)));
         GlProgram::set(lp.color, Vec4(c.r, c.g, c.b, c.a));
@@ -567,7 +602,7 @@ void Renderer::drawCamera(Camera& camera, const RenderLook& look) {
             glFrontFace(front ? GL_CCW : GL_CW);
             frontFace = front;
         }
-        const int cull = r.doubleSided || mesh.doubleSided() ? 0 : 1;
+        const int cull = item.doubleSided || mesh.doubleSided() ? 0 : 1;
         GlProgram::set(lp.twoSided, cull ? 0.0f : 1.0f);
         if (cull != culling) {
             if (cull)

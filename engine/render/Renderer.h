@@ -8,7 +8,9 @@
 // fog's end are skipped, round ones small on screen are drawn with fewer triangles; the sky
 // is drawn first, then the opaque meshes front to back, then the blended ones back to front.
 #include "engine/math/Types.h"
+#include "engine/math/Color.h"
 #include "engine/render/RenderQuality.h"
+#include "engine/render/StaticBatcher.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +29,7 @@ class Camera;
 class Light;
 struct Mesh;
 class MeshRenderer;
+struct TextureRef;
 class GpuMesh;
 class GlProgram;
 class ShadowMap;
@@ -65,16 +68,22 @@ public:
 private:
     // A mesh on the GPU at each of its levels of detail (MeshLibrary.h); inline meshes have one.
     struct MeshLevels {
-        std::array<std::unique_ptr<GpuMesh>, 3> level;
+        std::array<std::unique_ptr<GpuMesh>, 4> owned;  // empty for batches, which the batcher owns
+        std::array<const GpuMesh*, 4> level{};
         int count = 0;
+        std::shared_ptr<const Mesh> source;  // the CPU-side shape of a single level, for batching
         const GpuMesh& at(int detail) const { return *level[static_cast<size_t>(std::min(detail, count - 1))]; }
     };
     struct DrawItem {
-        const MeshRenderer* renderer;
+        const MeshRenderer* renderer;  // null for a batch
         const MeshLevels* mesh;
         Mat4 model;
         Vec3 centre;  // world bounding sphere
         float radius;
+        Color color;
+        const TextureRef* texture;  // null: none
+        bool castShadows, receiveShadows, doubleSided;
+        bool transparent() const { return color.a < 1; }
     };
     struct DrawRef {
         float order;  // sort key
@@ -127,7 +136,14 @@ private:
     std::map<std::string, MeshLevels, std::less<>> builtin_;
     std::unordered_map<const Mesh*, std::pair<std::weak_ptr<const Mesh>, MeshLevels>> inline_;
     // Kept between frames so drawing does not allocate.
-    std::vector<DrawItem> items_;
+    std::vector<DrawItem> items_;       // every mesh renderer drawn this frame
+    std::vector<const DrawItem*> seen_;  // what the cameras draw: the unbatched ones and the batches
+    std::vector<DrawItem> batchItems_;
+    std::vector<MeshLevels> batchMeshes_;
+    std::vector<StaticBatcher::Candidate> candidates_;
+    std::vector<unsigned> candidateItem_;
+    std::vector<char> batched_, itemBatched_;
+    std::unique_ptr<StaticBatcher> batcher_;
     std::vector<DrawRef> opaque_, blended_;
     std::vector<Light*> lights_;
     std::vector<Camera*> cameras_;
