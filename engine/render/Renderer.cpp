@@ -528,6 +528,8 @@ void Renderer::drawCamera(Camera& camera, const RenderLook& look) {
         cu.lightColor[i] = rgb(lights_[i]->color) * lights_[i]->intensity;
     }
     const bool shadowed = shadowsDrawn_ && !lights_.empty() && lights_.front()->shadows;
+    // Outside the map's box nothing is shadowed: those meshes skip the look-ups.
+    const auto shadowPlanes = frustumPlanes(shadowMap_->viewProjection());
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap_->texture());
     glActiveTexture(GL_TEXTURE0);
@@ -564,7 +566,8 @@ void Renderer::drawCamera(Camera& camera, const RenderLook& look) {
         const DrawItem& item = *seen_[ref.item];
         const GpuMesh& mesh = item.mesh->at(ref.detail);
         const unsigned tex = item.texture ? textures_->get(item.texture->name) : 0;
-        const unsigned features = (shadowed && item.receiveShadows ? kShadowed : 0) | (tex ? kTextured : 0) |
+        const bool inShadowMap = shadowed && item.receiveShadows && sphereVisible(shadowPlanes, item.centre, item.radius);
+        const unsigned features = (inShadowMap ? kShadowed : 0) | (tex ? kTextured : 0) |
                                   (tex || item.transparent() ? kCutout : 0);
         LitProgram& lp = litProgram(features);
         if (&lp != current) {
