@@ -87,6 +87,12 @@ out float vAlpha;
 out vec3 vNormal;
 out vec4 vColor;
 #endif
+// x to the 40th by squaring: a software rasteriser's pow() is a long polynomial.
+float highlight40(float x) {
+    float x2 = x * x, x4 = x2 * x2, x8 = x4 * x4, x16 = x8 * x8;
+    return x16 * x16 * x8;
+}
+
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vec3 normal = uNormalMatrix * aNormal;
@@ -110,7 +116,7 @@ void main() {
         vec3 l = uLightDirection[i];
         float nl = max(dot(n, -l), 0.0);
         vec3 h = normalize(v - l);
-        vec3 c = uLightColor[i] * (base.rgb * nl + (nl > 0.0 ? pow(max(dot(n, h), 0.0), 40.0) * 0.12 : 0.0));
+        vec3 c = uLightColor[i] * (base.rgb * nl + (nl > 0.0 ? highlight40(max(dot(n, h), 0.0)) * 0.12 : 0.0));
 #ifdef SHADOWS
         if (i == 0) casterLit = c; else lit += c;
 #else
@@ -172,6 +178,11 @@ uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 #endif
 out vec4 fragColor;
+
+float highlight40(float x) {
+    float x2 = x * x, x4 = x2 * x2, x8 = x4 * x4, x16 = x8 * x8;
+    return x16 * x16 * x8;
+}
 
 #ifdef SHADOWS
 // Each look-up compares four texels and blends them (the map filters linearly).
@@ -237,7 +248,7 @@ void main() {
         float s = i == 0 ? shadow : 1.0;
         light += uLightColor[i] * nl * s;
         vec3 h = normalize(v - l);
-        highlight += uLightColor[i] * (nl > 0.0 ? pow(max(dot(n, h), 0.0), 40.0) * 0.12 * s : 0.0);
+        highlight += uLightColor[i] * (nl > 0.0 ? highlight40(max(dot(n, h), 0.0)) * 0.12 * s : 0.0);
     }
     vec3 color = base.rgb * light + highlight;
     float alpha = base.a;

@@ -28,7 +28,8 @@ void main() {
     vec3 c = dir.y > 0.0 ? mix(uHorizon, uSky, pow(smoothstep(0.0, 0.7, dir.y), 0.6))
                          : mix(uHorizon, uGround, smoothstep(0.0, 0.08, -dir.y));
     float sun = max(dot(dir, -uSunDirection), 0.0);
-    vColor = c + uSunColor * pow(sun, 10.0) * 0.10;
+    float sun2 = sun * sun, sun8 = sun2 * sun2 * sun2 * sun2;
+    vColor = c + uSunColor * sun8 * sun2 * 0.10;
     // A direction (w = 0) leaves out the camera's position: the dome moves with it.
     gl_Position = (uViewProjection * vec4(dir, 0.0)).xyww;
 }
