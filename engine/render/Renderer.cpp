@@ -385,10 +385,11 @@ void Renderer::collect() {
         const GpuMesh& mesh = levels->at(0);
         const Mat4 model = poses_->of(r->object());
         const Vec3 centre = (mesh.boundsMin() + mesh.boundsMax()) * 0.5f;
-        const float scale =
-            std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+        const Vec3 scales(glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2])));
+        const Vec3 sides = (mesh.boundsMax() - mesh.boundsMin()) * scales;
         items_.push_back(DrawItem{r, levels, model, Vec3(model * Vec4(centre, 1)),
-                                  glm::length(mesh.boundsMax() - mesh.boundsMin()) * 0.5f * scale, r->color(),
+                                  glm::length(mesh.boundsMax() - mesh.boundsMin()) * 0.5f * std::max({scales.x, scales.y, scales.z}),
+                                  0.5f * std::max({sides.x, sides.y, sides.z}), r->color(),
                                   r->texture ? &r->texture : nullptr, r->castShadows, r->receiveShadows, r->doubleSided});
     }
 
@@ -416,17 +417,17 @@ void Renderer::collect() {
         batchMeshes_[b].count = 1;
         batchMeshes_[b].level[0] = batches[b].mesh.get();
         batchItems_.push_back(DrawItem{nullptr, &batchMeshes_[b], Mat4(1), batches[b].centre, batches[b].radius,
-                                       Color::white(), nullptr, false, batches[b].receiveShadows, batches[b].doubleSided});
+                                       batches[b].radius, Color::white(), nullptr, false, batches[b].receiveShadows, batches[b].doubleSided});
     }
     for (const DrawItem& b : batchItems_) seen_.push_back(&b);
 }
 
 int Renderer::detailFor(const DrawItem& item, const Vec3& eye, float pixelsPerMetre) {
-    // The projected radius in pixels; each coarser level keeps its outline within about a pixel
-    // of the round shape (16, 12 and 8 segments around).
+    // The outline's radius in pixels; each coarser level keeps it within about a pixel of the
+    // round shape (16, 12 and 8 segments around).
     const float distance = glm::length(item.centre - eye);
     if (distance <= item.radius) return 0;
-    const float pixels = item.radius * pixelsPerMetre / distance;
+    const float pixels = item.roundRadius * pixelsPerMetre / distance;
     return pixels > 52 ? 0 : pixels > 29 ? 1 : pixels > 13 ? 2 : 3;
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 // Draws a frame of the runtime into the current GL 3.3 context: the 3D scene from each enabled
-// camera (lowest depth first), then the retained UI, then the GUI pass. The frame is drawn into
-// an offscreen target and copied to the window, so the last frame can be saved as a PNG.
+// camera (lowest depth first), then the retained UI, then the GUI pass. The last frame can be
+// saved as a PNG (FrameTarget.h says where it is kept).
 //
 // What it spends per pixel follows the quality profile (RenderQuality.h): chosen from the GL
-// driver unless the settings ask for one. Per camera, meshes outside the view or wholly past the
-// fog's end are skipped, round ones small on screen are drawn with fewer triangles; the sky
-// is drawn first, then the opaque meshes front to back, then the blended ones back to front.
-#include "engine/math/Types.h"
+// driver unless the settings ask for one. Per camera, meshes outside the view, wholly past the
+// fog's end or under half a pixel across are skipped, and round ones small on screen are drawn
+// with fewer triangles; the sky is drawn first, then the opaque meshes front to back, then the
+// blended ones back to front. Meshes that keep still are drawn merged (StaticBatcher.h) and
+// cast their shadows from a cache (ShadowMap.h), so a frame mostly pays for what moves.
 #include "engine/math/Color.h"
+#include "engine/math/Types.h"
 #include "engine/render/RenderQuality.h"
 #include "engine/render/StaticBatcher.h"
 
@@ -80,6 +82,7 @@ private:
         Mat4 model;
         Vec3 centre;  // world bounding sphere
         float radius;
+        float roundRadius;  // m, half its largest side: the radius of a round shape's outline
         Color color;
         const TextureRef* texture;  // null: none
         bool castShadows, receiveShadows, doubleSided;
