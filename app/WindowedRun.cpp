@@ -1,8 +1,8 @@
 #include "app/WindowedRun.h"
 
 #include "engine/core/Runtime.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Window.h"
+#include "engine/gl/Renderer.h"
+#include "engine/gl/Window.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The window's input backend, fed SDL events directly; the game controller is SDL's virtual one,
 // so no window or device is needed.
 #include "engine/input/Input.h"
-#include "engine/input/SdlInput.h"
+#include "engine/gl/SdlInput.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "engine/core/SceneFile.h"
 #include "engine/gui/Gui.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/Window.h"
+#include "engine/gl/Renderer.h"
+#include "engine/gl/Window.h"
 
 #include <stb/stb_image.h>
 

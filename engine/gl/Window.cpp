@@ -1,4 +1,4 @@
-#include "engine/render/Window.h"
+#include "engine/gl/Window.h"
 
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"

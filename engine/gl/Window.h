@@ -1,6 +1,6 @@
 #pragma once
 // The game's window: SDL2 with an OpenGL 3.3 core context. F11 toggles fullscreen.
-#include "engine/input/SdlInput.h"
+#include "engine/gl/SdlInput.h"
 
 #include <memory>
 #include <string>

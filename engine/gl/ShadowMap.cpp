@@ -1,4 +1,4 @@
-#include "engine/render/ShadowMap.h"
+#include "engine/gl/ShadowMap.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>

@@ -1,6 +1,6 @@
-#include "engine/render/SkyDome.h"
+#include "engine/gl/SkyDome.h"
 
-#include "engine/render/GlProgram.h"
+#include "engine/gl/GlProgram.h"
 
 #include <epoxy/gl.h>
 

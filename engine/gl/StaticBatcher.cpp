@@ -1,6 +1,6 @@
-#include "engine/render/StaticBatcher.h"
+#include "engine/gl/StaticBatcher.h"
 
-#include "engine/render/GpuMesh.h"
+#include "engine/gl/GpuMesh.h"
 #include "engine/render/Mesh.h"
 
 #include <glm/gtc/matrix_inverse.hpp>

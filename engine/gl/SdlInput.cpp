@@ -1,4 +1,4 @@
-#include "engine/input/SdlInput.h"
+#include "engine/gl/SdlInput.h"
 
 #include "engine/input/Input.h"
 

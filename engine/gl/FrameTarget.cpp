@@ -1,4 +1,4 @@
-#include "engine/render/FrameTarget.h"
+#include "engine/gl/FrameTarget.h"
 
 #include <epoxy/gl.h>
 

@@ -1,7 +1,7 @@
-#include "engine/render/OverlayPainter.h"
+#include "engine/gl/OverlayPainter.h"
 
 #include "engine/core/Log.h"
-#include "engine/render/TextureCache.h"
+#include "engine/gl/TextureCache.h"
 
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>

@@ -1,0 +1,182 @@
+#include "engine/gl/CameraPass.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/gl/ShadowMap.h"
+#include "engine/gl/SkyDome.h"
+#include "engine/gl/TextureCache.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DrawPoses.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Texture.h"
+#include "engine/render/ViewCulling.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_inverse.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+namespace {
+
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+} // namespace
+
+void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats) {
+    const int sw = frame.width, sh = frame.height;
+    const int vx = static_cast<int>(camera.viewport.x * static_cast<float>(sw));
+    const int vy = static_cast<int>(camera.viewport.y * static_cast<float>(sh));
+    const int vw = std::max(1, static_cast<int>(camera.viewport.z * static_cast<float>(sw)));
+    const int vh = std::max(1, static_cast<int>(camera.viewport.w * static_cast<float>(sh)));
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+
+    // Where the camera is drawn: a camera mounted on an interpolated body moves with it.
+    Mat4 pose = poses_.of(camera.object());
+    for (int i = 0; i < 3; ++i) pose[i] = Vec4(glm::normalize(Vec3(pose[i])), 0);
+    const Mat4 view = glm::inverse(pose);
+    const Mat4 viewProjection = camera.projectionMatrix(static_cast<float>(vw) / static_cast<float>(vh)) * view;
+    const Vec3 eye = Vec3(pose[3]);
+    const std::vector<Light*>& lights = frame.lights;
+    const Vec3 sun = lights.empty() ? glm::normalize(Vec3(0.3f, -1, 0.5f)) : lights.front()->direction();
+    const float pixelsPerMetre = static_cast<float>(vh) / (2 * std::tan(glm::radians(camera.fieldOfView) / 2));
+
+    if (camera.clear == "sky" || camera.clear == "depth") {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else if (camera.clear == "color") {
+        glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    // Per-camera uniforms, set on each lit variant the first time this pass uses it.
+    ++pass_;
+    CameraUniforms& cu = uniforms_;
+    cu.viewProjection = viewProjection;
+    cu.eye = eye;
+    cu.look = &look;
+    cu.lightCount = static_cast<int>(lights.size());
+    for (size_t i = 0; i < lights.size(); ++i) {
+        cu.lightDirection[i] = lights[i]->direction();
+        cu.lightColor[i] = rgb(lights[i]->color) * lights[i]->intensity;
+    }
+    const ShadowMap& shadowMap = frame.shadowMap;
+    const bool shadowed = frame.shadowsDrawn && !lights.empty() && lights.front()->shadows;
+    // Outside the map's box nothing is shadowed: those meshes skip the look-ups.
+    const auto shadowPlanes = frustumPlanes(shadowMap.viewProjection());
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap.texture());
+    glActiveTexture(GL_TEXTURE0);
+
+    // Past the fog's end a mesh is all fog colour, which the sky behind it nearly is too; one
+    // under half a pixel across is not seen.
+    const float fogEnd = look.fog ? look.fogEnd : std::numeric_limits<float>::infinity();
+    const auto planes = frustumPlanes(viewProjection);
+    const std::vector<const DrawItem*>& seen = frame.items;
+    opaque_.clear();
+    blended_.clear();
+    for (unsigned i = 0; i < seen.size(); ++i) {
+        const DrawItem& item = *seen[i];
+        if (!sphereVisible(planes, item.centre, item.radius)) continue;
+        const float distance = glm::length(item.centre - eye);
+        if (distance - item.radius > fogEnd) continue;
+        if (distance > item.radius && item.radius * pixelsPerMetre < 0.25f * distance) continue;
+        const int detail = detailLevel(item.centre, item.radius, item.roundRadius, eye, pixelsPerMetre);
+        // Opaque ones by their far side: large meshes that most others stand on (the ground,
+        // the road) go after what stands on them, so the pixels they hide are not shaded twice.
+        if (item.transparent())
+            blended_.push_back(DrawRef{distance, i, detail});
+        else
+            opaque_.push_back(DrawRef{distance + item.radius, i, detail});
+    }
+    // Front to back saves shading hidden pixels; blended ones go back to front over them.
+    std::sort(opaque_.begin(), opaque_.end(), [](const DrawRef& a, const DrawRef& b) { return a.order < b.order; });
+    std::sort(blended_.begin(), blended_.end(), [](const DrawRef& a, const DrawRef& b) { return a.order > b.order; });
+
+    // GL state as last set, so each draw changes only what differs.
+    const LitProgram* current = nullptr;
+    unsigned boundTexture = ~0u;
+    int culling = -1, frontFace = -1;
+    auto drawItem = [&](const DrawRef& ref) {
+        const DrawItem& item = *seen[ref.item];
+        const GpuMesh& mesh = item.mesh->at(ref.detail);
+        const unsigned tex = item.texture ? textures_.get(item.texture->name) : 0;
+        const bool inShadowMap = shadowed && item.receiveShadows && sphereVisible(shadowPlanes, item.centre, item.radius);
+        const unsigned features = (inShadowMap ? kLitShadowed : 0) | (tex ? kLitTextured : 0) |
+                                  (tex || item.transparent() ? kLitCutout : 0);
+        LitProgram& lp = programs_.get(features);
+        if (&lp != current) {
+            lp.program->use();
+            current = &lp;
+            if (lp.cameraPass != pass_) {
+                lp.cameraPass = pass_;
+                GlProgram::set(lp.viewProjection, cu.viewProjection);
+                GlProgram::set(lp.shadowMatrix, shadowMap.viewProjection());
+                GlProgram::set(lp.shadowTexel, 1.0f / static_cast<float>(shadowMap.size()));
+                // About 1.5 texels of the map.
+                GlProgram::set(lp.shadowNormalOffset, 3 * frame.shadowHalfExtent / static_cast<float>(shadowMap.size()));
+                GlProgram::set(lp.cameraPosition, cu.eye);
+                GlProgram::set(lp.ambientSky, rgb(cu.look->ambientColor));
+                GlProgram::set(lp.ambientGround, rgb(cu.look->groundAmbient));
+                GlProgram::set(lp.fogColor, rgb(cu.look->fogColor));
+                GlProgram::set(lp.fogRange, cu.look->fog ? Vec2(cu.look->fogStart, std::max(cu.look->fogEnd, cu.look->fogStart + 0.01f))
+                                                         : Vec2(1e30f, 2e30f));
+                GlProgram::set(lp.lightCount, cu.lightCount);
+                GlProgram::set(lp.lightDirection, cu.lightDirection.data(), cu.lightCount);
+                GlProgram::set(lp.lightColor, cu.lightColor.data(), cu.lightCount);
+            }
+        }
+        const Color& c = item.color;
+        GlProgram::set(lp.model, item.model);
+        GlProgram::set(lp.normalMatrix, glm::inverseTranspose(glm::mat3(item.model)));
+        GlProgram::set(lp.color, Vec4(c.r, c.g, c.b, c.a));
+        if (tex && tex != boundTexture) {
+            glBindTexture(GL_TEXTURE_2D, tex);
+            boundTexture = tex;
+        }
+        // A mirroring scale turns the winding around.
+        const int front = glm::determinant(glm::mat3(item.model)) < 0 ? 1 : 0;
+        if (front != frontFace) {
+            glFrontFace(front ? GL_CCW : GL_CW);
+            frontFace = front;
+        }
+        const int cull = item.doubleSided || mesh.doubleSided() ? 0 : 1;
+        GlProgram::set(lp.twoSided, cull ? 0.0f : 1.0f);
+        if (cull != culling) {
+            if (cull)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
+            culling = cull;
+        }
+        mesh.draw();
+        ++stats.drawCalls;
+        stats.triangles += mesh.triangles();
+    };
+    if (camera.clear == "sky") {
+        stats.drawCalls += sky_.draw(viewProjection,
+                                     SkyColors{rgb(look.skyColor), rgb(look.fogColor), rgb(look.fogColor) * 0.82f,
+                                               Vec3(1.0f, 0.96f, 0.85f)},
+                                     sun);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    for (const DrawRef& ref : opaque_) drawItem(ref);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawRef& ref : blended_) drawItem(ref);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CW);
+    glDisable(GL_SCISSOR_TEST);
+    ++stats.cameras;
+}
+
+} // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// One camera's pass: its viewport and clear, the sky, then the items it can see, opaque ones
+// front to back and blended ones back to front over them. Items outside its view, wholly past
+// the fog's end or under half a pixel across are skipped; round ones small on screen are drawn
+// at a coarser level of detail.
+#include "engine/gl/DrawItem.h"
+#include "engine/gl/LitPrograms.h"
+
+#include <array>
+#include <vector>
+
+namespace engine {
+
+class Camera;
+class DrawPoses;
+class Light;
+class ShadowMap;
+class SkyDome;
+class TextureCache;
+struct RenderLook;
+
+// What a camera pass draws with, shared by all cameras of a frame.
+struct CameraPassFrame {
+    const std::vector<const DrawItem*>& items;  // the unbatched items and the batches
+    const std::vector<Light*>& lights;          // the shadow caster first
+    const ShadowMap& shadowMap;
+    bool shadowsDrawn = false;
+    float shadowHalfExtent = 0;  // m
+    int width = 0, height = 0;   // pixels of the frame
+};
+
+class CameraPass {
+public:
+    CameraPass(LitPrograms& programs, TextureCache& textures, SkyDome& sky, DrawPoses& poses)
+        : programs_(programs), textures_(textures), sky_(sky), poses_(poses) {}
+
+    void draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats);
+
+private:
+    struct DrawRef {
+        float order;  // sort key
+        unsigned item;
+        int detail;
+    };
+    struct CameraUniforms {
+        Mat4 viewProjection{1};
+        Vec3 eye{0};
+        const RenderLook* look = nullptr;
+        int lightCount = 0;
+        std::array<Vec3, 4> lightDirection{}, lightColor{};
+    };
+
+    LitPrograms& programs_;
+    TextureCache& textures_;
+    SkyDome& sky_;
+    DrawPoses& poses_;
+    // Kept between frames so drawing does not allocate.
+    std::vector<DrawRef> opaque_, blended_;
+    CameraUniforms uniforms_;
+    long long pass_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,209 @@
+#include "engine/gl/Renderer.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneObject.h"
+#include "engine/gl/CameraPass.h"
+#include "engine/gl/FrameTarget.h"
+#include "engine/gl/GpuMesh.h"
+#include "engine/gl/LitPrograms.h"
+#include "engine/gl/OverlayPainter.h"
+#include "engine/gl/ShadowPass.h"
+#include "engine/gl/SkyDome.h"
+#include "engine/gl/TextureCache.h"
+#include "engine/gui/Gui.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DrawPoses.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshLibrary.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/PngFile.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/ui/UiSystem.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxLights = 4;
+static_assert(MeshLibrary::kDetailLevels <= 4, "MeshLevels holds four levels");
+
+} // namespace
+
+Renderer::Renderer(Runtime& runtime, RendererSettings settings) : runtime_(runtime), settings_(settings) {
+    const auto* glName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string rendererName = glName ? glName : "unknown";
+    profile_ = qualityProfile(settings_.quality, rendererName);
+    runtime_.log().info("renderer: " + rendererName + ", " + describe(profile_));
+    poses_ = std::make_unique<DrawPoses>();
+    target_ = std::make_unique<FrameTarget>(profile_.msaaSamples, profile_.drawIntoWindow);
+    shadows_ = std::make_unique<ShadowPass>(profile_.shadowMapSize, settings_.shadowHalfExtent, settings_.shadowFocusAhead);
+    textures_ = std::make_unique<TextureCache>(runtime_.settings().assetDir, runtime_.log());
+    overlay_ = std::make_unique<OverlayPainter>(*textures_, runtime_.log());
+    programs_ = std::make_unique<LitPrograms>(profile_);
+    sky_ = std::make_unique<SkyDome>();
+    cameraPass_ = std::make_unique<CameraPass>(*programs_, *textures_, *sky_, *poses_);
+    batcher_ = std::make_unique<StaticBatcher>();
+}
+
+Renderer::~Renderer() = default;
+
+const MeshLevels* Renderer::meshFor(const MeshRenderer& r) {
+    if (r.geometry) {
+        const Mesh* key = r.geometry.mesh.get();
+        // Entries of freed meshes are gone (collect()), so an address found is this mesh.
+        auto it = inline_.find(key);
+        if (it == inline_.end()) {
+            MeshLevels levels;
+            levels.owned[0] = std::make_unique<GpuMesh>(*r.geometry.mesh);
+            levels.level[0] = levels.owned[0].get();
+            levels.count = 1;
+            levels.source = r.geometry.mesh;
+            it = inline_.emplace(key, std::make_pair(std::weak_ptr<const Mesh>(r.geometry.mesh), std::move(levels))).first;
+        }
+        return &it->second.second;
+    }
+    auto it = builtin_.find(r.mesh);
+    if (it == builtin_.end()) {
+        if (!MeshLibrary::has(r.mesh)) return nullptr;
+        MeshLevels levels;
+        levels.count = MeshLibrary::hasDetailLevels(r.mesh) ? MeshLibrary::kDetailLevels : 1;
+        for (size_t d = 0; d < static_cast<size_t>(levels.count); ++d) {
+            levels.owned[d] = std::make_unique<GpuMesh>(MeshLibrary::build(r.mesh, static_cast<int>(d)));
+            levels.level[d] = levels.owned[d].get();
+        }
+        if (levels.count == 1) levels.source = std::make_shared<const Mesh>(MeshLibrary::build(r.mesh));
+        it = builtin_.emplace(r.mesh, std::move(levels)).first;
+    }
+    return &it->second;
+}
+
+void Renderer::collect() {
+    items_.clear();
+    poses_->begin(runtime_.physics().interpolationAlpha());
+    // Inline meshes of objects that are gone (a scene was replaced) free their GPU buffers.
+    std::erase_if(inline_, [](const auto& entry) { return entry.second.first.expired(); });
+    for (MeshRenderer* r : runtime_.componentsOfType<MeshRenderer>()) {
+        if (!r->isActiveAndEnabled()) continue;
+        const MeshLevels* levels = meshFor(*r);
+        if (!levels || levels->at(0).triangles() == 0) continue;
+        const GpuMesh& mesh = levels->at(0);
+        const Mat4 model = poses_->of(r->object());
+        const Vec3 centre = (mesh.boundsMin() + mesh.boundsMax()) * 0.5f;
+        const Vec3 scales(glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2])));
+        const Vec3 sides = (mesh.boundsMax() - mesh.boundsMin()) * scales;
+        items_.push_back(DrawItem{r, levels, model, Vec3(model * Vec4(centre, 1)),
+                                  glm::length(mesh.boundsMax() - mesh.boundsMin()) * 0.5f * std::max({scales.x, scales.y, scales.z}),
+                                  0.5f * std::max({sides.x, sides.y, sides.z}), r->color(),
+                                  r->texture ? &r->texture : nullptr, r->castShadows, r->receiveShadows, r->doubleSided});
+    }
+
+    // Opaque, untextured shapes of one level that keep still are drawn merged (StaticBatcher.h);
+    // large ones (the ground) are one draw anyway and would keep a batch from being culled.
+    candidates_.clear();
+    candidateItem_.clear();
+    for (unsigned i = 0; i < items_.size(); ++i) {
+        const DrawItem& item = items_[i];
+        if (item.transparent() || item.texture || !item.mesh->source || item.radius > StaticBatcher::kCell / 2) continue;
+        candidates_.push_back(StaticBatcher::Candidate{item.renderer, item.mesh->source.get(), item.model, item.color,
+                                                       item.receiveShadows, item.doubleSided});
+        candidateItem_.push_back(i);
+    }
+    batcher_->update(candidates_, batched_);
+    itemBatched_.assign(items_.size(), 0);
+    for (size_t c = 0; c < candidateItem_.size(); ++c) itemBatched_[candidateItem_[c]] = batched_[c];
+    seen_.clear();
+    for (unsigned i = 0; i < items_.size(); ++i)
+        if (!itemBatched_[i]) seen_.push_back(&items_[i]);
+    const auto& batches = batcher_->batches();
+    batchMeshes_.resize(batches.size());
+    batchItems_.clear();
+    for (size_t b = 0; b < batches.size(); ++b) {
+        batchMeshes_[b].count = 1;
+        batchMeshes_[b].level[0] = batches[b].mesh.get();
+        batchItems_.push_back(DrawItem{nullptr, &batchMeshes_[b], Mat4(1), batches[b].centre, batches[b].radius,
+                                       batches[b].radius, Color::white(), nullptr, false, batches[b].receiveShadows, batches[b].doubleSided});
+    }
+    for (const DrawItem& b : batchItems_) seen_.push_back(&b);
+}
+
+void Renderer::draw() {
+    stats_ = {};
+    shadowsDrawn_ = false;
+    const int w = runtime_.screenWidth(), h = runtime_.screenHeight();
+    collect();
+
+    cameras_.clear();
+    for (Camera* c : runtime_.componentsOfType<Camera>())
+        if (c->isActiveAndEnabled()) cameras_.push_back(c);
+    std::stable_sort(cameras_.begin(), cameras_.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+
+    RenderLook look;
+    bool haveSettings = false;
+    for (RenderSettings* s : runtime_.componentsOfType<RenderSettings>())
+        if (s->isActiveAndEnabled()) {
+            look = s->look();
+            haveSettings = true;
+            break;
+        }
+
+    // Lights: the shadow caster first.
+    lights_.clear();
+    for (Light* l : runtime_.componentsOfType<Light>())
+        if (l->isActiveAndEnabled()) lights_.push_back(l);
+    std::stable_partition(lights_.begin(), lights_.end(), [](Light* l) { return l->shadows; });
+    if (static_cast<int>(lights_.size()) > kMaxLights) lights_.resize(kMaxLights);
+    if (!lights_.empty() && lights_.front()->shadows && !cameras_.empty()) {
+        shadows_->draw(items_, Camera::main(runtime_), lights_.front()->direction(), stats_);
+        shadowsDrawn_ = true;
+    }
+
+    target_->begin(w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    // A first camera that fills the screen with sky leaves no pixel of the background showing.
+    const bool skyEverywhere = !cameras_.empty() && cameras_.front()->clear == "sky" &&
+                               cameras_.front()->viewport == Vec4(0, 0, 1, 1);
+    const Color background = cameras_.empty() || haveSettings ? look.skyColor : cameras_.front()->clearColor;
+    glClearColor(background.r, background.g, background.b, 1);
+    glClear(skyEverywhere ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    const CameraPassFrame frame{seen_, lights_, shadows_->map(), shadowsDrawn_, settings_.shadowHalfExtent,
+                                target_->width(), target_->height()};
+    for (Camera* c : cameras_) {
+        RenderLook camLook = look;
+        // Without render settings a sky-clearing camera's clear colour is its sky.
+        if (!haveSettings) camLook.skyColor = c->clearColor;
+        cameraPass_->draw(*c, camLook, frame, stats_);
+    }
+
+    glViewport(0, 0, target_->width(), target_->height());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    overlay_->begin(target_->width(), target_->height(), runtime_.time().unscaledDeltaTime);
+    overlay_->drawUi(runtime_.ui().drawList());
+    overlay_->drawGui(runtime_.gui().calls());
+    overlay_->end();
+    target_->present();
+}
+
+bool Renderer::screenshot(const std::filesystem::path& file) const {
+    const std::vector<uint8_t> pixels = target_->readPixels();
+    if (pixels.empty()) {
+        runtime_.log().error("screenshot " + file.string() + ": no frame has been drawn");
+        return false;
+    }
+    if (!writePng(file, target_->width(), target_->height(), pixels)) {
+        runtime_.log().error("screenshot " + file.string() + ": cannot be written");
+        return false;
+    }
+    return true;
+}
+
+} // namespace engine
