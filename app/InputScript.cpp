@@ -103,7 +103,7 @@ void InputScript::apply(long long frame, engine::Runtime& rt) const {
                                   [](const ScriptAction& a, long long f) { return a.frame < f; });
     for (auto it = first; it != actions_.end() && it->frame == frame; ++it) {
         const ScriptAction& a = *it;
-        engine::Input& in = rt.input();
+        engine::Input& in = rt.system<engine::Input>();
         switch (a.kind) {
         case ScriptAction::Kind::Key:
             in.setKey(a.name, a.down);
@@ -125,7 +125,7 @@ void InputScript::apply(long long frame, engine::Runtime& rt) const {
             engine::SceneObject* o = rt.find(a.name);
             if (!o) o = rt.findPath(a.name);
             if (o)
-                rt.ui().click(*o);
+                rt.system<engine::UiSystem>().click(*o);
             else
                 rt.log().error("input script: no UI object \"" + a.name + "\" to click");
             break;

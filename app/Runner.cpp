@@ -4,7 +4,7 @@
 #include "app/UsageError.h"
 #include "app/WindowedRun.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/EngineTypes.h"
+#include "engine/Engine.h"
 #include "engine/gui/Gui.h"
 #include "engine/store/Store.h"
 
@@ -36,7 +36,7 @@ std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetD
     s.screenHeight = height;
     s.headless = headless;
     auto rt = std::make_unique<engine::Runtime>(s);
-    engine::registerEngineTypes(rt->registry());
+    engine::installEngine(*rt);
     registerGameTypes(rt->registry());
     return rt;
 }
@@ -102,15 +102,15 @@ Run::Run(const Options& options) : options_(options) {
 
     const std::filesystem::path dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     try {
-        rt.setStore(engine::Store(dataDir / "progress.db", rt.log()));
+        rt.system<engine::Store>() = engine::Store(dataDir / "progress.db", rt.log());
     } catch (const std::exception& e) {
         throw UsageError(std::string("cannot open the saved progress: ") + e.what());
     }
     for (const std::string& s : options.storeSets) {
         auto [key, text] = splitAssignment(s, "--store-set");
-        writeStoreValue(rt.store(), key, parseValue(text, "--store-set " + s), "--store-set " + s);
+        writeStoreValue(rt.system<engine::Store>(), key, parseValue(text, "--store-set " + s), "--store-set " + s);
     }
-    rt.store().save();
+    rt.system<engine::Store>().save();
     for (const std::string& s : options.constants) {
         auto [name, text] = splitAssignment(s, "--constant");
         const engine::StaticInfo* info = rt.registry().findStatic(name);
@@ -183,12 +183,12 @@ void Run::finish() {
     r["log"] = log;
     if (rt.log().dropped() > 0) r["logDropped"] = rt.log().dropped();
     Json store = Json::object();
-    for (const auto& [k, v] : rt.store().entries()) store[k] = storeValueJson(v);
+    for (const auto& [k, v] : rt.system<engine::Store>().entries()) store[k] = storeValueJson(v);
     r["store"] = store;
     Json gui = Json::array();
-    for (const engine::GuiCall& c : rt.gui().calls()) gui.push_back(guiCallJson(c));
+    for (const engine::GuiCall& c : rt.system<engine::Gui>().calls()) gui.push_back(guiCallJson(c));
     r["gui"] = gui;
-    r["audio"] = rt.audio().reportJson();
+    r["audio"] = rt.system<engine::AudioSystem>().reportJson();
     std::ofstream out(options_.report, std::ios::binary | std::ios::trunc);
     if (!out) {
         std::fprintf(stderr, "wheelie: --report %s: cannot be written\n", options_.report.string().c_str());

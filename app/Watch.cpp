@@ -104,7 +104,7 @@ Json Watch::read(engine::Runtime& rt) const {
     case Kind::Special:
         if (path_ == "time.scale") return rt.time().timeScale;
         if (path_ == "time.frame") return rt.time().frameCount - 1;  // the frame just run, as in the trace
-        if (path_ == "audio.paused") return rt.audio().paused();
+        if (path_ == "audio.paused") return rt.system<engine::AudioSystem>().paused();
         return rt.sceneName();
     case Kind::Static:
         return rt.registry().findStatic(path_)->get();

@@ -42,12 +42,12 @@ void BM_RideFrame(benchmark::State& state) {
     BikeController& bike = *rt->find("rigid_bike")->getComponent<BikeController>();
     const Vec3 start = bike.transform().position();
     for (int i = 0; i < 180; ++i) {
-        rt->input().setKey("W", bike.bikeSpeed < kCruise);
+        rt->system<engine::Input>().setKey("W", bike.bikeSpeed < kCruise);
         rt->frame(1.0f / 60);
     }
     int frame = 0;
     for (auto _ : state) {
-        rt->input().setKey("W", bike.bikeSpeed < kCruise);
+        rt->system<engine::Input>().setKey("W", bike.bikeSpeed < kCruise);
         rt->frame(1.0f / 60);
         if (++frame % kLap == 0) {
             state.PauseTiming();

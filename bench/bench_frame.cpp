@@ -9,7 +9,7 @@ namespace {
 void BM_GamePlayFrame(benchmark::State& state) {
     auto rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
     rt->loadSceneNow("GamePlay");
-    rt->input().setKey("W", true);  // riding, not idling
+    rt->system<engine::Input>().setKey("W", true);  // riding, not idling
     for (int i = 0; i < 120; ++i) rt->frame(1.0f / 60);
     for (auto _ : state) rt->frame(1.0f / 60);
 }

@@ -4,7 +4,7 @@
 //   ninja -C build bench_physics && build/bench/bench_physics
 #include <benchmark/benchmark.h>
 
-#include "engine/core/EngineTypes.h"
+#include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -46,7 +46,7 @@ void groundGrid(std::vector<Vec3>& vertices, std::vector<int>& triangles) {
 
 void BM_PhysicsWorldStep(benchmark::State& state) {
     Runtime rt{RuntimeSettings{}};
-    registerEngineTypes(rt.registry());
+    installEngine(rt);
     std::vector<Vec3> vertices;
     std::vector<int> triangles;
     groundGrid(vertices, triangles);
@@ -75,7 +75,7 @@ void BM_PhysicsWorldStep(benchmark::State& state) {
     front.transform().setLocalPosition({0, 0, 0.7f});
     PhysicsWheel& rear = rt.createObject("Rear", &bike).addComponent<PhysicsWheel>(ws);
     rear.transform().setLocalPosition({0, 0, -0.7f});
-    PhysicsWorld& world = rt.physics();
+    PhysicsWorld& world = rt.system<engine::PhysicsWorld>();
     for (int i = 0; i < 50; ++i) world.step(0.02f);  // settle on the suspension
     body.setVelocity({0, 0, kRideSpeed});
     rear.restoreState({kRideSpeed / ws.radius, 0});

@@ -32,7 +32,7 @@ void FixedTouchField::onUpdate() {
         TouchDist = {0, 0};
         return;
     }
-    const engine::Input& in = input();
+    const engine::Input& in = runtime().system<engine::Input>();
     // A touch's pointer id doubles as its index in the current touch list; a mouse (negative id)
     // or an index past the list falls back to the mouse position.
     const engine::Vec2 now = PointerId >= 0 && PointerId < in.touchCount()

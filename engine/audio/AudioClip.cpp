@@ -179,7 +179,7 @@ void FieldCodec<AudioClipRef>::load(const Json& j, AudioClipRef& v, LoadContext&
         return;
     }
     try {
-        v = ctx.runtime().audio().loadClip(name, ctx.assetDir());
+        v = ctx.runtime().system<engine::AudioSystem>().loadClip(name, ctx.assetDir());
     } catch (const AudioError& e) {
         ctx.failMessage("audio clip \"" + name + "\": " + e.what());
     }

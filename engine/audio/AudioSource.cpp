@@ -55,8 +55,8 @@ void AudioSource::onEnable() {
 }
 
 // Silence at once: the component may be freed before the next audio update.
-void AudioSource::onDisable() { runtime().audio().release(*this); }
-void AudioSource::onDestroy() { runtime().audio().release(*this); }
+void AudioSource::onDisable() { runtime().system<engine::AudioSystem>().release(*this); }
+void AudioSource::onDestroy() { runtime().system<engine::AudioSystem>().release(*this); }
 
 void AudioSource::reflect(TypeBuilder<AudioSource>& t) {
     t.field("clip", &AudioSource::clip)

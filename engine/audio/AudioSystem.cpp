@@ -280,4 +280,6 @@ Json AudioSystem::reportJson() const {
     return out;
 }
 
+void AudioSystem::endOfFrame(Runtime& rt) { update(rt.time().unscaledDeltaTime); }
+
 } // namespace engine

@@ -5,6 +5,7 @@
 // pool; when the pool is used up further sounds keep their state but are not heard.
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Json.h"
+#include "engine/core/System.h"
 
 #include <filesystem>
 #include <map>
@@ -29,8 +30,10 @@ struct SourceState {
     float time = 0.0f;    // s into the clip
 };
 
-class AudioSystem {
+class AudioSystem : public System {
 public:
+    // Sources follow their objects once a frame, in unscaled time.
+    void endOfFrame(Runtime& rt) override;
     static constexpr int kMaxDeviceSources = 32;
 
     explicit AudioSystem(Runtime& runtime);

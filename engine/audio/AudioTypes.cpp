@@ -1,3 +1,5 @@
+#include "engine/audio/AudioTypes.h"
+
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Registry.h"

@@ -31,9 +31,7 @@ void Component::setEnabled(bool enabled) {
 
 bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
 
-Input& Component::input() const { return runtime().input(); }
 Log& Component::log() const { return runtime().log(); }
-Store& Component::store() const { return runtime().store(); }
 const Time& Component::time() const { return runtime().time(); }
 SceneObject* Component::find(std::string_view name) const { return runtime().find(name); }
 SceneObject* Component::findWithTag(std::string_view tag) const { return runtime().findWithTag(tag); }

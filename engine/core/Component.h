@@ -16,9 +16,7 @@ class SceneObject;
 class Transform;
 class Runtime;
 class Collider;
-class Input;
 class Log;
-class Store;
 struct Time;
 
 // Gives a component class its registered type name, and tells the runtime which of the hooks
@@ -95,10 +93,8 @@ public:
 
     std::weak_ptr<LifeToken> lifeToken() const { return life_; }
 
-    // Conveniences for game code.
-    Input& input() const;
+    // Conveniences for game code (systems: runtime().system<T>()).
     Log& log() const;
-    Store& store() const;
     const Time& time() const;
     SceneObject* find(std::string_view name) const;
     SceneObject* findWithTag(std::string_view tag) const;

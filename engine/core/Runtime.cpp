@@ -1,30 +1,16 @@
 #include "engine/core/Runtime.h"
 
-#include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneFile.h"
-#include "engine/gui/Gui.h"
-#include "engine/input/Input.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/store/Store.h"
-#include "engine/tween/TweenSystem.h"
-#include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace engine {
 
 // Due times are compared with this slack: frame times are floats summed into a double clock.
 static constexpr double kTimeEpsilon = 1e-6;
 
-Runtime::Runtime(RuntimeSettings settings)
-    : settings_(std::move(settings)),
-      input_(std::make_unique<Input>()),
-      store_(std::make_unique<Store>()),
-      gui_(std::make_unique<Gui>()),
-      ui_(std::make_unique<UiSystem>(*this)),
-      physics_(std::make_unique<PhysicsWorld>(*this)),
-      audio_(std::make_unique<AudioSystem>(*this)),
-      tweens_(std::make_unique<TweenSystem>(*this)) {}
+Runtime::Runtime(RuntimeSettings settings) : settings_(std::move(settings)) {}
 
 Runtime::~Runtime() {
     // Components may reach systems from onDestroy, so objects go before the systems.
@@ -39,9 +25,14 @@ Runtime::~Runtime() {
         for (auto& c : o->components_) c->onDestroy();
     objects_.clear();
     templates_.clear();
+    eachSystem([&](System& s) { s.teardown(*this); });
+    while (!systems_.empty()) systems_.pop_back();  // the last added goes first
 }
 
-void Runtime::setStore(Store store) { *store_ = std::move(store); }
+void Runtime::missingSystem(const std::type_info& type) const {
+    throw std::logic_error(std::string("this runtime has no system ") + type.name() +
+                           " (engine/Engine.h adds the engine's systems)");
+}
 
 void Runtime::setScreenSize(int width, int height) {
     settings_.screenWidth = width;
@@ -272,7 +263,7 @@ void Runtime::replaceScene(std::vector<std::unique_ptr<SceneObject>> staged, con
     flushDestroys();
     ++sceneId_;
     sceneName_ = name;
-    input_->reset();
+    eachSystem([&](System& s) { s.sceneReplaced(*this); });
     adopt(std::move(staged));
     log_.info("scene: loaded " + name);
 }
@@ -429,7 +420,7 @@ void Runtime::physicsSteps() {
     while ((time_.physicsSteps + 1) * dt <= time_.time + kTimeEpsilon) {
         time_.inPhysicsStep = true;
         forEachWithHook(0, [](Component& c) { c.onPhysicsStep(); });
-        physics_->step(Time::kFixedDeltaTime);
+        eachSystem([&](System& s) { s.fixedStep(*this, Time::kFixedDeltaTime); });
         time_.inPhysicsStep = false;
         ++time_.physicsSteps;
     }
@@ -575,7 +566,7 @@ void Runtime::frame(float unscaledDeltaTime) {
     time_.frameDeltaTime = time_.unscaledDeltaTime * time_.timeScale;
     time_.time += time_.frameDeltaTime;
     time_.unscaledTime += time_.unscaledDeltaTime;
-    input_->poll(time_.unscaledDeltaTime);
+    eachSystem([&](System& s) { s.beforePhysics(*this); });
 
     // 2. starts
     startPending();
@@ -585,11 +576,11 @@ void Runtime::frame(float unscaledDeltaTime) {
     forEachWithHook(1, [](Component& c) { c.onUpdate(); });
 
     // 4. pointers
-    ui_->routePointers();
+    eachSystem([&](System& s) { s.afterUpdates(*this); });
 
     // 5. delayed calls, tweens, routines
     runDelayedCalls();
-    tweens_->update(time_.frameDeltaTime);
+    eachSystem([&](System& s) { s.afterDelayedCalls(*this); });
     resumeRoutines(WaitKind::NextFrame);
     resumeRoutines(WaitKind::Seconds);
     advanceAsyncLoads();
@@ -600,7 +591,7 @@ void Runtime::frame(float unscaledDeltaTime) {
     forEachWithHook(2, [](Component& c) { c.onLateUpdate(); });
 
     // 8. GUI pass, then drawing
-    gui_->beginFrame(settings_.screenWidth, settings_.screenHeight);
+    eachSystem([&](System& s) { s.beforeGui(*this); });
     forEachWithHook(3, [](Component& c) { c.onGui(); });
     if (drawer_) drawer_(*this);
 
@@ -608,8 +599,7 @@ void Runtime::frame(float unscaledDeltaTime) {
     resumeRoutines(WaitKind::EndOfFrame);
     flushDestroys();
     finishSceneLoads();
-    audio_->update(time_.unscaledDeltaTime);
-    store_->commitFrame();
+    eachSystem([&](System& s) { s.endOfFrame(*this); });
     ++time_.frameCount;
 }
 

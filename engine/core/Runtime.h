@@ -1,6 +1,6 @@
 #pragma once
-// The runtime: owns the scene objects, the systems (input, physics, UI, GUI, audio, store,
-// tweens) and runs one frame in this order:
+// The runtime: owns the scene objects and the systems it was given (System.h) and runs one
+// frame in this order (FrameLoop.cpp):
 //   1. poll input (events become this frame's held / pressed / released state)
 //   2. onStart of every component enabled since the last frame
 //   3. the physics steps due (onPhysicsStep, wheel forces, world step, trigger events,
@@ -17,6 +17,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/System.h"
 #include "engine/core/Time.h"
 
 #include <filesystem>
@@ -26,19 +27,13 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
 
-class Input;
-class Store;
-class Gui;
-class UiSystem;
-class PhysicsWorld;
-class AudioSystem;
-class TweenSystem;
-class Animation;
 class SceneFile;
 
 struct RuntimeSettings {
@@ -70,14 +65,26 @@ public:
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     Log& log() { return log_; }
-    Input& input() { return *input_; }
-    Store& store() { return *store_; }
-    void setStore(Store store);
-    Gui& gui() { return *gui_; }
-    UiSystem& ui() { return *ui_; }
-    PhysicsWorld& physics() { return *physics_; }
-    AudioSystem& audio() { return *audio_; }
-    TweenSystem& tweens() { return *tweens_; }
+    // Adds a system; it takes part in the frame after those added before it.
+    template <class T, class... Args>
+    T& addSystem(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& s = *owned;
+        systems_.push_back({&typeid(T), std::move(owned)});
+        return s;
+    }
+    // The system of type T; one that was never added is a composition error and throws.
+    template <class T>
+    T& system() const {
+        if (T* s = findSystem<T>()) return *s;
+        missingSystem(typeid(T));
+    }
+    template <class T>
+    T* findSystem() const {
+        for (const SystemSlot& s : systems_)
+            if (s.type == &typeid(T) || *s.type == typeid(T)) return static_cast<T*>(s.system.get());
+        return nullptr;
+    }
     const RuntimeSettings& settings() const { return settings_; }
     int screenWidth() const { return settings_.screenWidth; }
     int screenHeight() const { return settings_.screenHeight; }
@@ -164,6 +171,17 @@ private:
     friend class Component;
     friend class SceneFile;
 
+    struct SystemSlot {
+        const std::type_info* type;
+        std::unique_ptr<System> system;
+    };
+    [[noreturn]] void missingSystem(const std::type_info& type) const;
+    // Calls `point` of every system, in the order they were added.
+    template <class F>
+    void eachSystem(F&& point) {
+        for (SystemSlot& s : systems_) point(*s.system);
+    }
+
     struct Delayed {
         Ref<Component> target;
         std::string method;
@@ -216,13 +234,7 @@ private:
     Registry registry_;
     Time time_;
     Log log_;
-    std::unique_ptr<Input> input_;
-    std::unique_ptr<Store> store_;
-    std::unique_ptr<Gui> gui_;
-    std::unique_ptr<UiSystem> ui_;
-    std::unique_ptr<PhysicsWorld> physics_;
-    std::unique_ptr<AudioSystem> audio_;
-    std::unique_ptr<TweenSystem> tweens_;
+    std::vector<SystemSlot> systems_;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;     // live, in creation order
     std::vector<std::unique_ptr<SceneObject>> templates_;   // hidden originals

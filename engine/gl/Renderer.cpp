@@ -85,7 +85,7 @@ const MeshLevels* Renderer::meshFor(const MeshRenderer& r) {
 
 void Renderer::collect() {
     items_.clear();
-    poses_->begin(runtime_.physics().interpolationAlpha());
+    poses_->begin(runtime_.system<engine::PhysicsWorld>().interpolationAlpha());
     // Inline meshes of objects that are gone (a scene was replaced) free their GPU buffers.
     std::erase_if(inline_, [](const auto& entry) { return entry.second.first.expired(); });
     for (MeshRenderer* r : runtime_.componentsOfType<MeshRenderer>()) {
@@ -187,8 +187,8 @@ void Renderer::draw() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     overlay_->begin(target_->width(), target_->height(), runtime_.time().unscaledDeltaTime);
-    overlay_->drawUi(runtime_.ui().drawList());
-    overlay_->drawGui(runtime_.gui().calls());
+    overlay_->drawUi(runtime_.system<engine::UiSystem>().drawList());
+    overlay_->drawGui(runtime_.system<engine::Gui>().calls());
     overlay_->end();
     target_->present();
 }

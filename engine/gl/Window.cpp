@@ -98,7 +98,7 @@ bool Window::pollEvents(Runtime& runtime) {
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 if (focused_) {
                     focused_ = false;
-                    input_.releaseAll(runtime.input());
+                    input_.releaseAll(runtime.system<engine::Input>());
                     runtime.setApplicationPaused(true);
                 }
                 break;
@@ -112,7 +112,7 @@ bool Window::pollEvents(Runtime& runtime) {
             }
         } else {
             if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) setFullscreen(!fullscreen_);
-            input_.handle(e, runtime.input(), scale, pixels);
+            input_.handle(e, runtime.system<engine::Input>(), scale, pixels);
         }
     }
     syncScreenSize(runtime);

@@ -1,5 +1,7 @@
 #include "engine/gui/Gui.h"
 
+#include "engine/core/Runtime.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -99,5 +101,7 @@ void Gui::record(GuiCall call) {
     call.transform = matrix_;
     calls_.push_back(std::move(call));
 }
+
+void Gui::beforeGui(Runtime& rt) { beginFrame(rt.screenWidth(), rt.screenHeight()); }
 
 } // namespace engine

@@ -2,6 +2,8 @@
 // Immediate-mode GUI pass: components issue draw calls every frame and the pass records them,
 // so headless runs can inspect them and a renderer can replay them. Coordinates are pixels with
 // the origin at the top-left and y pointing down.
+#include "engine/core/System.h"
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "engine/math/Types.h"
 
 namespace engine {
+
+class Runtime;
 
 // 2D affine transform: x' = a*x + b*y + tx, y' = c*x + d*y + ty.
 // Besides the coefficients it carries the rotation it was built from, as given, so records can
@@ -42,8 +46,10 @@ struct GuiCall {
     GuiMatrix transform;   // the full transform in effect
 };
 
-class Gui {
+class Gui : public System {
 public:
+    // The pass is recorded afresh each frame, for the screen's size.
+    void beforeGui(Runtime& rt) override;
     void beginFrame(int screenWidth, int screenHeight);
     int screenWidth() const { return width_; }
     int screenHeight() const { return height_; }

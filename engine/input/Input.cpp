@@ -1,5 +1,7 @@
 #include "engine/input/Input.h"
 
+#include "engine/core/Runtime.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -215,5 +217,8 @@ void Input::reset() {
     gamepad_.clear();
     axes_.clear();
 }
+
+void Input::beforePhysics(Runtime& rt) { poll(rt.time().unscaledDeltaTime); }
+void Input::sceneReplaced(Runtime&) { reset(); }
 
 } // namespace engine

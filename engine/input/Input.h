@@ -2,6 +2,8 @@
 // Virtual input: backends (a window, or scripted input in headless runs) feed raw events between
 // frames, poll() turns them into one frame's stable state, and the game reads named keys and axes.
 // Key and axis names compare case-insensitively.
+#include "engine/core/System.h"
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -11,6 +13,8 @@
 
 namespace engine {
 
+class Runtime;
+
 struct Touch {
     enum class Phase { Began, Moved, Stationary, Ended };
     int fingerId = 0;
@@ -19,8 +23,11 @@ struct Touch {
     Phase phase = Phase::Began;
 };
 
-class Input {
+class Input : public System {
 public:
+    // Polls at the start of the frame; a new scene starts with nothing held.
+    void beforePhysics(Runtime& rt) override;
+    void sceneReplaced(Runtime& rt) override;
     // Axis smoothing rates, units per second.
     static constexpr float kSensitivity = 3.0f;
     static constexpr float kGravity = 3.0f;

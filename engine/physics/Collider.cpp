@@ -46,7 +46,7 @@ void Collider::setBounciness(float bounciness) {
 
 const std::string& Collider::tag() const { return object().tag; }
 
-void Collider::onEnable() { runtime().physics().addCollider(*this); }
+void Collider::onEnable() { runtime().system<engine::PhysicsWorld>().addCollider(*this); }
 void Collider::onDisable() {
     if (world_) world_->removeCollider(*this);
 }

@@ -1,3 +1,5 @@
+#include "engine/physics/PhysicsTypes.h"
+
 #include "engine/core/Registry.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"

@@ -111,14 +111,14 @@ void PhysicsWheel::getWorldPose(Vec3& position, Quat& rotation) const {
     rotation = glm::normalize(r * angleAxis(steerAngle, kUp) * angleAxis(spinAngle_, kRight));
 }
 
-RigidBody* PhysicsWheel::attachedRigidBody() const { return runtime().physics().bodyOf(object()); }
+RigidBody* PhysicsWheel::attachedRigidBody() const { return runtime().system<engine::PhysicsWorld>().bodyOf(object()); }
 
 void PhysicsWheel::restoreState(const PhysicsWheelState& state) {
     spin_ = std::isfinite(state.spin) ? std::clamp(state.spin, -kMaxSpin, kMaxSpin) : 0;
     spinAngle_ = std::isfinite(state.spinAngle) ? wrap360(state.spinAngle) : 0;
 }
 
-void PhysicsWheel::onEnable() { runtime().physics().addWheel(*this); }
+void PhysicsWheel::onEnable() { runtime().system<engine::PhysicsWorld>().addWheel(*this); }
 void PhysicsWheel::onDisable() {
     if (world_) world_->removeWheel(*this);
     grounded_ = false;

@@ -829,4 +829,6 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     return true;
 }
 
+void PhysicsWorld::fixedStep(Runtime&, float dt) { step(dt); }
+
 } // namespace engine

@@ -10,6 +10,7 @@
 //   5. trigger overlaps and their events (TriggerTracker.h).
 // Iteration follows registration order throughout and Bullet runs with deterministic pair order,
 // so the same inputs give bit-identical results.
+#include "engine/core/System.h"
 #include "engine/math/Types.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/physics/TriggerTracker.h"
@@ -35,8 +36,10 @@ struct PhysicsWorldSettings {
     int solverIterations = 10;   // Bullet's contact solver
 };
 
-class PhysicsWorld {
+class PhysicsWorld : public System {
 public:
+    // Wheels, the world and the trigger events, once per fixed step.
+    void fixedStep(Runtime& rt, float dt) override;
     explicit PhysicsWorld(Runtime& runtime, const PhysicsWorldSettings& settings = {});
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;

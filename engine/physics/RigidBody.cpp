@@ -148,7 +148,7 @@ void RigidBody::restoreState(const RigidBodyState& state) {
     }
 }
 
-void RigidBody::onEnable() { runtime().physics().addBody(*this); }
+void RigidBody::onEnable() { runtime().system<engine::PhysicsWorld>().addBody(*this); }
 void RigidBody::onDisable() {
     if (world_) world_->removeBody(*this);
 }

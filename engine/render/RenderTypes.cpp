@@ -1,4 +1,4 @@
-#include "engine/core/EngineTypes.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/core/Registry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"

@@ -426,4 +426,6 @@ void Store::commitFailed(const std::string& why) {
     failing_ = true;
 }
 
+void Store::endOfFrame(Runtime&) { commitFrame(); }
+
 } // namespace engine

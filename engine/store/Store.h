@@ -13,6 +13,8 @@
 //   getString of a number, or getInt/getFloat of a string -> def
 //   any read of an absent key -> def
 // Writing a key with another type replaces the entry and its type.
+#include "engine/core/System.h"
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -30,10 +32,14 @@ struct sqlite3_stmt;
 
 namespace engine {
 
+class Runtime;
+
 using StoreValue = std::variant<int, float, std::string>;
 
-class Store {
+class Store : public System {
 public:
+    // This frame's writes are committed at the end of the frame.
+    void endOfFrame(Runtime& rt) override;
     // In memory only, no file: for tests and tools. Commits just drop the queue.
     Store();
     // Opens or creates the file (and its parent folders). A file that is not a valid store is

@@ -5,8 +5,8 @@
 
 namespace engine {
 
-void moveTo(SceneObject& obj, const TweenArgs& args) { obj.runtime().tweens().start(TweenSystem::Kind::Move, obj, args); }
-void scaleTo(SceneObject& obj, const TweenArgs& args) { obj.runtime().tweens().start(TweenSystem::Kind::Scale, obj, args); }
-void stopTweens(SceneObject& obj) { obj.runtime().tweens().stop(obj); }
+void moveTo(SceneObject& obj, const TweenArgs& args) { obj.runtime().system<engine::TweenSystem>().start(TweenSystem::Kind::Move, obj, args); }
+void scaleTo(SceneObject& obj, const TweenArgs& args) { obj.runtime().system<engine::TweenSystem>().start(TweenSystem::Kind::Scale, obj, args); }
+void stopTweens(SceneObject& obj) { obj.runtime().system<engine::TweenSystem>().stop(obj); }
 
 } // namespace engine

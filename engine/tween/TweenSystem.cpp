@@ -221,4 +221,6 @@ void TweenSystem::complete(const Tween& t) {
                          target->path() + " has a method " + t.onComplete);
 }
 
+void TweenSystem::afterDelayedCalls(Runtime& rt) { update(rt.time().frameDeltaTime); }
+
 } // namespace engine

@@ -2,6 +2,7 @@
 // Runs the move and scale tweens of scene objects on scaled time (the API is in Tween.h).
 #include "engine/core/Handle.h"
 #include "engine/core/Registry.h"
+#include "engine/core/System.h"
 #include "engine/math/Types.h"
 #include "engine/tween/Tween.h"
 
@@ -13,8 +14,10 @@ namespace engine {
 class Runtime;
 class SceneObject;
 
-class TweenSystem {
+class TweenSystem : public System {
 public:
+    // Tweens advance by the scaled frame time after the delayed calls.
+    void afterDelayedCalls(Runtime& rt) override;
     enum class Kind { Move, Scale };
     using Ease = float (*)(float);  // 0..1 -> eased fraction, 0 -> 0 and 1 -> 1
 

@@ -23,7 +23,7 @@ float Canvas::scaleFactor(int screenWidth, int screenHeight) const {
     return std::exp(logW + (logH - logW) * match);
 }
 
-void Canvas::onCreate() { runtime().ui().addCanvas(*this); }
-void Canvas::onDestroy() { runtime().ui().removeCanvas(*this); }
+void Canvas::onCreate() { runtime().system<engine::UiSystem>().addCanvas(*this); }
+void Canvas::onDestroy() { runtime().system<engine::UiSystem>().removeCanvas(*this); }
 
 } // namespace engine

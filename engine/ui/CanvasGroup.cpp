@@ -18,7 +18,7 @@ bool CanvasGroup::interactionAllowed(const SceneObject& object) {
     return true;
 }
 
-void CanvasGroup::onCreate() { runtime().ui().structureChanged(); }
-void CanvasGroup::onDestroy() { runtime().ui().structureChanged(); }
+void CanvasGroup::onCreate() { runtime().system<engine::UiSystem>().structureChanged(); }
+void CanvasGroup::onDestroy() { runtime().system<engine::UiSystem>().structureChanged(); }
 
 } // namespace engine

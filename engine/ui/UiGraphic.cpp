@@ -5,7 +5,7 @@
 
 namespace engine {
 
-void UiGraphic::onCreate() { runtime().ui().structureChanged(); }
-void UiGraphic::onDestroy() { runtime().ui().structureChanged(); }
+void UiGraphic::onCreate() { runtime().system<engine::UiSystem>().structureChanged(); }
+void UiGraphic::onDestroy() { runtime().system<engine::UiSystem>().structureChanged(); }
 
 } // namespace engine

@@ -18,12 +18,12 @@ void UiRect::reflect(TypeBuilder<UiRect>& t) {
 }
 
 Rect UiRect::screenRect() const {
-    runtime().ui().layout();
-    return runtime().ui().laidOut(*this) ? screenRect_ : Rect{};
+    runtime().system<engine::UiSystem>().layout();
+    return runtime().system<engine::UiSystem>().laidOut(*this) ? screenRect_ : Rect{};
 }
 
 Vec2 UiRect::size() const {
-    runtime().ui().layout();
+    runtime().system<engine::UiSystem>().layout();
     return size_;
 }
 
@@ -35,9 +35,9 @@ void UiRect::setAnchoredPosition(Vec2 position) {
 void UiRect::onCreate() {
     // Whatever the Transform says now is not a move; only later changes are.
     writtenLocal_ = transform().localPosition();
-    runtime().ui().structureChanged();
+    runtime().system<engine::UiSystem>().structureChanged();
 }
 
-void UiRect::onDestroy() { runtime().ui().structureChanged(); }
+void UiRect::onDestroy() { runtime().system<engine::UiSystem>().structureChanged(); }
 
 } // namespace engine

@@ -60,7 +60,7 @@ void UiSlider::setFromPointer(Vec2 screenPoint) {
     if (!area) area = object().getComponent<UiRect>();
     if (!area) return;
     Vec2 local;
-    if (!runtime().ui().screenPointToLocal(*area, screenPoint, local)) return;
+    if (!runtime().system<engine::UiSystem>().screenPointToLocal(*area, screenPoint, local)) return;
     const Vec2 size = area->size();
     if (size.x <= 0) return;
     const float t = std::clamp((local.x + size.x * area->pivot.x) / size.x, 0.0f, 1.0f);

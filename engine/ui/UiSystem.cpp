@@ -310,7 +310,7 @@ void UiSystem::routePointers() {
     // Also keeps the Transforms of UI objects current for the rest of the frame.
     layout();
 
-    Input& in = runtime_.input();
+    Input& in = runtime_.system<engine::Input>();
     const Vec2 mouse = in.mousePosition();
     if (in.getMouseButtonDown(0))
         pointerDown(kMousePointer, mouse);
@@ -333,5 +333,7 @@ void UiSystem::routePointers() {
 
     if (scriptedDown_ || !clickQueue_.empty()) scriptedClicks();
 }
+
+void UiSystem::afterUpdates(Runtime&) { routePointers(); }
 
 } // namespace engine

@@ -12,6 +12,7 @@
 // again from the current fields, so nothing goes stale. The tree under each canvas is cached and
 // rebuilt only when UI components come or go or the hierarchy under a canvas changes.
 #include "engine/core/Handle.h"
+#include "engine/core/System.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Types.h"
 #include "engine/ui/UiDrawItem.h"
@@ -30,8 +31,10 @@ class CanvasGroup;
 class UiGraphic;
 class UiRect;
 
-class UiSystem {
+class UiSystem : public System {
 public:
+    // Pointer events are routed after the updates.
+    void afterUpdates(Runtime& rt) override;
     static constexpr int kMousePointer = -1;
     static constexpr int kScriptedPointer = 100;
 

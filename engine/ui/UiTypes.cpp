@@ -1,4 +1,4 @@
-#include "engine/core/EngineTypes.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"

@@ -2,7 +2,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/EngineTypes.h"
+#include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,7 @@ struct AudioFixture : ::testing::Test {
         s.assetDir = dir;
         s.headless = headless;
         auto r = std::make_unique<Runtime>(s);
-        registerEngineTypes(r->registry());
+        installEngine(*r);
         return r;
     }
     fs::path writeFile(const std::string& rel, const std::string& bytes) {
@@ -377,7 +377,7 @@ TEST_F(AudioFixture, OneShotsOverlapWithoutTouchingTheMainClip) {
     rt->frame(kDt);
     EXPECT_EQ(s.oneShotCount(), 3);
     EXPECT_EQ(s.clip.name, "half");
-    auto report = rt->audio().report();
+    auto report = rt->system<engine::AudioSystem>().report();
     ASSERT_EQ(report.size(), 4u);
     EXPECT_FALSE(report[0].oneShot);
     EXPECT_EQ(report[1].clip, "blip");
@@ -415,7 +415,7 @@ TEST_F(AudioFixture, VolumeAndBlendAreClamped) {
     s.setVolume(2);
     s.play();
     rt->frame(kDt);
-    EXPECT_FLOAT_EQ(rt->audio().report()[0].volume, 1.0f);
+    EXPECT_FLOAT_EQ(rt->system<engine::AudioSystem>().report()[0].volume, 1.0f);
 }
 
 TEST_F(AudioFixture, GlobalPauseHoldsEveryPosition) {
@@ -424,26 +424,26 @@ TEST_F(AudioFixture, GlobalPauseHoldsEveryPosition) {
     frames(5);
     s.playOneShot(blip);
     frames(3);
-    rt->audio().setPaused(true);
+    rt->system<engine::AudioSystem>().setPaused(true);
     frames(30);
     EXPECT_TRUE(s.isPlaying());
     EXPECT_FLOAT_EQ(s.time(), 7 * kDt);
-    EXPECT_FLOAT_EQ(rt->audio().report()[1].time, 2 * kDt);
-    EXPECT_FLOAT_EQ(rt->audio().outputGain(), 0.0f);
+    EXPECT_FLOAT_EQ(rt->system<engine::AudioSystem>().report()[1].time, 2 * kDt);
+    EXPECT_FLOAT_EQ(rt->system<engine::AudioSystem>().outputGain(), 0.0f);
     // Started while paused: it waits at the start.
     AudioSource& late = source("late", half);
     late.play();
     frames(10);
     EXPECT_TRUE(late.isPlaying());
     EXPECT_FLOAT_EQ(late.time(), 0.0f);
-    rt->audio().setPaused(false);
+    rt->system<engine::AudioSystem>().setPaused(false);
     frames(2);
     EXPECT_FLOAT_EQ(s.time(), 9 * kDt);
     EXPECT_FLOAT_EQ(late.time(), 2 * kDt);
 }
 
 TEST_F(AudioFixture, OutputNeedsAnEnabledListener) {
-    AudioSystem& audio = rt->audio();
+    AudioSystem& audio = rt->system<engine::AudioSystem>();
     EXPECT_FLOAT_EQ(audio.outputGain(), 0.0f);  // no listener at all
     SceneObject& camera = rt->createObject("Camera");
     AudioListener& ear = camera.addComponent<AudioListener>();
@@ -527,7 +527,7 @@ TEST_F(AudioFixture, ReportListsEverySourceAndItsOneShots) {
     off.setEnabled(false);
     frames(2);
 
-    const std::vector<SourceState> r = rt->audio().report();
+    const std::vector<SourceState> r = rt->system<engine::AudioSystem>().report();
     ASSERT_EQ(r.size(), 5u);
     EXPECT_EQ(r[0].object, "Bike");
     EXPECT_EQ(r[0].clip, "half");
@@ -549,7 +549,7 @@ TEST_F(AudioFixture, ReportListsEverySourceAndItsOneShots) {
     EXPECT_EQ(r[4].object, "Off");
     EXPECT_FALSE(r[4].playing);
 
-    const Json j = rt->audio().reportJson();
+    const Json j = rt->system<engine::AudioSystem>().reportJson();
     ASSERT_EQ(j.size(), 5u);
     EXPECT_EQ(j[0], Json({{"object", "Bike"}, {"clip", "half"}, {"playing", true}, {"volume", 0.8f}, {"pitch", 1.5f}, {"loop", true}}));
     EXPECT_EQ(j[3]["clip"], "blip");
@@ -561,7 +561,7 @@ TEST_F(AudioFixture, ReportListsEverySourceAndItsOneShots) {
 TEST_F(AudioFixture, DeviceKeepsTheSameStateAndAPoolOfSources) {
     ::setenv("ALSOFT_DRIVERS", "null", 0);
     rt = makeRuntime(false);
-    if (!rt->audio().hasDevice()) GTEST_SKIP() << "no OpenAL device, not even the null one";
+    if (!rt->system<engine::AudioSystem>().hasDevice()) GTEST_SKIP() << "no OpenAL device, not even the null one";
     rt->createObject("Camera").addComponent<AudioListener>();
     AudioSource& s = source("Bike", half);
     s.setSpatialBlend(1);
@@ -569,21 +569,21 @@ TEST_F(AudioFixture, DeviceKeepsTheSameStateAndAPoolOfSources) {
     s.pitch = 2;
     s.play();
     rt->frame(kDt);
-    EXPECT_EQ(rt->audio().deviceSourcesInUse(), 1);
+    EXPECT_EQ(rt->system<engine::AudioSystem>().deviceSourcesInUse(), 1);
     EXPECT_EQ(framesUntilStopped(s), 16);
-    EXPECT_EQ(rt->audio().deviceSourcesInUse(), 0);
+    EXPECT_EQ(rt->system<engine::AudioSystem>().deviceSourcesInUse(), 0);
 
     // More sounds than the pool: all are tracked, the pool's worth are on the device.
     AudioSource& crowd = source("Crowd", {});
     for (int i = 0; i < AudioSystem::kMaxDeviceSources + 8; ++i) crowd.playOneShot(half);
     rt->frame(kDt);
     EXPECT_EQ(crowd.oneShotCount(), AudioSystem::kMaxDeviceSources + 8);
-    EXPECT_LE(rt->audio().deviceSourcesInUse(), AudioSystem::kMaxDeviceSources);
-    EXPECT_GT(rt->audio().deviceSourcesInUse(), 0);
-    rt->audio().setPaused(true);
+    EXPECT_LE(rt->system<engine::AudioSystem>().deviceSourcesInUse(), AudioSystem::kMaxDeviceSources);
+    EXPECT_GT(rt->system<engine::AudioSystem>().deviceSourcesInUse(), 0);
+    rt->system<engine::AudioSystem>().setPaused(true);
     frames(10);
-    EXPECT_FLOAT_EQ(rt->audio().report()[2].time, 0.0f);
+    EXPECT_FLOAT_EQ(rt->system<engine::AudioSystem>().report()[2].time, 0.0f);
     rt->destroy(crowd.object());
     rt->frame(kDt);
-    EXPECT_EQ(rt->audio().deviceSourcesInUse(), 0);
+    EXPECT_EQ(rt->system<engine::AudioSystem>().deviceSourcesInUse(), 0);
 }

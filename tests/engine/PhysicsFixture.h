@@ -2,7 +2,7 @@
 // A runtime with the engine's types and helpers to build small physics scenes.
 #include <gtest/gtest.h>
 
-#include "engine/core/EngineTypes.h"
+#include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -18,7 +18,7 @@
 namespace engine::test {
 
 struct PhysicsScene {
-    PhysicsScene() { registerEngineTypes(rt.registry()); }
+    PhysicsScene() { installEngine(rt); }
 
     // Frames of half a step, so every physics step can be seen.
     void steps(int n) {

@@ -30,28 +30,28 @@ TEST_F(PhysicsRaycast, HitsStaticAndDynamicCollidersAndSkipsTriggers) {
     cart.addComponent<RigidBody>().setKinematic(true);
 
     RaycastHit hit;
-    ASSERT_TRUE(rt.physics().raycast({0, 10, 0}, {0, -2, 0}, 50, hit));
+    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({0, 10, 0}, {0, -2, 0}, 50, hit));
     EXPECT_EQ(&hit.collider->object(), &ground) << "the trigger on the way is not hit";
     EXPECT_NEAR(hit.distance, 10, 1e-4f);
     EXPECT_NEAR(hit.normal.y, 1, 1e-5f);
     EXPECT_EQ(hit.rigidBody, nullptr);
 
-    ASSERT_TRUE(rt.physics().raycast({3, 10, 0}, {0, -1, 0}, 50, hit));
+    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({3, 10, 0}, {0, -1, 0}, 50, hit));
     EXPECT_EQ(&hit.collider->object(), &ball);
     EXPECT_EQ(hit.rigidBody, &ballBody);
     EXPECT_NEAR(hit.point.y, 1.5f, 1e-4f);
-    ASSERT_TRUE(rt.physics().raycast({3, 10, 0}, {0, -1, 0}, 50, hit, &ballBody));
+    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({3, 10, 0}, {0, -1, 0}, 50, hit, &ballBody));
     EXPECT_EQ(&hit.collider->object(), &ground) << "the ignored body is looked through";
 
-    ASSERT_TRUE(rt.physics().raycast({-3, 10, 0}, {0, -1, 0}, 50, hit));
+    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({-3, 10, 0}, {0, -1, 0}, 50, hit));
     EXPECT_EQ(hit.collider, &mastBox);
     EXPECT_NEAR(hit.point.y, 3.5f, 1e-4f);
-    ASSERT_TRUE(rt.physics().raycast({-3.4f, 10, 0}, {0, -1, 0}, 50, hit));
+    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({-3.4f, 10, 0}, {0, -1, 0}, 50, hit));
     EXPECT_EQ(hit.collider, cart.getComponent<BoxCollider>());
 
-    EXPECT_FALSE(rt.physics().raycast({0, 10, 0}, {0, 1, 0}, 50, hit)) << "nothing above";
-    EXPECT_FALSE(rt.physics().raycast({0, 10, 0}, {0, -1, 0}, 9.9f, hit)) << "too short";
-    EXPECT_FALSE(rt.physics().raycast({0, 10, 0}, {0, 0, 0}, 50, hit)) << "no direction";
+    EXPECT_FALSE(rt.system<engine::PhysicsWorld>().raycast({0, 10, 0}, {0, 1, 0}, 50, hit)) << "nothing above";
+    EXPECT_FALSE(rt.system<engine::PhysicsWorld>().raycast({0, 10, 0}, {0, -1, 0}, 9.9f, hit)) << "too short";
+    EXPECT_FALSE(rt.system<engine::PhysicsWorld>().raycast({0, 10, 0}, {0, 0, 0}, 50, hit)) << "no direction";
 }
 
 TEST_F(PhysicsRaycast, SeesBodiesWhereTheLastStepLeftThem) {
@@ -59,7 +59,7 @@ TEST_F(PhysicsRaycast, SeesBodiesWhereTheLastStepLeftThem) {
     SceneObject& crate = box("Crate", {0, 5, 0}, {1, 1, 1}, 1);
     steps(100);  // fallen and resting on the ground
     RaycastHit hit;
-    ASSERT_TRUE(rt.physics().raycast({0, 10, 0}, {0, -1, 0}, 50, hit));
+    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({0, 10, 0}, {0, -1, 0}, 50, hit));
     EXPECT_EQ(&hit.collider->object(), &crate);
     EXPECT_NEAR(hit.point.y, 1, 0.01f);
 }
@@ -70,11 +70,11 @@ TEST_F(PhysicsRaycast, CollidersFollowTheSceneGraph) {
     RaycastHit hit;
     post.transform().setPosition({5, 0, 0});
     steps(1);
-    ASSERT_TRUE(rt.physics().raycast({5, 10, 0}, {0, -1, 0}, 50, hit)) << "a static collider moved by game code";
+    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({5, 10, 0}, {0, -1, 0}, 50, hit)) << "a static collider moved by game code";
     EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
     post.transform().setLocalScale({1, 4, 1});
     steps(1);
-    ASSERT_TRUE(rt.physics().raycast({5, 10, 0}, {0, -1, 0}, 50, hit)) << "and scaled";
+    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({5, 10, 0}, {0, -1, 0}, 50, hit)) << "and scaled";
     EXPECT_NEAR(hit.point.y, 2, 1e-4f);
 
     SceneObject& cart = box("Cart", {-5, 0.5f, 0}, {1, 1, 1}, 10);
@@ -84,7 +84,7 @@ TEST_F(PhysicsRaycast, CollidersFollowTheSceneGraph) {
     post.transform().setLocalPosition({0, 0, 2});
     post.transform().setLocalScale({1, 1, 1});
     steps(1);
-    ASSERT_TRUE(rt.physics().raycast({-5, 10, 2}, {0, -1, 0}, 50, hit)) << "reparented under a body";
+    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({-5, 10, 2}, {0, -1, 0}, 50, hit)) << "reparented under a body";
     EXPECT_EQ(hit.rigidBody, &body);
     EXPECT_EQ(post.getComponent<Collider>()->attachedRigidBody(), &body);
     EXPECT_NEAR(body.centerOfMass().z, 1, 1e-5f) << "two equal boxes: the centre between them";

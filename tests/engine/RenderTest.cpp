@@ -1,6 +1,6 @@
 // The parts of rendering that need no GL: built-in meshes, inline meshes and texture references
 // in scene files, per-renderer materials and camera projection.
-#include "engine/core/EngineTypes.h"
+#include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/math/Angles.h"
 #include "engine/physics/BoxCollider.h"
@@ -104,7 +104,7 @@ struct RenderScene : ::testing::Test {
         RuntimeSettings s;
         s.assetDir = std::filesystem::path(WHEELIE_TEST_DIR).parent_path() / "Assets";
         rt = std::make_unique<Runtime>(s);
-        registerEngineTypes(rt->registry());
+        installEngine(*rt);
     }
     // One object with one MeshRenderer of these fields.
     MeshRenderer* spawn(const Json& fields) {
@@ -229,7 +229,7 @@ TEST_F(RenderScene, InterpolatedBodiesAndTheirChildrenAreDrawnBetweenSteps) {
     body.setVelocity({0, 0, 5});
     for (int i = 0; i < 5; ++i) rt->frame(0.02f);
     rt->frame(0.01f);  // half a step past the last one
-    const float alpha = rt->physics().interpolationAlpha();
+    const float alpha = rt->system<engine::PhysicsWorld>().interpolationAlpha();
     ASSERT_NEAR(alpha, 0.5f, 1e-3f);
 
     DrawPoses poses;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/EngineTypes.h"
+#include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenSystem.h"
@@ -27,7 +27,7 @@ public:
 struct TweenFixture : ::testing::Test {
     Runtime rt{RuntimeSettings{}};
     TweenFixture() {
-        registerEngineTypes(rt.registry());
+        installEngine(rt);
         rt.registry().add<Arrivals>();
     }
     void frames(int n) {
@@ -58,7 +58,7 @@ TEST_F(TweenFixture, LinearMoveLandsExactlyAtItsTimeAndCallsBackOnce) {
     EXPECT_EQ(arrivals.calls, std::vector<std::string>{"Arrived 5"});
     frames(10);
     EXPECT_EQ(arrivals.calls.size(), 1u);
-    EXPECT_EQ(rt.tweens().count(coin), 0);
+    EXPECT_EQ(rt.system<engine::TweenSystem>().count(coin), 0);
     EXPECT_FALSE(loggedErrors());
 }
 
@@ -160,7 +160,7 @@ TEST_F(TweenFixture, BadArgumentsAreLoggedNotThrown) {
     SceneObject& o = rt.createObject("Coin");
     moveTo(o, {{"time", 1}});  // no target
     moveTo(o, {{"x", 1}, {"easetype", "wobbly"}, {"speed", 3}});
-    EXPECT_EQ(rt.tweens().count(o), 1) << "the second still runs, with the default curve";
+    EXPECT_EQ(rt.system<engine::TweenSystem>().count(o), 1) << "the second still runs, with the default curve";
     const auto& entries = rt.log().entries();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_NE(entries[0].text.find("moveTo of Coin: no target"), std::string::npos) << entries[0].text;

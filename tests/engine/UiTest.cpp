@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/EngineTypes.h"
+#include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
@@ -68,7 +68,7 @@ struct UiFixture : ::testing::Test {
     std::vector<std::string> events;
 
     UiFixture() {
-        registerEngineTypes(rt.registry());
+        installEngine(rt);
         rt.registry().add<Tally>();
         PointerLog::sink = &events;
     }
@@ -100,8 +100,8 @@ struct UiFixture : ::testing::Test {
     Rect rectOf(SceneObject& o) { return o.getComponent<UiRect>()->screenRect(); }
 
     void mouse(Vec2 at, bool down) {
-        rt.input().setMousePosition(at);
-        rt.input().setMouseButton(0, down);
+        rt.system<engine::Input>().setMousePosition(at);
+        rt.system<engine::Input>().setMouseButton(0, down);
         rt.frame(kDt);
     }
     void tap(Vec2 at) {
@@ -230,14 +230,14 @@ TEST_F(UiFixture, ScreenPointToLocalIsRelativeToThePivot) {
     };
     for (const Case& k : cases) {
         Vec2 local{};
-        ASSERT_TRUE(rt.ui().screenPointToLocal(r, k.screen, local));
+        ASSERT_TRUE(rt.system<engine::UiSystem>().screenPointToLocal(r, k.screen, local));
         EXPECT_NEAR(local.x, k.local.x, 1e-3f) << k.screen.x << "," << k.screen.y;
         EXPECT_NEAR(local.y, k.local.y, 1e-3f) << k.screen.x << "," << k.screen.y;
     }
     SceneObject& loose = rt.createObject("NoCanvas");
     const UiRect& orphan = loose.addComponent<UiRect>();
     Vec2 local{};
-    EXPECT_FALSE(rt.ui().screenPointToLocal(orphan, {10, 10}, local));
+    EXPECT_FALSE(rt.system<engine::UiSystem>().screenPointToLocal(orphan, {10, 10}, local));
 }
 
 // ---- pointers -----------------------------------------------------------------------------
@@ -266,7 +266,7 @@ TEST_F(UiFixture, TopmostGraphicWinsByCanvasOrderThenHierarchyOrder) {
 
     // The sort order is read each time.
     hud.getComponent<Canvas>()->sortOrder = -1;
-    EXPECT_EQ(rt.ui().raycast({100, 100}), &back);
+    EXPECT_EQ(rt.system<engine::UiSystem>().raycast({100, 100}), &back);
 }
 
 TEST_F(UiFixture, AncestorHandlerKeepsDragsAndUpOfItsPress) {
@@ -286,9 +286,9 @@ TEST_F(UiFixture, AncestorHandlerKeepsDragsAndUpOfItsPress) {
     mouse(knobCentre, true);              // held still: no drag
     mouse(knobCentre + Vec2(30, -10), true);
     // A finger taps the button while the mouse is still down on the stick.
-    rt.input().setTouch(0, {1040, 360}, true);
+    rt.system<engine::Input>().setTouch(0, {1040, 360}, true);
     rt.frame(kDt);
-    rt.input().setTouch(0, {1040, 360}, false);
+    rt.system<engine::Input>().setTouch(0, {1040, 360}, false);
     rt.frame(kDt);
     mouse({900, 700}, true);  // dragged off the stick entirely
     mouse({900, 700}, false);
@@ -315,7 +315,7 @@ TEST_F(UiFixture, HitsSkipBlockedHiddenAndNonTargetGraphics) {
     UiImage& image = *front.getComponent<UiImage>();
     CanvasGroup& cg = group.addComponent<CanvasGroup>();
     const Vec2 centre{640, 360};
-    ASSERT_EQ(rt.ui().raycast(centre), &front);
+    ASSERT_EQ(rt.system<engine::UiSystem>().raycast(centre), &front);
 
     struct Case {
         const char* what;
@@ -330,16 +330,16 @@ TEST_F(UiFixture, HitsSkipBlockedHiddenAndNonTargetGraphics) {
     };
     for (const Case& k : cases) {
         k.hide(true);
-        SceneObject* hit = rt.ui().raycast(centre);
+        SceneObject* hit = rt.system<engine::UiSystem>().raycast(centre);
         const bool canvasOff = std::string(k.what) == "canvas disabled";
         EXPECT_EQ(hit, canvasOff ? nullptr : &back) << k.what;
         k.hide(false);
-        EXPECT_EQ(rt.ui().raycast(centre), &front) << k.what << " undone";
+        EXPECT_EQ(rt.system<engine::UiSystem>().raycast(centre), &front) << k.what << " undone";
     }
     // A disabled group has no say.
     cg.blocksRaycasts = false;
     cg.setEnabled(false);
-    EXPECT_EQ(rt.ui().raycast(centre), &front);
+    EXPECT_EQ(rt.system<engine::UiSystem>().raycast(centre), &front);
 }
 
 TEST_F(UiFixture, HierarchyChangesAreSeenWithoutAnyUiCall) {
@@ -348,24 +348,24 @@ TEST_F(UiFixture, HierarchyChangesAreSeenWithoutAnyUiCall) {
     SceneObject& a = box("A", panel, {0, 0}, {200, 200});
     const Vec2 centre{640, 360};
     rt.frame(kDt);
-    ASSERT_EQ(rt.ui().raycast(centre), &a);
+    ASSERT_EQ(rt.system<engine::UiSystem>().raycast(centre), &a);
 
     // A plain object (no UI component) put on top, then an image added to it later.
     SceneObject& cover = rt.createObject("Cover");
     cover.transform().setParent(&panel, false);
     cover.addComponent<UiImage>();
-    EXPECT_EQ(rt.ui().raycast(centre), &cover) << "fills its parent without a rect";
+    EXPECT_EQ(rt.system<engine::UiSystem>().raycast(centre), &cover) << "fills its parent without a rect";
 
     // Destroyed: the next layout must not follow it.
     rt.destroy(cover);
     rt.frame(kDt);
-    EXPECT_EQ(rt.ui().raycast(centre), &a);
+    EXPECT_EQ(rt.system<engine::UiSystem>().raycast(centre), &a);
 
     // Moved out from under the canvas and back (no UI component comes or goes).
     a.transform().setParent(nullptr, false);
-    EXPECT_EQ(rt.ui().raycast(centre), nullptr);
+    EXPECT_EQ(rt.system<engine::UiSystem>().raycast(centre), nullptr);
     a.transform().setParent(&panel, false);
-    EXPECT_EQ(rt.ui().raycast(centre), &a);
+    EXPECT_EQ(rt.system<engine::UiSystem>().raycast(centre), &a);
 }
 
 // ---- buttons and sliders --------------------------------------------------------------------
@@ -396,7 +396,7 @@ struct ButtonFixture : UiFixture {
 };
 
 TEST_F(ButtonFixture, ScriptedClickRunsTheActionsInOrderOnRelease) {
-    rt.ui().click(*pause);
+    rt.system<engine::UiSystem>().click(*pause);
     rt.frame(kDt);
     EXPECT_TRUE(tally->calls.empty()) << "the press alone is no click";
     rt.frame(kDt);
@@ -409,8 +409,8 @@ TEST_F(ButtonFixture, ScriptedClickRunsTheActionsInOrderOnRelease) {
 
     // Two scripted clicks queue up: one press at a time.
     tally->calls.clear();
-    rt.ui().click(*pause);
-    rt.ui().click(*pause);
+    rt.system<engine::UiSystem>().click(*pause);
+    rt.system<engine::UiSystem>().click(*pause);
     for (int i = 0; i < 4; ++i) rt.frame(kDt);
     EXPECT_EQ(tally->calls.size(), 4u);
 }
@@ -431,7 +431,7 @@ TEST_F(ButtonFixture, NoClickWhenLockedOrReleasedOffTheButton) {
     };
     for (const Case& k : cases) {
         k.set(true);
-        rt.ui().click(*pause);
+        rt.system<engine::UiSystem>().click(*pause);
         rt.frame(kDt);
         rt.frame(kDt);
         EXPECT_TRUE(tally->calls.empty()) << k.what;
@@ -537,7 +537,7 @@ TEST_F(UiFixture, DrawListIsInDrawOrderWithGroupAlphaAndPixelFonts) {
     text.alignment = UiText::Right;
     box("Hidden", panel, {0, 0}, {10, 10}).getComponent<UiImage>()->setEnabled(false);
 
-    const std::vector<UiDrawItem> items = rt.ui().drawList();
+    const std::vector<UiDrawItem> items = rt.system<engine::UiSystem>().drawList();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].kind, UiDrawItem::Kind::Image);
     EXPECT_EQ(items[0].fillAmount, 1) << "clamped when set";
@@ -572,7 +572,7 @@ TEST_F(UiFixture, IdleRideScreenRoutesInMicroseconds) {
     for (int batch = 0; batch < 20; ++batch) {
         constexpr int kRuns = 200;
         const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRuns; ++i) rt.ui().routePointers();
+        for (int i = 0; i < kRuns; ++i) rt.system<engine::UiSystem>().routePointers();
         const auto t1 = std::chrono::steady_clock::now();
         us = std::min(us, std::chrono::duration<double, std::micro>(t1 - t0).count() / kRuns);
     }

@@ -23,7 +23,7 @@ struct Audio : rig::Fixture {
     }
     // Running one-shots of a clip, over all sources.
     int oneShots(const std::string& clip) const {
-        const auto all = rt->audio().report();
+        const auto all = rt->system<engine::AudioSystem>().report();
         return static_cast<int>(std::count_if(all.begin(), all.end(),
                                               [&](const engine::SourceState& s) { return s.oneShot && s.clip == clip; }));
     }

@@ -63,7 +63,7 @@ struct Fixture : ::testing::Test {
     void frames(int n = 1, float dt = kStep) {
         for (int i = 0; i < n; ++i) rt->frame(dt);
     }
-    engine::Input& in() { return rt->input(); }
+    engine::Input& in() { return rt->system<engine::Input>(); }
     engine::PhysicsWheel& front() { return *bike->coll_frontWheel; }
     engine::PhysicsWheel& rear() { return *bike->coll_rearWheel; }
     void setRearStiffness(float s) {

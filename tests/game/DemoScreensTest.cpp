@@ -1,6 +1,6 @@
 #include "BikeRig.h"
 
-#include "engine/core/EngineTypes.h"
+#include "engine/Engine.h"
 #include "engine/gui/Gui.h"
 #include "engine/physics/PhysicsWheel.h"
 #include "engine/render/Camera.h"
@@ -51,16 +51,16 @@ struct Demo : ::testing::Test {
         for (int i = 0; i < n; ++i) rt->frame(1.0f / 60);
     }
     void tap(Vec2 pixel) {
-        rt->input().setMousePosition(pixel);
-        rt->input().setMouseButton(0, true);
+        rt->system<engine::Input>().setMousePosition(pixel);
+        rt->system<engine::Input>().setMouseButton(0, true);
         frames(1);
-        rt->input().setMouseButton(0, false);
+        rt->system<engine::Input>().setMouseButton(0, false);
         frames(1);
     }
     void press(const char* key) {
-        rt->input().setKey(key, true);
+        rt->system<engine::Input>().setKey(key, true);
         frames(1);
-        rt->input().setKey(key, false);
+        rt->system<engine::Input>().setKey(key, false);
         frames(1);
     }
     engine::SceneObject& obj(const char* name) {
@@ -85,7 +85,7 @@ const char* const kStart = R"({"objects": [
 TEST_F(Demo, StartScreenLabels) {
     open(kStart);
     std::vector<engine::GuiCall> labels;
-    for (const engine::GuiCall& c : rt->gui().calls())
+    for (const engine::GuiCall& c : rt->system<engine::Gui>().calls())
         if (c.kind == engine::GuiCall::Kind::Label) labels.push_back(c);
     ASSERT_EQ(labels.size(), 3u);
     struct Want {
@@ -142,7 +142,7 @@ TEST_F(Demo, TappingAModelOpensItsScene) {
     // Empty space (the sky over the models) opens nothing, and a tap needs the button going down.
     open(kStart);
     tap({5, 715});
-    rt->input().setMousePosition({640, 360});
+    rt->system<engine::Input>().setMousePosition({640, 360});
     frames(3);
     EXPECT_EQ(rt->sceneName(), "");
     EXPECT_NE(rt->find("Menu"), nullptr);
@@ -150,7 +150,7 @@ TEST_F(Demo, TappingAModelOpensItsScene) {
 
 TEST(CameraRay, PassesThroughThePixelItWasCastFrom) {
     engine::Runtime rt(engine::RuntimeSettings{});
-    engine::registerEngineTypes(rt.registry());
+    engine::installEngine(rt);
     engine::SceneObject& o = rt.createObject("cam");
     o.transform().setPosition({2, 3, -4});
     o.transform().setEulerAngles({15, 40, 5});
@@ -177,7 +177,7 @@ TEST_F(Demo, EscapeGoesBackToTheStartScreen) {
     open(R"({"objects": [{"name": "Exit", "components": [{"type": "toMainMenu"}]}]})");
     press("Space");
     EXPECT_EQ(rt->sceneName(), "");
-    rt->input().setKey("Escape", true);
+    rt->system<engine::Input>().setKey("Escape", true);
     frames(1);
     EXPECT_EQ(rt->sceneName(), "tolvar_MainMenu");
     EXPECT_EQ(rt->find("Exit"), nullptr);

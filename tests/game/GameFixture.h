@@ -20,7 +20,7 @@ struct GameFixture : ::testing::Test {
     void frames(int n = 1, float fps = 60) {
         for (int i = 0; i < n; ++i) rt->frame(1.0f / fps);
     }
-    engine::Input& in() { return rt->input(); }
+    engine::Input& in() { return rt->system<engine::Input>(); }
     template <class T>
     T& component(const std::string& object) {
         engine::SceneObject* o = rt->find(object);

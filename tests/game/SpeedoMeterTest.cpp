@@ -25,7 +25,7 @@ struct Meter : rig::Fixture {
     // The four draws of one GUI pass: speed face, speed needle, revolution face, revolution needle.
     std::vector<GuiCall> draws() const {
         std::vector<GuiCall> out;
-        for (const GuiCall& c : rt->gui().calls())
+        for (const GuiCall& c : rt->system<engine::Gui>().calls())
             if (c.kind == GuiCall::Kind::Texture) out.push_back(c);
         return out;
     }
@@ -54,7 +54,7 @@ TEST_F(Meter, DialsSitInTheLowerRightWithNeedlesAboutTheirCentres) {
     EXPECT_EQ(d[2].angle, 0);  // the speed needle's turn does not leak into the next face
     expectRect(d[3].rect, {1429, 836, 128 / 1.5f, 16 / 1.5f}, "revolution needle");
     EXPECT_EQ(d[3].pivot, engine::Vec2(1429, 841));
-    EXPECT_EQ(rt->gui().matrix(), engine::GuiMatrix{});
+    EXPECT_EQ(rt->system<engine::Gui>().matrix(), engine::GuiMatrix{});
 }
 
 TEST_F(Meter, OddTextureSizesAreHalvedWithWholePixels) {

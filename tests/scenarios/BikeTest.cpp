@@ -47,7 +47,7 @@ struct Ride : ::testing::Test {
     void frames(int n = 1) {
         for (int i = 0; i < n; ++i) rt->frame(kStep);
     }
-    void key(const char* name, bool down) { rt->input().setKey(name, down); }
+    void key(const char* name, bool down) { rt->system<engine::Input>().setKey(name, down); }
     // Holds the keys for one frame.
     void tap(std::initializer_list<const char*> keys) {
         for (const char* k : keys) key(k, true);

@@ -16,10 +16,10 @@ class FrameWriter : public engine::Component {
 public:
     void onUpdate() override {
         const int n = static_cast<int>(time().frameCount) + base;
-        store().setInt("frame", n);
-        store().setFloat("half", n / 2.0f);
-        store().setString("name", "f" + std::to_string(n));
-        if (n % 7 == 0) store().setInt("seventh", n);
+        runtime().system<engine::Store>().setInt("frame", n);
+        runtime().system<engine::Store>().setFloat("half", n / 2.0f);
+        runtime().system<engine::Store>().setString("name", "f" + std::to_string(n));
+        if (n % 7 == 0) runtime().system<engine::Store>().setInt("seventh", n);
     }
     int base = 0;
 };
@@ -28,7 +28,7 @@ public:
 // the kill lands mid-run even on a slow, busy machine.
 [[noreturn]] void child(const std::filesystem::path& file, int base, int ready) {
     auto rt = app::makeRuntime(app::defaultAssetDir(), 320, 200, true);
-    rt->setStore(engine::Store(file, rt->log()));
+    rt->system<engine::Store>() = engine::Store(file, rt->log());
     rt->createObject("writer").addComponent<FrameWriter>().base = base;
     rt->frame(1.0f / 60);
     rt->frame(1.0f / 60);

@@ -2,7 +2,7 @@
 // Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
-#include "engine/core/EngineTypes.h"
+#include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneFile.h"
 #include "engine/gui/Gui.h"
@@ -149,7 +149,7 @@ class NeedleGui : public engine::Component {
     WHEELIE_COMPONENT(NeedleGui)
 public:
     void onGui() override {
-        engine::Gui& gui = runtime().gui();
+        engine::Gui& gui = runtime().system<engine::Gui>();
         const engine::GuiMatrix saved = gui.matrix();
         gui.rotateAroundPivot(kNeedleAngle, {kPivotX, kPivotY});
         gui.drawTexture({kPivotX, kPivotY - 10, kNeedleLength, 20}, "arrow");
@@ -168,7 +168,7 @@ TEST_F(Screenshot, GuiPassTurnsTexturesAboutTheirPivot) {
         settings.screenHeight = 600;
         settings.headless = false;
         engine::Runtime rt(settings);
-        engine::registerEngineTypes(rt.registry());
+        engine::installEngine(rt);
         engine::Window window(engine::WindowSettings{800, 600, "gui test", false, false});
         window.syncScreenSize(rt);
         engine::Renderer renderer(rt);

@@ -84,7 +84,7 @@ void BikeAudio::onUpdate() {
     }
 
     // R restarts the engine sound in every frame it is held, each time with a fresh routine.
-    if (input().getKey("R") && idle) {
+    if (runtime().system<engine::Input>().getKey("R") && idle) {
         idle->stop();
         idle->pitch = 1;
         idle->playOneShot(engineStartSound);

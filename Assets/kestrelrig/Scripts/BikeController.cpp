@@ -165,7 +165,7 @@ void BikeController::ApplyLocalPositionToVisuals(engine::PhysicsWheel& wheel) {
     const Vec3 up = w.up();
     const float reach = wheel.suspensionDistance() + wheel.radius();
     // The bike's own colliders are not ground.
-    const bool onGround = runtime().physics().raycast(wheelCCenter, -up, reach, hit, m_body.get());
+    const bool onGround = runtime().system<engine::PhysicsWorld>().raycast(wheelCCenter, -up, reach, hit, m_body.get());
     if (onGround)
         visual.setPosition(hit.point + up * wheel.radius());
     else
@@ -415,7 +415,7 @@ void BikeController::restartUpright(float lift) {
 }
 
 void BikeController::onGui() {
-    engine::Gui& gui = runtime().gui();
+    engine::Gui& gui = runtime().system<engine::Gui>();
     gui.setColor(engine::Color::black());
     gui.setColor(ESP ? engine::Color::green() : engine::Color::grey());
     if (isReverseOn) gui.setColor(engine::Color::red());

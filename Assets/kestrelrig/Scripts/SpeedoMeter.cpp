@@ -67,7 +67,7 @@ float SpeedoMeter::needleAngle(float value, float full, float stop, float top) {
 }
 
 void SpeedoMeter::onGui() {
-    engine::Gui& gui = runtime().gui();
+    engine::Gui& gui = runtime().system<engine::Gui>();
     const double W = runtime().screenWidth();
     const double H = runtime().screenHeight();
     // Texture sizes are whole pixels: "/" below is integer division on purpose.

@@ -11,7 +11,7 @@ void carScript::reflect(engine::TypeBuilder<carScript>& t) {
 }
 
 void carScript::onUpdate() {
-    if (input().getKeyDown("Space")) go = true;
+    if (runtime().system<engine::Input>().getKeyDown("Space")) go = true;
     if (!go) return;
     const float torque = static_cast<float>(enginePower);
     if (engine::PhysicsWheel* w = wheelRR.get()) w->motorTorque = torque;

@@ -24,7 +24,7 @@ float keyboardControls::ramp(float value, bool up, bool down) {
 void keyboardControls::onUpdate() {
     controlHub* hub = outsideControls.get();
     if (!hub) return;
-    const engine::Input& in = input();
+    const engine::Input& in = runtime().system<engine::Input>();
     const bool fullThrottleKey = in.getKey("2");
 
     if (!fullThrottleKey) {

@@ -33,22 +33,22 @@ void startScript::sway(engine::SceneObject& o, float& shift, float rate) {
 void startScript::onUpdate() {
     if (engine::SceneObject* cam = menuCam.get()) sway(*cam, camShift, kCamSwayRate);
     if (engine::SceneObject* dev = mobileDevice.get()) sway(*dev, devShift, kDevSwayRate);
-    if (input().getMouseButtonDown(0)) pick();
+    if (runtime().system<engine::Input>().getMouseButtonDown(0)) pick();
 }
 
 void startScript::pick() {
     engine::Runtime& rt = runtime();
     const engine::Camera* cam = engine::Camera::main(rt);
     if (!cam) return;
-    const engine::Ray ray = cam->screenPointToRay(input().mousePosition(), rt.screenWidth(), rt.screenHeight());
+    const engine::Ray ray = cam->screenPointToRay(runtime().system<engine::Input>().mousePosition(), rt.screenWidth(), rt.screenHeight());
     engine::RaycastHit hit;
-    if (!rt.physics().raycast(ray.origin, ray.direction, cam->farClip, hit) || !hit.collider) return;
+    if (!rt.system<engine::PhysicsWorld>().raycast(ray.origin, ray.direction, cam->farClip, hit) || !hit.collider) return;
     const std::string scene = sceneFor(hit.collider->object().name);
     if (!scene.empty()) rt.loadScene(scene);
 }
 
 void startScript::onGui() {
-    engine::Gui& gui = runtime().gui();
+    engine::Gui& gui = runtime().system<engine::Gui>();
     const int W = runtime().screenWidth(), H = runtime().screenHeight();
     const double w = W, h = H;
     auto f = [](double v) { return static_cast<float>(v); };

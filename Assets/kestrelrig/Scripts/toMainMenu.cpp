@@ -4,5 +4,5 @@
 #include "engine/input/Input.h"
 
 void toMainMenu::onUpdate() {
-    if (input().getKeyDown("Escape")) runtime().loadScene("tolvar_MainMenu");
+    if (runtime().system<engine::Input>().getKeyDown("Escape")) runtime().loadScene("tolvar_MainMenu");
 }

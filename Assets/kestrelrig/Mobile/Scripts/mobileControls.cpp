@@ -36,7 +36,7 @@ void mobileControls::placeKnob(engine::UiImage* knob, engine::Vec2 position) {
 bool mobileControls::moveStick(engine::UiImage& background, engine::UiImage* knob, engine::Vec2 p, engine::Vec3& stick) {
     const auto* rect = background.object().getComponent<engine::UiRect>();
     engine::Vec2 local;
-    if (!rect || !runtime().ui().screenPointToLocal(*rect, p, local)) return false;
+    if (!rect || !runtime().system<engine::UiSystem>().screenPointToLocal(*rect, p, local)) return false;
     const engine::Vec2 size = rect->size();
     if (size.x <= 0 || size.y <= 0) return false;
     const float u = local.x / size.x;

@@ -1,0 +1,42 @@
+#include "engine/Engine.h"
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/core/Runtime.h"
+#include "engine/gui/Gui.h"
+#include "engine/input/Input.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/store/Store.h"
+#include "engine/tween/TweenSystem.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/UiTypes.h"
+
+namespace engine {
+
+void addEngineSystems(Runtime& rt) {
+    // Where two take part at the same point, the first added goes first: sound follows its
+    // objects before the store commits.
+    rt.addSystem<Input>();
+    rt.addSystem<Gui>();
+    rt.addSystem<UiSystem>(rt);
+    rt.addSystem<PhysicsWorld>(rt);
+    rt.addSystem<AudioSystem>(rt);
+    rt.addSystem<TweenSystem>(rt);
+    rt.addSystem<Store>();
+}
+
+void registerEngineTypes(Registry& registry) {
+    registerUiTypes(registry);
+    registerPhysicsTypes(registry);
+    registerRenderTypes(registry);
+    registerAudioTypes(registry);
+}
+
+void installEngine(Runtime& rt) {
+    addEngineSystems(rt);
+    registerEngineTypes(rt.registry());
+}
+
+} // namespace engine
