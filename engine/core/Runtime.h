@@ -1,6 +1,6 @@
 #pragma once
-// The runtime: owns the scene objects and the systems it was given (System.h) and runs one
-// frame in this order (FrameLoop.cpp):
+// The runtime: owns the scene objects and the systems it was given (System.h; engine/Engine.h
+// gives the engine's) and runs one frame in this order (FramePass.h, FrameLoop.cpp):
 //   1. poll input (events become this frame's held / pressed / released state)
 //   2. onStart of every component enabled since the last frame
 //   3. the physics steps due (onPhysicsStep, wheel forces, world step, trigger events,
@@ -13,7 +13,11 @@
 //   9. routines waiting for the end of the frame, deferred destroys, pending scene loads,
 //      and the store commits this frame's writes
 // Within one hook, components run in creation order (scene file order for loaded scenes).
+//
+// Sections below: systems, objects (RuntimeObjects.cpp), scenes (SceneLoading.cpp), calls
+// (Scheduler.cpp), the frame (FrameLoop.cpp).
 #include "engine/core/Component.h"
+#include "engine/core/FramePass.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
@@ -81,8 +85,12 @@ public:
     }
     template <class T>
     T* findSystem() const {
+        // Components ask often: the same type's info has one address within a program, so that
+        // is compared first; names only if none matched (type infos duplicated across libraries).
         for (const SystemSlot& s : systems_)
-            if (s.type == &typeid(T) || *s.type == typeid(T)) return static_cast<T*>(s.system.get());
+            if (s.type == &typeid(T)) return static_cast<T*>(s.system.get());
+        for (const SystemSlot& s : systems_)
+            if (*s.type == typeid(T)) return static_cast<T*>(s.system.get());
         return nullptr;
     }
     const RuntimeSettings& settings() const { return settings_; }
@@ -203,8 +211,13 @@ private:
     SceneObject& newObject(std::string name, SceneObject* parent, bool live);
     void registerComponent(Component& c);
     // forEachLive for one per-frame hook, over the components whose class overrides it.
+    // The per-frame passes over a hook; slots of hookLists_.
+    enum HookPass { kPhysicsStepPass, kUpdatePass, kLateUpdatePass, kGuiPass, kHookPassCount };
+    // Due times are compared with this slack: frame times are floats summed into a double clock.
+    static constexpr double kTimeEpsilon = 1e-6;
+
     template <class F>
-    void forEachWithHook(int slot, F&& fn) {
+    void forEachWithHook(HookPass slot, F&& fn) {
         refreshHookLists();
         const uint64_t compactions = compactions_;
         for (size_t k = 0; k < hookLists_[slot].size(); ++k) {
@@ -216,13 +229,22 @@ private:
     void refreshHookLists();
     const std::vector<Component*>& componentsMatching(std::type_index type, bool (*matches)(const Component*)) const;
     void activateTree(SceneObject& root);
+    // The frame (FrameLoop.cpp).
+    void runPass(FramePass pass, float unscaledDeltaTime);
+    void advanceClock(float unscaledDeltaTime);
     void startPending();
     void physicsSteps();
+    // Calls (Scheduler.cpp).
+    void runPostedCalls();
     void runDelayedCalls();
     void resumeRoutines(WaitKind kind);
     void fileRoutine(RoutineSlot slot);
+    // Destroys (RuntimeObjects.cpp).
     void flushDestroys();
     void destroyNow(SceneObject& o);
+    // The one teardown path: disables them all, then destroys each (onDestroy, routines, handle,
+    // hook lists). Their owners drop them afterwards.
+    void retire(const std::vector<Component*>& comps);
     void finishSceneLoads();
     void replaceScene(std::vector<std::unique_ptr<SceneObject>> staged, const std::string& name);
     // Makes built objects part of the current scene and activates them; returns the tops.
@@ -242,7 +264,7 @@ private:
     std::vector<unsigned char> hookMasks_;                  // overriddenHooks() of components_[i]
     // Per frame pass (physics step, update, late update, GUI): indices into components_ of those
     // that override its hook, as of hookListsVersion_.
-    std::vector<uint32_t> hookLists_[4];
+    std::vector<uint32_t> hookLists_[kHookPassCount];
     uint64_t hookListsVersion_ = ~0ull;
     uint64_t compactions_ = 0;
     uint64_t componentsVersion_ = 0;                        // changes when components come or go

@@ -19,6 +19,8 @@ public:
     virtual void afterUpdates(Runtime&) {}
     // After the delayed calls that were due, before routines resume.
     virtual void afterDelayedCalls(Runtime&) {}
+    // After the routines, before onLateUpdate: animators evaluate here, then call onIk.
+    virtual void animate(Runtime&) {}
     // Just before the onGui pass is recorded.
     virtual void beforeGui(Runtime&) {}
     // Last in the frame: after the destroys and the scene loads.
