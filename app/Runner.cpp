@@ -2,7 +2,6 @@
 
 #include "GameTypes.h"
 #include "app/UsageError.h"
-#include "app/WindowedRun.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/gui/Gui.h"
@@ -195,26 +194,6 @@ void Run::finish() {
         return;
     }
     out << r.dump(2) << "\n";
-}
-
-int runMain(int argc, char** argv) {
-    int exitCode = 0;
-    const std::optional<Options> options = parseOptions(argc, argv, exitCode);
-    if (!options) return exitCode;
-    try {
-        Run run(*options);
-        int status = 0;
-        if (options->headless)
-            status = run.runHeadless();
-        else
-            status = runWindowed(run.runtime(), *options, [&](long long f) { run.beforeFrame(f); },
-                                 [&](long long f) { run.afterFrame(f); });
-        run.finish();
-        return status;
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "wheelie: %s\n", e.what());
-        return 2;
-    }
 }
 
 } // namespace app

@@ -52,7 +52,5 @@ private:
     long long framesRun_ = 0;
 };
 
-// The whole process: parse, run, report. Returns the exit status.
-int runMain(int argc, char** argv);
 
 } // namespace app
