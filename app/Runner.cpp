@@ -1,6 +1,6 @@
 #include "app/Runner.h"
 
-#include "GameTypes.h"
+#include "Game.h"
 #include "app/UsageError.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/Engine.h"
@@ -36,7 +36,7 @@ std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetD
     s.headless = headless;
     auto rt = std::make_unique<engine::Runtime>(s);
     engine::installEngine(*rt);
-    registerGameTypes(rt->registry());
+    installGame(*rt);
     return rt;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshLibrary.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/store/Store.h"
 #include "engine/tween/TweenSystem.h"
@@ -16,7 +17,8 @@
 namespace engine {
 
 void addEngineSystems(Runtime& rt) {
-    // Where two take part at the same point, the first added goes first: sound follows its
+    // The shapes mesh renderers name take part in no frame point but are per runtime, so a
+    // game can add its own. Where two take part at the same point, the first added goes first: sound follows its
     // objects before the store commits.
     rt.addSystem<Input>();
     rt.addSystem<Gui>();
@@ -25,6 +27,7 @@ void addEngineSystems(Runtime& rt) {
     rt.addSystem<AudioSystem>(rt);
     rt.addSystem<TweenSystem>(rt);
     rt.addSystem<Store>();
+    rt.addSystem<MeshLibrary>();
 }
 
 void registerEngineTypes(Registry& registry) {

@@ -6,7 +6,8 @@ namespace engine {
 class Registry;
 class Runtime;
 
-// Input, GUI, UI, physics, audio, tweens and the store, in the order they take part in a frame.
+// Input, GUI, UI, physics, audio, tweens and the store, in the order they take part in a frame,
+// and the library of shapes mesh renderers draw.
 void addEngineSystems(Runtime& runtime);
 // The engine's component types: UI, physics, drawables, audio.
 void registerEngineTypes(Registry& registry);

@@ -70,14 +70,15 @@ const MeshLevels* Renderer::meshFor(const MeshRenderer& r) {
     }
     auto it = builtin_.find(r.mesh);
     if (it == builtin_.end()) {
-        if (!MeshLibrary::has(r.mesh)) return nullptr;
+        const MeshLibrary& library = runtime_.system<MeshLibrary>();
+        if (!library.has(r.mesh)) return nullptr;
         MeshLevels levels;
-        levels.count = MeshLibrary::hasDetailLevels(r.mesh) ? MeshLibrary::kDetailLevels : 1;
+        levels.count = library.hasDetailLevels(r.mesh) ? MeshLibrary::kDetailLevels : 1;
         for (size_t d = 0; d < static_cast<size_t>(levels.count); ++d) {
-            levels.owned[d] = std::make_unique<GpuMesh>(MeshLibrary::build(r.mesh, static_cast<int>(d)));
+            levels.owned[d] = std::make_unique<GpuMesh>(library.build(r.mesh, static_cast<int>(d)));
             levels.level[d] = levels.owned[d].get();
         }
-        if (levels.count == 1) levels.source = std::make_shared<const Mesh>(MeshLibrary::build(r.mesh));
+        if (levels.count == 1) levels.source = std::make_shared<const Mesh>(library.build(r.mesh));
         it = builtin_.emplace(r.mesh, std::move(levels)).first;
     }
     return &it->second;

@@ -11,17 +11,10 @@ namespace engine {
 
 namespace {
 
-const char* padKey(Uint8 button) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return "2";
-    case SDL_CONTROLLER_BUTTON_B: return "X";
-    case SDL_CONTROLLER_BUTTON_Y: return "R";
-    case SDL_CONTROLLER_BUTTON_X: return "C";
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "Z";
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "F";
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "V";
-    default: return nullptr;
-    }
+// The key the game bound to a controller button, by SDL's name for the button.
+const std::string* padKey(const Input& input, Uint8 button) {
+    const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(button));
+    return name ? input.padButtonKey(name) : nullptr;
 }
 
 // The game's mouse buttons: 0 left, 1 right, 2 middle.
@@ -124,7 +117,7 @@ bool SdlInput::handle(const SDL_Event& e, Input& input, Vec2 pointScale, Vec2 pi
             pads_.erase(it);
             // Whatever that controller held is let go.
             for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
-                if (const char* k = padKey(b)) setKey(input, k, false, false);
+                if (const std::string* k = padKey(input, b)) setKey(input, *k, false, false);
             updatePadAxes(input);
         }
         return true;
@@ -141,7 +134,7 @@ bool SdlInput::handle(const SDL_Event& e, Input& input, Vec2 pointScale, Vec2 pi
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-        if (const char* k = padKey(e.cbutton.button)) setKey(input, k, false, e.type == SDL_CONTROLLERBUTTONDOWN);
+        if (const std::string* k = padKey(input, e.cbutton.button)) setKey(input, *k, false, e.type == SDL_CONTROLLERBUTTONDOWN);
         return true;
     default:
         return false;

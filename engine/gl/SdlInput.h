@@ -3,9 +3,8 @@
 // the virtual input's raw state. Key names are SDL's ("W", "2", "Right Shift", "Space").
 //
 // A game controller plays like the keyboard: the left stick is "Horizontal", the right trigger
-// minus the left one is "Vertical"; A is key "2" (wheelie), B "X" (rear brake), Y "R" (restart),
-// X "C" (reverse), the right shoulder "Z" (stability assist), the left shoulder "F" and the
-// d-pad down "V" (lean).
+// minus the left one is "Vertical", and its buttons press the keys the game bound to them
+// (Input::setPadButtons).
 #include "engine/math/Types.h"
 
 #include <cstdint>

@@ -4,9 +4,11 @@
 // Key and axis names compare case-insensitively.
 #include "engine/core/System.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/math/Types.h"
@@ -62,6 +64,15 @@ public:
     // are kept (they hold until set again) and apply again from the next poll.
     void reset();
 
+    // Game controller buttons, by SDL's names ("a", "b", "x", "y", "leftshoulder", "dpdown", ...),
+    // and the key each presses; the game sets them. Unbound buttons press nothing.
+    void setPadButtons(std::map<std::string, std::string, std::less<>> keysByButton) { padButtons_ = std::move(keysByButton); }
+    // The key bound to `button`; null when none.
+    const std::string* padButtonKey(std::string_view button) const {
+        auto it = padButtons_.find(button);
+        return it == padButtons_.end() ? nullptr : &it->second;
+    }
+
 private:
     // Raw state plus the edges seen since the last poll, and the state poll() published.
     struct Button {
@@ -99,6 +110,7 @@ private:
     std::map<std::string, float, std::less<>> gamepad_;
     std::map<std::string, float, std::less<>> overrides_;
     std::map<std::string, float, std::less<>> axes_;  // published values
+    std::map<std::string, std::string, std::less<>> padButtons_;
 };
 
 } // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/render/MeshLibrary.h"
 
+#include "engine/render/Shapes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,79 +14,13 @@ namespace engine {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr std::array<std::string_view, 9> kNames = {"cube", "sphere", "cylinder", "capsule", "plane",
-                                                     "quad", "wheel", "cone", "ramp"};
+constexpr std::array<std::string_view, 8> kNames = {"cube", "sphere", "cylinder", "capsule", "plane", "quad", "cone", "ramp"};
 
-// One flat quad a-b-c-d (in order around it) facing `normal`.
-void addQuad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Vec4 color = Vec4(1)) {
-    const uint32_t base = static_cast<uint32_t>(m.vertices.size());
-    const Vec2 uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const Vec3 p[4] = {a, b, c, d};
-    for (int i = 0; i < 4; ++i) m.vertices.push_back(Vertex{p[i], normal, color, uvs[i]});
-    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(base + i);
-}
-
-void addTriangle(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 normal) {
-    const uint32_t base = static_cast<uint32_t>(m.vertices.size());
-    m.vertices.push_back(Vertex{a, normal, Vec4(1), {0, 0}});
-    m.vertices.push_back(Vertex{b, normal, Vec4(1), {1, 0}});
-    m.vertices.push_back(Vertex{c, normal, Vec4(1), {0, 1}});
-    for (uint32_t i = 0; i < 3; ++i) m.indices.push_back(base + i);
-}
-
-Mesh box(Vec3 size, Vec4 color = Vec4(1)) {
-    Mesh m;
-    const Vec3 h = size * 0.5f;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (float s : {-1.0f, 1.0f}) {
-            Vec3 n(0);
-            n[axis] = s;
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            auto corner = [&](float a, float b) {
-                Vec3 p(0);
-                p[axis] = s * h[axis];
-                p[u] = a * h[u];
-                p[v] = b * h[v];
-                return p;
-            };
-            addQuad(m, corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1), n, color);
-        }
-    }
-    m.orientTriangles();
-    return m;
-}
-
-// A closed cross-section (x along the axis, r the distance from it) turned about the x axis.
-// Each edge of the profile becomes a band, flat along the profile and smooth around the axis,
-// with its normal pointing away from the profile's centre.
-Mesh lathe(const std::vector<Vec2>& profile, int segments, Vec4 color) {
-    Mesh m;
-    Vec2 centre(0);
-    for (const Vec2& p : profile) centre += p;
-    centre /= static_cast<float>(profile.size());
-    for (size_t e = 0; e < profile.size(); ++e) {
-        const Vec2 a = profile[e], b = profile[(e + 1) % profile.size()];
-        const Vec2 d = b - a;
-        // An edge along the axis turns into nothing.
-        if (glm::length(d) < 1e-6f || (a.y < 1e-6f && b.y < 1e-6f)) continue;
-        Vec2 n = glm::normalize(Vec2(-d.y, d.x));
-        if (glm::dot(n, (a + b) * 0.5f - centre) < 0) n = -n;
-        const uint32_t base = static_cast<uint32_t>(m.vertices.size());
-        for (int s = 0; s <= segments; ++s) {
-            const float t = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-            const float cs = std::cos(t), sn = std::sin(t);
-            const float u = static_cast<float>(s) / static_cast<float>(segments);
-            m.vertices.push_back(Vertex{{a.x, a.y * cs, a.y * sn}, {n.x, n.y * cs, n.y * sn}, color, {u, 0}});
-            m.vertices.push_back(Vertex{{b.x, b.y * cs, b.y * sn}, {n.x, n.y * cs, n.y * sn}, color, {u, 1}});
-        }
-        for (int s = 0; s < segments; ++s) {
-            const uint32_t i = base + 2 * static_cast<uint32_t>(s);
-            for (uint32_t k : {i, i + 1, i + 3, i, i + 3, i + 2}) m.indices.push_back(k);
-        }
-    }
-    m.orientTriangles();
-    return m;
-}
+using shapes::addQuad;
+using shapes::addTriangle;
+using shapes::box;
+using shapes::lathe;
+int around(int full, int detail) { return shapes::segmentsAround(full, detail); }
 
 // A sphere of radius r whose two halves are pulled apart by `straight` along y (a capsule).
 Mesh capsule(float r, float straight, int rings, int segments) {
@@ -118,12 +54,6 @@ Mesh capsule(float r, float straight, int rings, int segments) {
 
 Mat4 xAxisToY() { return glm::rotate(Mat4(1), kPi / 2, Vec3(0, 0, 1)); }
 
-// Segments around a round shape at each level of detail: 1, 2/3, 1/2 and 1/3 of the full count.
-int around(int full, int detail) {
-    constexpr int kSixths[MeshLibrary::kDetailLevels] = {6, 4, 3, 2};
-    return std::max(full * kSixths[detail] / 6, 8);
-}
-
 Mesh cylinder(int detail) {
     Mesh m;
     m.append(lathe({{-0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {-0.5f, 0.5f}}, around(24, detail), Vec4(1)), xAxisToY());
@@ -149,59 +79,43 @@ Mesh ramp() {
     return m;
 }
 
-Mesh wheel(int detail) {
-    const Vec4 rubber(0.09f, 0.09f, 0.10f, 1);
-    const Vec4 metal(0.82f, 0.83f, 0.86f, 1);
-    const Vec4 dark(0.30f, 0.31f, 0.33f, 1);
-    const int segments = around(36, detail);
-    const int tread = std::max(around(30, detail) / 3, 3);
-    Mesh m;
-    // Tyre: the bead sits on the rim at r = 0.35; the sidewalls rise to r = 0.40 and the tread
-    // rounds over the top to r = 0.5, 0.22 wide.
-    std::vector<Vec2> tyre = {{-0.095f, 0.35f}};
-    for (int i = 0; i <= tread; ++i) {
-        const float a = -kPi / 2 + kPi * static_cast<float>(i) / static_cast<float>(tread);
-        tyre.push_back({0.11f * std::sin(a), 0.40f + 0.10f * std::cos(a)});
-    }
-    tyre.push_back({0.095f, 0.35f});
-    // The rubber and the dark parts keep their colour; the rim and spokes take the material's.
-    Mesh tyreMesh = lathe(tyre, segments, rubber);
-    tyreMesh.setTint(0);
-    m.append(tyreMesh);
-    // Rim band and its lips.
-    m.append(lathe({{-0.085f, 0.315f}, {0.085f, 0.315f}, {0.085f, 0.365f}, {-0.085f, 0.365f}}, segments, metal));
-    // Hub, and the brake disc on the +x side.
-    Mesh hub = lathe({{-0.1f, 0}, {0.1f, 0}, {0.1f, 0.065f}, {-0.1f, 0.065f}}, around(16, detail), dark);
-    hub.append(lathe({{0.075f, 0.08f}, {0.087f, 0.08f}, {0.087f, 0.22f}, {0.075f, 0.22f}}, segments, dark));
-    hub.setTint(0);
-    m.append(hub);
-    // Five spokes from the hub to the rim.
-    const Mesh spoke = box({0.04f, 0.27f, 0.05f}, metal);
-    for (int i = 0; i < 5; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / 5.0f;
-        Mat4 t = glm::rotate(Mat4(1), a, Vec3(1, 0, 0));
-        t = glm::translate(t, Vec3(0, 0.19f, 0));
-        m.append(spoke, t);
-    }
-    return m;
-}
-
 } // namespace
 
-std::span<const std::string_view> MeshLibrary::names() { return kNames; }
-
-bool MeshLibrary::hasDetailLevels(std::string_view name) {
-    return name == "sphere" || name == "capsule" || name == "cylinder" || name == "cone" || name == "wheel";
+std::vector<std::string_view> MeshLibrary::names() const {
+    std::vector<std::string_view> out(kNames.begin(), kNames.end());
+    for (const Defined& d : defined_) out.push_back(d.name);
+    return out;
 }
 
-bool MeshLibrary::has(std::string_view name) {
+const MeshLibrary::Defined* MeshLibrary::definedShape(std::string_view name) const {
+    for (const Defined& d : defined_)
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
+void MeshLibrary::define(std::string name, Builder build, bool detailLevels) {
+    for (Defined& d : defined_)
+        if (d.name == name) {
+            d = Defined{std::move(name), std::move(build), detailLevels};
+            return;
+        }
+    defined_.push_back(Defined{std::move(name), std::move(build), detailLevels});
+}
+
+bool MeshLibrary::hasDetailLevels(std::string_view name) const {
+    if (const Defined* d = definedShape(name)) return d->detailLevels;
+    return name == "sphere" || name == "capsule" || name == "cylinder" || name == "cone";
+}
+
+bool MeshLibrary::has(std::string_view name) const {
     for (std::string_view n : kNames)
         if (n == name) return true;
-    return false;
+    return definedShape(name) != nullptr;
 }
 
-Mesh MeshLibrary::build(std::string_view name, int detail) {
+Mesh MeshLibrary::build(std::string_view name, int detail) const {
     detail = std::clamp(detail, 0, kDetailLevels - 1);
+    if (const Defined* d = definedShape(name)) return d->build(detail);
     // Rings from pole to pole stay even, so the equator is one.
     const int rings = std::max(around(16, detail) & ~1, 6), segments = around(24, detail);
     if (name == "cube") return box(Vec3(1));
@@ -210,7 +124,6 @@ Mesh MeshLibrary::build(std::string_view name, int detail) {
     if (name == "cylinder") return cylinder(detail);
     if (name == "cone") return cone(detail);
     if (name == "ramp") return ramp();
-    if (name == "wheel") return wheel(detail);
     if (name == "plane") {
         Mesh m;
         addQuad(m, {-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}, {0, 1, 0});

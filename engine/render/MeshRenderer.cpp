@@ -1,5 +1,6 @@
 #include "engine/render/MeshRenderer.h"
 
+#include "engine/core/Runtime.h"
 #include "engine/render/MeshLibrary.h"
 
 namespace engine {
@@ -16,10 +17,14 @@ void MeshRenderer::reflect(TypeBuilder<MeshRenderer>& t) {
 }
 
 std::string MeshRenderer::validate() const {
-    if (geometry || MeshLibrary::has(mesh)) return {};
+    // A runtime without a library of shapes knows the built-in ones.
+    const MeshLibrary builtIn;
+    const MeshLibrary* library = runtime().findSystem<MeshLibrary>();
+    if (!library) library = &builtIn;
+    if (geometry || library->has(mesh)) return {};
     std::string known;
-    for (std::string_view n : MeshLibrary::names()) known += (known.empty() ? "" : ", ") + std::string(n);
-    return "mesh: \"" + mesh + "\" is not a built-in shape (" + known + ") and no geometry is given";
+    for (std::string_view n : library->names()) known += (known.empty() ? "" : ", ") + std::string(n);
+    return "mesh: \"" + mesh + "\" is not a known shape (" + known + ") and no geometry is given";
 }
 
 } // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/render/DrawPoses.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +43,13 @@ TEST(MeshLibrary, EveryShapeIsWoundToFaceItsNormalsAndFillsItsBox) {
         {"cylinder", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},  {"capsule", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
         {"plane", {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},            {"quad", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
         {"cone", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},      {"ramp", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
-        {"wheel", {-0.11f, -0.5f, -0.5f}, {0.11f, 0.5f, 0.5f}},
     };
-    ASSERT_EQ(std::size(cases), MeshLibrary::names().size());
+    const MeshLibrary library;
+    ASSERT_EQ(std::size(cases), library.names().size());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));
-        ASSERT_TRUE(MeshLibrary::has(c.name));
-        const Mesh m = MeshLibrary::build(c.name);
+        ASSERT_TRUE(library.has(c.name));
+        const Mesh m = library.build(c.name);
         ASSERT_FALSE(m.indices.empty());
         ASSERT_EQ(m.indices.size() % 3, 0u);
         Vec3 lo(1e9f), hi(-1e9f);
@@ -64,31 +65,42 @@ TEST(MeshLibrary, EveryShapeIsWoundToFaceItsNormalsAndFillsItsBox) {
         }
         EXPECT_EQ(wronglyWoundTriangles(m), 0);
     }
-    EXPECT_FALSE(MeshLibrary::has("torus"));
-    EXPECT_TRUE(MeshLibrary::build("torus").indices.empty());
+    EXPECT_FALSE(library.has("torus"));
+    EXPECT_TRUE(library.build("torus").indices.empty());
 }
 
-TEST(MeshLibrary, OnlyTheWheelsMetalTakesTheMaterialColour) {
-    for (std::string_view name : MeshLibrary::names()) {
+TEST(MeshLibrary, DefinedShapesAreBuiltAtTheirLevelsAndCanBeReplaced) {
+    MeshLibrary library;
+    std::vector<int> asked;
+    library.define("crate", [&](int detail) {
+        asked.push_back(detail);
+        return shapes::box(Vec3(static_cast<float>(detail + 1)));
+    }, true);
+    ASSERT_TRUE(library.has("crate"));
+    EXPECT_TRUE(library.hasDetailLevels("crate"));
+    EXPECT_EQ(library.names().back(), "crate");
+    EXPECT_EQ(library.build("crate", 7).vertices.front().position.x, -2) << "the level is clamped to the coarsest";
+    EXPECT_EQ(asked, std::vector<int>{3});
+    library.define("crate", [](int) { return shapes::box(Vec3(1)); }, false);
+    EXPECT_FALSE(library.hasDetailLevels("crate"));
+    EXPECT_EQ(library.names().size(), MeshLibrary().names().size() + 1) << "replaced, not added twice";
+}
+
+TEST(MeshLibrary, BuiltInShapesTakeTheMaterialColourAllOver) {
+    const MeshLibrary library;
+    for (std::string_view name : library.names()) {
         SCOPED_TRACE(std::string(name));
-        const Mesh m = MeshLibrary::build(name);
-        size_t tinted = 0, dark = 0;
-        for (const Vertex& v : m.vertices) {
-            tinted += v.tint == 1;
-            dark += v.tint == 0 && v.color.x < 0.15f;  // the tyre
-        }
-        EXPECT_GT(tinted, 0u);
-        if (name == "wheel")
-            EXPECT_GT(dark, m.vertices.size() / 4);
-        else
-            EXPECT_EQ(tinted, m.vertices.size());
+        const Mesh m = library.build(name);
+        size_t tinted = 0;
+        for (const Vertex& v : m.vertices) tinted += v.tint == 1;
+        EXPECT_EQ(tinted, m.vertices.size());
     }
 }
 
 TEST(MeshLibrary, ConvexShapesFaceOutwards) {
     for (std::string_view name : {"cube", "sphere", "cylinder", "capsule", "cone", "ramp"}) {
         SCOPED_TRACE(std::string(name));
-        const Mesh m = MeshLibrary::build(name);
+        const Mesh m = MeshLibrary().build(name);
         const Vec3 centre = std::accumulate(m.vertices.begin(), m.vertices.end(), Vec3(0),
                                             [](Vec3 s, const Vertex& v) { return s + v.position; }) /
                             static_cast<float>(m.vertices.size());
@@ -154,7 +166,7 @@ TEST_F(RenderScene, BadMeshesAndTexturesRefuseTheScene) {
         std::string expected;
     };
     const Case cases[] = {
-        {{{"mesh", "torus"}}, "not a built-in shape"},
+        {{{"mesh", "torus"}}, "not a known shape"},
         {{{"geometry", {{"vertices", {0, 0, 0, 1, 0}}}}}, "vertex positions"},
         {{{"geometry", {{"vertices", {0, 0, 0, 1, 0, 0, 0, 0, 1}}, {"indices", {0, 1, 3}}}}}, "vertex index below 3"},
         {{{"geometry", {{"vertices", {0, 0, 0, 1, 0, 0, 0, 0, 1}}, {"indices", {0, 1}}}}}, "three per triangle"},
@@ -182,7 +194,7 @@ TEST_F(RenderScene, TextureReferencesCarryTheirSizeWithoutGl) {
 }
 
 TEST_F(RenderScene, EachRendererHasItsOwnMaterial) {
-    MeshRenderer* original = spawn({{"mesh", "wheel"}, {"color", {0.2, 0.4, 0.6}}});
+    MeshRenderer* original = spawn({{"mesh", "cylinder"}, {"color", {0.2, 0.4, 0.6}}});
     ASSERT_TRUE(original);
     SceneObject& copy = rt->instantiate(original->object());
     MeshRenderer* copied = copy.getComponent<MeshRenderer>();

@@ -85,6 +85,9 @@ TEST(SdlInput, PointersHaveTheirOriginAtTheBottomLeft) {
 class VirtualPad : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Bindings as a game sets them; the back end knows no keys of its own.
+        input_.setPadButtons({{"a", "2"}, {"b", "X"}, {"y", "R"}, {"x", "C"}, {"rightshoulder", "Z"},
+                              {"leftshoulder", "F"}, {"dpdown", "V"}});
         if (SDL_Init(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << "no SDL game controller support: " << SDL_GetError();
         device_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                             SDL_CONTROLLER_BUTTON_MAX, 0);
@@ -131,6 +134,17 @@ TEST_F(VirtualPad, ButtonsPressTheGamesKeys) {
         pump();
         EXPECT_TRUE(input_.getKeyUp(key));
     }
+}
+
+TEST_F(VirtualPad, UnboundButtonsPressNothing) {
+    input_.setPadButtons({{"a", "2"}});
+    button(SDL_CONTROLLER_BUTTON_B, true);
+    button(SDL_CONTROLLER_BUTTON_START, true);
+    pump();
+    EXPECT_FALSE(input_.getKey("X"));
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    pump();
+    EXPECT_TRUE(input_.getKey("2"));
 }
 
 TEST_F(VirtualPad, KeyboardAndPadHoldingOneKeyReleaseItTogether) {

@@ -1,0 +1,14 @@
+#include "Game.h"
+
+#include "GameTypes.h"
+#include "GamepadBindings.h"
+#include "WheelMesh.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/render/MeshLibrary.h"
+
+void installGame(engine::Runtime& rt) {
+    registerGameTypes(rt.registry());
+    registerGamepadBindings(rt.system<engine::Input>());
+    registerGameShapes(rt.system<engine::MeshLibrary>());
+}
