@@ -308,7 +308,7 @@ TEST_F(AudioFixture, PlayRunsToTheEndOfANonLoopingClipScaledByPitch) {
     } cases[] = {{1.0f, 32}, {2.0f, 16}, {0.5f, 64}, {4.0f, 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pitch);
-        AudioSource& s = source("s" + std::to_string(c.pitch), half);
+        AudioSource& s = source(std::string("s") + std::to_string(c.pitch), half);
         s.pitch = c.pitch;
         s.play();
         rt->frame(kDt);  // it starts at the end of this frame

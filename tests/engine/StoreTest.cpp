@@ -226,7 +226,7 @@ TEST(Store, EachCommitIsOneTransactionAndIdleFramesWriteNothing) {
     for (int frame = 1; frame <= 3; ++frame) {
         s.setInt("Coins", frame);
         s.setFloat("Speed", frame * 1.5f);
-        s.setString("Bike", "b" + std::to_string(frame));
+        s.setString("Bike", std::string("b") + std::to_string(frame));
         s.setInt("Owned." + std::to_string(frame), 1);
         s.setInt("Coins", frame * 10);  // same key twice in a frame: still one row
         s.commitFrame();

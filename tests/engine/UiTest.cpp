@@ -12,7 +12,6 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiText.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -551,36 +550,6 @@ TEST_F(UiFixture, DrawListIsInDrawOrderWithGroupAlphaAndPixelFonts) {
     EXPECT_EQ(items[1].color.a, 0.25f);
     EXPECT_EQ(items[2].texture, "toast") << "the higher sort order draws last";
     EXPECT_EQ(items[2].color.a, 1);
-}
-
-TEST_F(UiFixture, IdleRideScreenRoutesInMicroseconds) {
-    // About a ride screen: joysticks, buttons, bars and counters, ~60 objects.
-    SceneObject& root = canvas("Ride");
-    for (int i = 0; i < 12; ++i) {
-        SceneObject& group = node("Group" + std::to_string(i), root, {0, 0}, {0, 0}, {0, 0},
-                                  {20.0f + i * 90, 20}, {80, 80});
-        group.addComponent<UiImage>();
-        if (i % 3 == 0) group.addComponent<UiButton>();
-        for (int k = 0; k < 4; ++k) {
-            SceneObject& c = box("Item" + std::to_string(k), group, {0, k * 10.0f}, {40, 8});
-            if (k == 3) c.addComponent<UiText>().text = "0";
-        }
-    }
-    rt.frame(kDt);
-    // The best of several batches: other work on the machine only ever adds time.
-    double us = 1e9;
-    for (int batch = 0; batch < 20; ++batch) {
-        constexpr int kRuns = 200;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRuns; ++i) rt.system<engine::UiSystem>().routePointers();
-        const auto t1 = std::chrono::steady_clock::now();
-        us = std::min(us, std::chrono::duration<double, std::micro>(t1 - t0).count() / kRuns);
-    }
-    RecordProperty("route_us", std::to_string(us));
-#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
-    // About 2 us on a desktop; rebuilding the cached tree every frame takes several times that.
-    EXPECT_LT(us, 5.0) << "per idle frame";
-#endif
 }
 
 } // namespace

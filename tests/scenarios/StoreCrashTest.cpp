@@ -18,7 +18,9 @@ public:
         const int n = static_cast<int>(time().frameCount) + base;
         runtime().system<engine::Store>().setInt("frame", n);
         runtime().system<engine::Store>().setFloat("half", n / 2.0f);
-        runtime().system<engine::Store>().setString("name", "f" + std::to_string(n));
+        std::string name = "f";
+        name += std::to_string(n);
+        runtime().system<engine::Store>().setString("name", name);
         if (n % 7 == 0) runtime().system<engine::Store>().setInt("seventh", n);
     }
     int base = 0;
@@ -67,7 +69,9 @@ TEST(StoreCrash, KilledMidRunTheStoreHoldsOneCompletedFrame) {
         const int n = store.getInt("frame");
         ++withData;
         EXPECT_EQ(store.getFloat("half"), n / 2.0f) << "round " << round;
-        EXPECT_EQ(store.getString("name", ""), "f" + std::to_string(n)) << "round " << round;
+        std::string name = "f";
+        name += std::to_string(n);
+        EXPECT_EQ(store.getString("name", ""), name) << "round " << round;
         if (store.hasKey("seventh")) {
             const int s = store.getInt("seventh");
             EXPECT_EQ(s % 7, 0);
