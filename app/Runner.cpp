@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/gui/Gui.h"
 #include "engine/store/Store.h"
+#include "engine/ui/UiSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +189,7 @@ void Run::finish() {
     for (const engine::GuiCall& c : rt.system<engine::Gui>().calls()) gui.push_back(guiCallJson(c));
     r["gui"] = gui;
     r["audio"] = rt.system<engine::AudioSystem>().reportJson();
+    r["ui"] = rt.system<engine::UiSystem>().reportJson();
     std::ofstream out(options_.report, std::ios::binary | std::ios::trunc);
     if (!out) {
         std::fprintf(stderr, "wheelie: --report %s: cannot be written\n", options_.report.string().c_str());

@@ -4,9 +4,11 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiButton.h"
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSlider.h"
 #include "engine/ui/UiText.h"
 
 #include <algorithm>
@@ -229,6 +231,30 @@ std::vector<UiDrawItem> UiSystem::drawList() {
                 item.alignment = text.alignment;
             }
             out.push_back(std::move(item));
+        }
+    }
+    return out;
+}
+
+Json UiSystem::reportJson() {
+    layout();
+    const float screenHeight = static_cast<float>(runtime_.screenHeight());
+    Json out = Json::array();
+    for (const Tree& t : trees_) {
+        if (!t.visible) continue;
+        for (const Node& n : t.nodes) {
+            if (!n.active) continue;
+            const UiGraphic* g = n.graphic && n.graphic->enabled() ? n.graphic : nullptr;
+            const UiButton* button = n.object->getComponent<UiButton>();
+            const UiSlider* slider = n.object->getComponent<UiSlider>();
+            if (button && !button->isActiveAndEnabled()) button = nullptr;
+            if (slider && !slider->isActiveAndEnabled()) slider = nullptr;
+            if (!g && !button && !slider) continue;
+            const Rect& r = n.screen;
+            Json e = {{"name", n.object->name}, {"rect", {r.x, screenHeight - r.y - r.height, r.width, r.height}}};
+            if (g && g->kind() == UiGraphic::Kind::Text) e["text"] = static_cast<const UiText&>(*g).text;
+            if (button || slider) e["interactable"] = button ? button->canInteract() : slider->canInteract();
+            out.push_back(std::move(e));
         }
     }
     return out;

@@ -12,6 +12,7 @@
 // again from the current fields, so nothing goes stale. The tree under each canvas is cached and
 // rebuilt only when UI components come or go or the hierarchy under a canvas changes.
 #include "engine/core/Handle.h"
+#include "engine/core/Json.h"
 #include "engine/core/System.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Types.h"
@@ -57,6 +58,10 @@ public:
     SceneObject* raycast(Vec2 screenPoint);
     // Everything visible, in draw order (back to front).
     std::vector<UiDrawItem> drawList();
+    // Every active element (a graphic, button or slider), in draw order, for reports: an array
+    // of {"name", "rect": [x, y, w, h] in pixels from the top left, "text" (texts),
+    // "interactable" (buttons and sliders: whether a press would act)}.
+    Json reportJson();
 
     // Lays out every canvas now.
     void layout();

@@ -552,5 +552,39 @@ TEST_F(UiFixture, DrawListIsInDrawOrderWithGroupAlphaAndPixelFonts) {
     EXPECT_EQ(items[2].color.a, 1);
 }
 
+TEST_F(UiFixture, ReportListsActiveElementsInDrawOrderWithTopLeftRects) {
+    // 1280 x 720 screen, canvases at their reference size.
+    SceneObject& top = canvas("Top", 5);
+    box("Toast", top, {0, 0}, {100, 100});
+    SceneObject& hud = canvas("Hud", 0);
+    SceneObject& go = node("Go", hud, {0, 1}, {0, 1}, {0, 1}, {10, -20}, {200, 50});  // 10 in, 20 down from the top left
+    go.addComponent<UiImage>();
+    go.addComponent<UiButton>();
+    SceneObject& locked = node("Locked", hud, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    locked.addComponent<CanvasGroup>().interactable = false;
+    box("Buy", locked, {0, 0}, {60, 20}).addComponent<UiButton>();
+    // A slider's own object need not draw; its handle is a separate element.
+    node("Volume", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -200}, {300, 20}).addComponent<UiSlider>();
+    SceneObject& label = node("Label", hud, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 40});
+    label.addComponent<UiText>().text = "Level 3";
+    box("Hidden", hud, {0, 0}, {10, 10}).setActive(false);
+    box("Off", hud, {0, 0}, {10, 10}).getComponent<UiImage>()->setEnabled(false);
+    node("Layout", hud, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});  // a bare rect: nothing to find
+
+    const Json ui = rt.system<engine::UiSystem>().reportJson();
+    std::vector<std::string> names;
+    for (const Json& e : ui) names.push_back(e["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"Go", "Buy", "Volume", "Label", "Toast"})) << "lower sort order first";
+    EXPECT_EQ(ui[0]["rect"], Json::parse("[10, 20, 200, 50]"));
+    EXPECT_EQ(ui[0]["interactable"], true);
+    EXPECT_EQ(ui[1]["interactable"], false) << "its canvas group forbids presses";
+    EXPECT_EQ(ui[2]["interactable"], true);
+    EXPECT_EQ(ui[2]["rect"], Json::parse("[490, 550, 300, 20]"));
+    EXPECT_EQ(ui[3]["text"], "Level 3");
+    EXPECT_FALSE(ui[3].contains("interactable"));
+    EXPECT_FALSE(ui[0].contains("text"));
+    EXPECT_EQ(ui[4]["rect"], Json::parse("[590, 310, 100, 100]"));
+}
+
 } // namespace
 } // namespace engine

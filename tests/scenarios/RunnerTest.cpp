@@ -96,6 +96,12 @@ TEST(Runner, TraceOfScriptedKeysIsByteIdenticalRunToRun) {
     EXPECT_EQ(report["values"]["GameConstant.Bikeselection"], 0);
     EXPECT_TRUE(report["log"].is_array());
     EXPECT_TRUE(report["gui"].is_array());
+    // The retained UI, so a script can find a control: the restart button, from the top left.
+    const json* restart = nullptr;
+    for (const json& e : report["ui"])
+        if (e["name"] == "Button_R") restart = &e;
+    ASSERT_NE(restart, nullptr) << report["ui"].dump();
+    EXPECT_EQ((*restart)["rect"], json::parse("[888, 278, 84, 84]"));
 }
 
 TEST(Runner, StoreSetsAndConstantsBeforeTheFirstFrame) {
