@@ -308,3 +308,61 @@ TEST_F(RuntimeFixture, TemplatesAreHiddenOriginals) {
     EXPECT_EQ(copy.getComponent<Recorder>()->value, 3);
     EXPECT_EQ(rt->find("Mark(Clone)"), &copy);
 }
+
+namespace {
+
+// Notes every frame point it is called at, into the components' log.
+class PointLog : public System {
+public:
+    PointLog(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+    void beforePhysics(Runtime&) override { note("beforePhysics"); }
+    void fixedStep(Runtime&, float dt) override { note("fixedStep " + std::to_string(static_cast<int>(dt * 1000)) + "ms"); }
+    void afterUpdates(Runtime&) override { note("afterUpdates"); }
+    void afterDelayedCalls(Runtime&) override { note("afterDelayedCalls"); }
+    void animate(Runtime&) override { note("animate"); }
+    void beforeGui(Runtime&) override { note("beforeGui"); }
+    void endOfFrame(Runtime&) override { note("endOfFrame"); }
+    void sceneReplaced(Runtime&) override { note("sceneReplaced"); }
+    void teardown(Runtime&) override { note("teardown"); }
+
+private:
+    void note(const std::string& what) { log_.push_back(name_ + ":" + what); }
+    std::vector<std::string>& log_;
+    std::string name_;
+};
+
+class Unused : public System {};
+
+TEST_F(RuntimeFixture, SystemsTakePartAtTheirFramePointsInFrameOrderInTheOrderAdded) {
+    PointLog& a = rt->addSystem<PointLog>(log, "a");
+    rt->addSystem<PointLog>(log, "b");
+    make("o");
+    log.clear();
+    rt->frame(0.02f);  // one fixed step
+    const std::vector<std::string> expected = {
+        "a:beforePhysics", "b:beforePhysics", "o:start",  "o:step",       "a:fixedStep 20ms", "b:fixedStep 20ms",
+        "o:update",        "a:afterUpdates",  "b:afterUpdates", "a:afterDelayedCalls", "b:afterDelayedCalls",
+        "a:animate",       "b:animate",       "o:late",   "a:beforeGui",  "b:beforeGui",  "o:gui",
+        "a:endOfFrame",    "b:endOfFrame",
+    };
+    EXPECT_EQ(log, expected);
+
+    write("Scenes/Empty.scene.json", R"({"objects": []})");
+    log.clear();
+    rt->loadSceneNow("Empty");
+    EXPECT_EQ(log, (std::vector<std::string>{"o:disable", "o:destroy", "a:sceneReplaced", "b:sceneReplaced"}))
+        << "the old scene is gone before the systems hear of the new one";
+
+    EXPECT_EQ(&rt->system<PointLog>(), &a) << "the first of a type is found";
+    EXPECT_EQ(rt->findSystem<Unused>(), nullptr);
+    EXPECT_THROW(rt->system<Unused>(), std::logic_error);
+
+    make("p");
+    rt->frame(0.0f);
+    log.clear();
+    rt.reset();
+    EXPECT_EQ(log, (std::vector<std::string>{"p:disable", "p:destroy", "a:teardown", "b:teardown"}))
+        << "objects go before the systems";
+}
+
+} // namespace
