@@ -62,6 +62,12 @@ bool renderQualityFromEnvironment(engine::RenderQuality& quality) {
     return true;
 }
 
+// The ride's dials are drawn at their textures' pixel sizes from 85 % of the screen's width and
+// 80 % of its height: the 128-pixel speed dial, with 8 pixels to spare, needs (128 + 8) / 0.15
+// by (128 + 8) / 0.2. In a smaller window it touches or leaves the edges.
+constexpr int kHudMinWidth = 907;
+constexpr int kHudMinHeight = 680;
+
 } // namespace
 
 int runWindowed(engine::Runtime& runtime, const Options& options, const std::function<void(long long)>& beforeFrame,
@@ -76,6 +82,11 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         ws.height = options.height;
         ws.vsync = options.vsync;
         ws.fullscreen = options.fullscreen;
+        ws.minWidth = kHudMinWidth;
+        ws.minHeight = kHudMinHeight;
+        if (options.width < kHudMinWidth || options.height < kHudMinHeight)
+            std::fprintf(stderr, "wheelie: a %dx%d window would cut off the dials; opening it at least %dx%d\n",
+                         options.width, options.height, kHudMinWidth, kHudMinHeight);
         window = std::make_unique<engine::Window>(ws);
         window->syncScreenSize(runtime);
         renderer = std::make_unique<engine::Renderer>(runtime, rendererSettings);

@@ -140,6 +140,25 @@ TEST_F(Screenshot, WindowedRunDrawsTheSceneAndItsHud) {
     EXPECT_GT(distance(road, sky), 100);
 }
 
+// Asked for a window too small for the dials, the game opens the smallest one they fit in.
+TEST_F(Screenshot, TooSmallAWindowOpensAtTheSizeTheDialsNeed) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path shot = scratch("small.png"), log = scratch("small.log");
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --width 400 --height 300 --frames 20 " +
+                            "--no-vsync --quiet --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
+    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
+    EXPECT_NE(readFile(log).find("would cut off the dials"), std::string::npos) << readFile(log);
+    const Image img = Image::load(shot);
+    ASSERT_GE(img.width, 900) << readFile(log);
+    ASSERT_GE(img.height, 680);
+    // The speed dial's dark face, 0.85 W and 0.8 H from the top left, and its right and bottom rims.
+    const int x = static_cast<int>(0.85 * img.width), y = static_cast<int>(0.8 * img.height);
+    const auto face = img.mean(x + 64, y + 64, 10);
+    EXPECT_LT(face[0] + face[1] + face[2], 200) << "dial face";
+    EXPECT_LE(x + 128, img.width - 8);
+    EXPECT_LE(y + 128, img.height - 8);
+}
+
 // Without a sound card the sound libraries' complaints stay off the console: the game says it
 // once, in its own log line, and plays on in silence.
 TEST_F(Screenshot, WindowedRunWithoutSoundSaysSoInOneLine) {
