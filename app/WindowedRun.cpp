@@ -1,5 +1,7 @@
 #include "app/WindowedRun.h"
 
+#include "app/FramePacer.h"
+
 #include "engine/core/Runtime.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
@@ -14,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -100,6 +103,20 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         std::fprintf(stderr, "wheelie: --no-vsync: the GL driver keeps waiting for the display (swap interval %d)\n",
                      window->swapInterval());
 
+    FramePacer::Settings pacing;
+    pacing.vsync = options.vsync;
+    pacing.swapInterval = window->swapInterval();
+    pacing.refreshHz = window->refreshRate();
+    if (options.maxFps) pacing.maxFps = *options.maxFps;
+    FramePacer pacer(pacing);
+    bool saidCap = false;
+    auto sayCap = [&] {
+        if (saidCap || !pacer.cap() || !pacer.vsyncIgnored()) return;
+        saidCap = true;
+        runtime.log().info("frames: the display does not wait for vsync; capped at " +
+                           std::to_string(static_cast<int>(*pacer.cap() + 0.5)) + " per second");
+    };
+
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
@@ -118,6 +135,8 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         ++frame;
         window->swap();
         if (firstFrameAt < 0) firstFrameAt = secondsSinceProcessStart();
+        if (const auto next = pacer.afterSwap(Clock::now())) std::this_thread::sleep_until(*next);
+        sayCap();
         if (runtime.quitRequested()) break;
         const Clock::time_point now = Clock::now();
         dt = std::chrono::duration<float>(now - last).count();
