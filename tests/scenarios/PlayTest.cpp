@@ -1,5 +1,5 @@
-// The ride as a player meets it, through the game binary: holding R, and a thumb resting on the
-// touch stick.
+// The game as a player meets it, through the game binary: a finger tap on the start screen,
+// holding R, and a thumb resting on the touch stick.
 #include "RunHelpers.h"
 
 using nlohmann::json;
@@ -8,6 +8,20 @@ namespace {
 
 std::string headless(const TempDir& d, const std::string& more) {
     return "--headless --quiet --data-dir " + quote((d / "data").string()) + " " + more;
+}
+
+// A finger on the chopper in the middle of the start screen opens its scene, as a click does.
+TEST(Play, AFingerTapOnAStartScreenBikeOpensItsScene) {
+    TempDir d;
+    d.write("in.json", R"([{"frame": 20, "pointer": "down", "x": 638, "y": 320, "id": 0},
+                           {"frame": 22, "pointer": "up", "x": 638, "y": 320, "id": 0}])");
+    RunResult r = runGame(d, headless(d, "--scene tolvar_MainMenu --frames 30 --input " + quote((d / "in.json").string()) +
+                                             " --watch scene.name --trace " + quote((d / "t.csv").string())));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = readCsv(d / "t.csv");
+    ASSERT_EQ(rows.size(), 31u);
+    EXPECT_EQ(rows[20][2], "tolvar_MainMenu");
+    EXPECT_EQ(rows[21][2], "tolvar_JS_chop");
 }
 
 // Each frame with R held restarts the start sound; the one of the frame before is cut off, so
