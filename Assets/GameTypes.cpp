@@ -9,6 +9,7 @@
 #include "Scripts/Ground.h"
 #include "Scripts/OrbitMovement.h"
 #include "engine/core/Registry.h"
+#include "kestrelrig/Mobile/Scripts/TouchControlsFade.h"
 #include "kestrelrig/Mobile/Scripts/mobileControls.h"
 #include "kestrelrig/Scripts/BikeAudio.h"
 #include "kestrelrig/Scripts/BikeController.h"
@@ -26,6 +27,7 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<controlHub>();
     registry.add<keyboardControls>();
     registry.add<mobileControls>();
+    registry.add<TouchControlsFade>();
     registry.add<FixedTouchField>();
     registry.add<Bikeinfo>();
     registry.add<GameManager>();

@@ -26,7 +26,11 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     cli.add_option("--width", o.width, "screen width in pixels")->check(CLI::Range(64, 16384));
     cli.add_option("--height", o.height, "screen height in pixels")->check(CLI::Range(64, 16384));
     bool noVsync = false;
-    cli.add_flag("--no-vsync", noVsync, "do not wait for the display (frame-rate measurements)");
+    cli.add_flag("--no-vsync", noVsync, "do not wait for the display and cap no frames (frame-rate measurements)");
+    cli.add_option("--max-fps", o.maxFps,
+                   "cap a windowed run at this many frames per second (default: the display's refresh rate, 60 if "
+                   "unknown, whenever vsync is asked for but not honoured)")
+        ->check(CLI::Range(1, 1000));
     cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
     cli.add_flag("--quiet", o.quiet, "do not echo the log");
     try {

@@ -24,6 +24,7 @@ struct Options {
     int width = 1280;
     int height = 720;
     bool vsync = true;
+    std::optional<int> maxFps;             // windowed frame cap; default: the display's rate if vsync is not honoured
     bool fullscreen = false;
     bool quiet = false;                    // no log echo
 };

@@ -1,5 +1,7 @@
 #include "app/WindowedRun.h"
 
+#include "app/FramePacer.h"
+
 #include "engine/core/Runtime.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
@@ -14,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -62,6 +65,12 @@ bool renderQualityFromEnvironment(engine::RenderQuality& quality) {
     return true;
 }
 
+// The ride's dials are drawn at their textures' pixel sizes from 85 % of the screen's width and
+// 80 % of its height: the 128-pixel speed dial, with 8 pixels to spare, needs (128 + 8) / 0.15
+// by (128 + 8) / 0.2. In a smaller window it touches or leaves the edges.
+constexpr int kHudMinWidth = 907;
+constexpr int kHudMinHeight = 680;
+
 } // namespace
 
 int runWindowed(engine::Runtime& runtime, const Options& options, const std::function<void(long long)>& beforeFrame,
@@ -76,6 +85,11 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         ws.height = options.height;
         ws.vsync = options.vsync;
         ws.fullscreen = options.fullscreen;
+        ws.minWidth = kHudMinWidth;
+        ws.minHeight = kHudMinHeight;
+        if (options.width < kHudMinWidth || options.height < kHudMinHeight)
+            std::fprintf(stderr, "wheelie: a %dx%d window would cut off the dials; opening it at least %dx%d\n",
+                         options.width, options.height, kHudMinWidth, kHudMinHeight);
         window = std::make_unique<engine::Window>(ws);
         window->syncScreenSize(runtime);
         renderer = std::make_unique<engine::Renderer>(runtime, rendererSettings);
@@ -88,6 +102,20 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     if (!options.vsync && window->swapInterval() != 0)
         std::fprintf(stderr, "wheelie: --no-vsync: the GL driver keeps waiting for the display (swap interval %d)\n",
                      window->swapInterval());
+
+    FramePacer::Settings pacing;
+    pacing.vsync = options.vsync;
+    pacing.swapInterval = window->swapInterval();
+    pacing.refreshHz = window->refreshRate();
+    if (options.maxFps) pacing.maxFps = *options.maxFps;
+    FramePacer pacer(pacing);
+    bool saidCap = false;
+    auto sayCap = [&] {
+        if (saidCap || !pacer.cap() || !pacer.vsyncIgnored()) return;
+        saidCap = true;
+        runtime.log().info("frames: the display does not wait for vsync; capped at " +
+                           std::to_string(static_cast<int>(*pacer.cap() + 0.5)) + " per second");
+    };
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -107,6 +135,8 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         ++frame;
         window->swap();
         if (firstFrameAt < 0) firstFrameAt = secondsSinceProcessStart();
+        if (const auto next = pacer.afterSwap(Clock::now())) std::this_thread::sleep_until(*next);
+        sayCap();
         if (runtime.quitRequested()) break;
         const Clock::time_point now = Clock::now();
         dt = std::chrono::duration<float>(now - last).count();

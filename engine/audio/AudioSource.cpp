@@ -44,6 +44,11 @@ void AudioSource::playOneShot(const AudioClipRef& oneShot, float volumeScale) {
     oneShots_.push_back(std::move(v));
 }
 
+void AudioSource::stopOneShots() {
+    // The audio update frees their device sources and drops them.
+    for (Voice& v : oneShots_) v.playing = false;
+}
+
 std::string AudioSource::validate() const {
     if (!(minDistance > 0.0f)) return "minDistance must be above 0 m";
     if (!(maxDistance >= minDistance)) return "maxDistance must not be below minDistance";

@@ -1,7 +1,8 @@
 #pragma once
 // Plays clips at its object's position. The main clip is started with play() and can loop;
 // playOneShot() layers extra non-looping sounds on the same source without touching the main
-// clip. stop() ends only the main clip: one-shots already running finish by themselves.
+// clip. stop() ends only the main clip: one-shots already running finish by themselves, unless
+// stopOneShots() ends them too.
 // Disabling the component or deactivating its object ends everything, one-shots included, and
 // a disabled source ignores play() and playOneShot(). Calls take effect at the end of the frame,
 // when the audio system updates: a clip started this frame begins there at time 0.
@@ -37,6 +38,8 @@ public:
     void unPause();
     // Another sound over whatever plays; volumeScale (0..1) multiplies the source volume.
     void playOneShot(const AudioClipRef& oneShot, float volumeScale = 1.0f);
+    // Ends every running one-shot now; the main clip is left alone.
+    void stopOneShots();
 
     // The main clip: playing (a global pause does not change it) and its position in the clip (s).
     bool isPlaying() const { return main_.playing && !main_.held; }

@@ -9,7 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unordered_map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -23,6 +29,41 @@ struct Ear {
     Vec3 position{0, 0, 0};
     Quat rotation = identityQuat();
 };
+
+// While it lives, the process's stderr goes nowhere. Opening a device prints the sound
+// libraries' own complaints on a machine without sound (a dozen lines naming missing cards);
+// the game says it once, in its log, instead.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// OpenAL's last resort when no backend finds a device: it opens, mixes on a thread of its own
+// and is never heard. Kept only when someone picked OpenAL's drivers by hand (tests do, to run
+// the device path on any machine).
+bool isUnwantedStandIn(ALCdevice* device) {
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (drivers && *drivers) return false;
+    const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+    return name && std::strcmp(name, "No Output") == 0;
+}
 
 } // namespace
 
@@ -151,8 +192,15 @@ struct AudioSystem::Device {
 AudioSystem::AudioSystem(Runtime& runtime) : runtime_(runtime) {
     if (runtime_.settings().headless) return;
     auto device = std::make_unique<Device>();
-    device->device = alcOpenDevice(nullptr);
-    if (device->device) device->context = alcCreateContext(device->device, nullptr);
+    {
+        const QuietStderr quiet;
+        device->device = alcOpenDevice(nullptr);
+        if (device->device && isUnwantedStandIn(device->device)) {
+            alcCloseDevice(device->device);
+            device->device = nullptr;
+        }
+        if (device->device) device->context = alcCreateContext(device->device, nullptr);
+    }
     if (!device->context || !alcMakeContextCurrent(device->context)) {
         runtime_.log().info("audio: no output device; sounds are tracked but not heard");
         return;  // ~Device closes whatever was opened

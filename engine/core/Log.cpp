@@ -5,13 +5,52 @@
 namespace engine {
 
 void Log::write(LogLevel level, std::string text) {
-    if (echo_)
-        std::fprintf(stderr, "[%s] %s\n", level == LogLevel::Error ? "error" : "info", text.c_str());
+    if (echo_) echo(level, text);
     if (entries_.size() >= kMaxEntries) {
         ++dropped_;
         return;
     }
     entries_.push_back({frame_, level, std::move(text)});
+}
+
+void Log::setFrame(int64_t frame) {
+    frame_ = frame;
+    if (echoRepeats_ > 0 && frame_ > echoFrame_ + kRepeatGapFrames) flushEcho();
+}
+
+void Log::setEcho(bool echo) {
+    if (echo && !echo_)
+        for (const LogEntry& e : entries_) this->echo(e.level, e.text);
+    if (!echo) flushEcho();
+    echo_ = echo;
+}
+
+void Log::echo(LogLevel level, const std::string& text) {
+    if (echoed_ && level == echoLevel_ && frame_ <= echoFrame_ + kRepeatGapFrames && text == echoText_) {
+        ++echoRepeats_;
+        echoFrame_ = frame_;
+        return;
+    }
+    flushEcho();
+    print(level, text);
+    echoed_ = true;
+    echoLevel_ = level;
+    echoText_ = text;
+    echoFrame_ = frame_;
+}
+
+void Log::flushEcho() {
+    if (echoRepeats_ == 0) return;
+    print(echoLevel_, echoText_ + " (\u00d7" + std::to_string(echoRepeats_ + 1) + ")");
+    echoRepeats_ = 0;
+}
+
+void Log::print(LogLevel level, const std::string& text) const {
+    const std::string line = std::string(level == LogLevel::Error ? "[error] " : "[info] ") + text;
+    if (sink_)
+        sink_(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 bool Log::contains(const std::string& text) const {

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace engine {
@@ -30,12 +31,16 @@ Window::Window(const WindowSettings& settings) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
-                               settings.height, flags);
+    minWidth_ = std::max(settings.minWidth, 0);
+    minHeight_ = std::max(settings.minHeight, 0);
+    const int width = std::max(settings.width, minWidth_), height = std::max(settings.height, minHeight_);
+    window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window_) {
         SDL_Quit();
-        throw sdlError("cannot open a " + std::to_string(settings.width) + "x" + std::to_string(settings.height) + " window");
+        throw sdlError("cannot open a " + std::to_string(width) + "x" + std::to_string(height) + " window");
     }
+    // Window managers take this as a hint; keepMinimumSize() covers those that ignore it.
+    if (minWidth_ > 0 || minHeight_ > 0) SDL_SetWindowMinimumSize(window_, std::max(minWidth_, 1), std::max(minHeight_, 1));
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         SDL_DestroyWindow(window_);
@@ -94,7 +99,10 @@ bool Window::pollEvents(Runtime& runtime) {
         } else if (e.type == SDL_WINDOWEVENT) {
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: open = false; break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: syncScreenSize(runtime); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                keepMinimumSize();
+                syncScreenSize(runtime);
+                break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 if (focused_) {
                     focused_ = false;
@@ -119,8 +127,22 @@ bool Window::pollEvents(Runtime& runtime) {
     return open;
 }
 
+void Window::keepMinimumSize() {
+    if (fullscreen_) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w < minWidth_ || h < minHeight_) SDL_SetWindowSize(window_, std::max(w, minWidth_), std::max(h, minHeight_));
+}
+
 void Window::swap() { SDL_GL_SwapWindow(window_); }
 
 int Window::swapInterval() const { return SDL_GL_GetSwapInterval(); }
+
+int Window::refreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
 
 } // namespace engine

@@ -17,6 +17,8 @@ struct WindowSettings {
     std::string title = "wheelie";
     bool vsync = true;
     bool fullscreen = false;  // the desktop's resolution, no mode change
+    int minWidth = 0;         // screen points; the window never gets smaller (0: no limit),
+    int minHeight = 0;        // neither when it opens nor when the player resizes it
 };
 
 class Window {
@@ -36,6 +38,8 @@ public:
     // The swap interval the driver applies: 0 swaps at once, 1 waits for the display, -1 waits
     // unless the frame is late. Asked for 0 (no vsync), some drivers keep waiting regardless.
     int swapInterval() const;
+    // Refresh rate of the display the window is on, Hz; 0 when the display does not say.
+    int refreshRate() const;
     bool fullscreen() const { return fullscreen_; }
     bool focused() const { return focused_; }
     // The drawable size in pixels (larger than the window size on high-density screens).
@@ -48,8 +52,11 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     SdlInput input_;
+    void keepMinimumSize();
+
     bool fullscreen_ = false;
     bool focused_ = true;
+    int minWidth_ = 0, minHeight_ = 0;
 };
 
 } // namespace engine

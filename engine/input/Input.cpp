@@ -89,6 +89,10 @@ void Input::setGamepadAxis(std::string_view axis, float value) {
     gamepad_[lower(axis)] = std::clamp(value, -1.0f, 1.0f);
 }
 
+void Input::setTouchControlAxis(std::string_view axis, float value) {
+    touchControls_[lower(axis)] = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+}
+
 void Input::setMousePosition(Vec2 pixels) { rawMouse_ = pixels; }
 
 void Input::setMouseButton(int button, bool down) { press(mouseButtons_[button], down); }
@@ -134,6 +138,7 @@ void Input::poll(float unscaledDt) {
         f.lastFrame = f.position;
     }
     std::erase_if(fingers_, [](const Finger& f) { return f.ended; });
+    if (!touches_.empty()) touchSeen_ = true;
 
     for (const KeyAxis& a : kKeyAxes) {
         const float target = ((held(a.positive[0]) || held(a.positive[1])) ? 1.0f : 0.0f) -
@@ -143,10 +148,12 @@ void Input::poll(float unscaledDt) {
 
     axes_.clear();
     for (const auto& [name, v] : smoothed_) axes_[name] = v;
-    for (const auto& [name, pad] : gamepad_) {
-        float& v = axes_[name];
-        if (std::fabs(pad) > std::fabs(v)) v = pad;
-    }
+    // Keys, sticks and on-screen controls: the one pushed furthest wins.
+    for (const auto* devices : {&gamepad_, &touchControls_})
+        for (const auto& [name, value] : *devices) {
+            float& v = axes_[name];
+            if (std::fabs(value) > std::fabs(v)) v = value;
+        }
     for (const auto& [name, v] : overrides_) axes_[name] = v;
 }
 
@@ -208,6 +215,15 @@ bool Input::getMouseButtonUp(int button) const {
     return b && b->up;
 }
 
+bool Input::primaryPointerDown() const {
+    return getMouseButtonDown(0) || (!touches_.empty() && touches_.front().phase == Touch::Phase::Began);
+}
+
+Vec2 Input::primaryPointerPosition() const {
+    if (getMouseButtonDown(0) || touches_.empty()) return mouse_;
+    return touches_.front().position;
+}
+
 void Input::reset() {
     keys_.clear();
     mouseButtons_.clear();
@@ -215,6 +231,7 @@ void Input::reset() {
     touches_.clear();
     smoothed_.clear();
     gamepad_.clear();
+    touchControls_.clear();
     axes_.clear();
 }
 

@@ -41,6 +41,9 @@ public:
     void clearAxisOverride(std::string_view axis);
     // Stick value -1..1; wins over the key value when its magnitude is larger.
     void setGamepadAxis(std::string_view axis, float value);
+    // An on-screen control's value -1..1 for an axis, combined like a gamepad stick. It holds
+    // until set again, so a finger resting on a touch stick keeps the axis deflected.
+    void setTouchControlAxis(std::string_view axis, float value);
     void setMousePosition(Vec2 pixels);
     void setMouseButton(int button, bool down);
     void setTouch(int fingerId, Vec2 pixels, bool down);
@@ -59,6 +62,12 @@ public:
     bool getMouseButtonUp(int button) const;
     const std::vector<Touch>& touches() const { return touches_; }
     int touchCount() const { return static_cast<int>(touches_.size()); }
+    // The primary pointer is the left mouse button or the first touch of the list: this frame's
+    // press of either, and where it is (the mouse wins when both went down in the same frame).
+    bool primaryPointerDown() const;
+    Vec2 primaryPointerPosition() const;
+    // True once any touch has been seen since this input was made (a reset does not forget it).
+    bool touchSeen() const { return touchSeen_; }
 
     // Releases everything the devices fed and zeroes the axes, without edges. Scripted overrides
     // are kept (they hold until set again) and apply again from the next poll.
@@ -106,8 +115,10 @@ private:
     std::vector<Touch> touches_;
     Vec2 rawMouse_{0, 0};
     Vec2 mouse_{0, 0};
+    bool touchSeen_ = false;
     std::map<std::string, float, std::less<>> smoothed_;  // key-driven axis values
     std::map<std::string, float, std::less<>> gamepad_;
+    std::map<std::string, float, std::less<>> touchControls_;
     std::map<std::string, float, std::less<>> overrides_;
     std::map<std::string, float, std::less<>> axes_;  // published values
     std::map<std::string, std::string, std::less<>> padButtons_;

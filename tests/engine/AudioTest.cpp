@@ -392,6 +392,15 @@ TEST_F(AudioFixture, OneShotsOverlapWithoutTouchingTheMainClip) {
     EXPECT_EQ(s.oneShotCount(), 2);  // the first blip has ended
     frames(4);
     EXPECT_EQ(s.oneShotCount(), 1);  // the 0.5 s one is still running
+    // stopOneShots() cuts them off at the next update and leaves the main clip alone.
+    s.play();
+    s.playOneShot(blip);
+    s.stopOneShots();
+    s.playOneShot(half);  // started after the cut: it plays
+    rt->frame(kDt);
+    EXPECT_EQ(s.oneShotCount(), 1);
+    EXPECT_EQ(rt->system<engine::AudioSystem>().report()[1].clip, "half");
+    EXPECT_TRUE(s.isPlaying());
     // Disabling the source ends everything at once.
     s.setEnabled(false);
     EXPECT_EQ(s.oneShotCount(), 0);

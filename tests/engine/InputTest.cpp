@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/input/Input.h"
 
 namespace engine {
@@ -182,6 +184,86 @@ TEST(InputAxes, GamepadWinsOnlyWhenLargerAndIsNotSmoothed) {
     in.setGamepadAxis("Horizontal", 0.0f);
     pollFrames(in, 20);
     EXPECT_EQ(in.getAxis("Horizontal"), 0.0f);
+}
+
+// On-screen controls feed an axis like a stick: no smoothing, the larger push wins, and the value
+// holds while nothing new arrives (a finger resting on a touch stick).
+TEST(InputAxes, TouchControlHoldsItsValueAndCombinesWithKeysAndPad) {
+    Input in;
+    in.setTouchControlAxis("Vertical", 0.7f);
+    pollFrames(in, 30);
+    EXPECT_EQ(in.getAxis("Vertical"), 0.7f);
+    in.setGamepadAxis("Vertical", -0.9f);
+    in.poll(kDt);
+    EXPECT_EQ(in.getAxis("Vertical"), -0.9f);
+    in.setGamepadAxis("Vertical", 0);
+    in.setKey("S", true);
+    pollFrames(in, 30);
+    EXPECT_EQ(in.getAxis("Vertical"), -1.0f) << "the full key beats the stick";
+    in.setKey("S", false);
+    pollFrames(in, 30);
+    EXPECT_EQ(in.getAxis("Vertical"), 0.7f);
+
+    in.setTouchControlAxis("Horizontal", 5.0f);
+    in.setTouchControlAxis("Vertical", std::nanf(""));
+    in.poll(kDt);
+    EXPECT_EQ(in.getAxis("Horizontal"), 1.0f);
+    EXPECT_EQ(in.getAxis("Vertical"), 0.0f);
+    in.reset();
+    EXPECT_EQ(in.getAxis("Horizontal"), 0.0f);
+    in.poll(kDt);
+    EXPECT_EQ(in.getAxis("Horizontal"), 0.0f) << "a reset lets go of the on-screen controls too";
+}
+
+// The primary pointer is the left mouse button or the first touch; other buttons and later
+// fingers are not.
+TEST(InputPointer, PrimaryIsTheLeftButtonOrTheFirstTouch) {
+    Input in;
+    in.setMousePosition({5, 6});
+    in.setMouseButton(1, true);
+    in.poll(kDt);
+    EXPECT_FALSE(in.primaryPointerDown());
+
+    in.setMouseButton(0, true);
+    in.poll(kDt);
+    EXPECT_TRUE(in.primaryPointerDown());
+    EXPECT_EQ(in.primaryPointerPosition(), Vec2(5, 6));
+    in.poll(kDt);
+    EXPECT_FALSE(in.primaryPointerDown()) << "only in the frame it went down";
+    in.setMouseButton(0, false);
+
+    in.setTouch(0, {100, 200}, true);
+    in.poll(kDt);
+    EXPECT_TRUE(in.primaryPointerDown());
+    EXPECT_EQ(in.primaryPointerPosition(), Vec2(100, 200));
+    in.setTouch(1, {300, 50}, true);  // a second finger while the first rests
+    in.poll(kDt);
+    EXPECT_FALSE(in.primaryPointerDown());
+    EXPECT_EQ(in.primaryPointerPosition(), Vec2(100, 200));
+
+    // A tap that came and went between two polls still counts once.
+    in.setTouch(0, {0, 0}, false);
+    in.setTouch(1, {0, 0}, false);
+    pollFrames(in, 2);
+    in.setTouch(2, {40, 40}, true);
+    in.setTouch(2, {40, 40}, false);
+    in.poll(kDt);
+    EXPECT_TRUE(in.primaryPointerDown());
+    EXPECT_EQ(in.primaryPointerPosition(), Vec2(40, 40));
+}
+
+TEST(InputTouch, SeenOnceAnyTouchArrivedAndKeptThroughAReset) {
+    Input in;
+    in.setMouseButton(0, true);
+    in.poll(kDt);
+    EXPECT_FALSE(in.touchSeen());
+    in.setTouch(0, {1, 1}, true);
+    EXPECT_FALSE(in.touchSeen()) << "not before the poll that shows it";
+    in.poll(kDt);
+    EXPECT_TRUE(in.touchSeen());
+    in.reset();
+    in.poll(kDt);
+    EXPECT_TRUE(in.touchSeen());
 }
 
 TEST(InputMouse, PositionAndButtonEdges) {

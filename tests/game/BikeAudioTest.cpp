@@ -151,6 +151,7 @@ TEST_F(Audio, SkidSoundStartsAndStopsByItsRules) {
     EXPECT_FALSE(skid().isPlaying());
 }
 
+// Each frame's restart cuts the start sound of the frame before, so one plays at a time.
 TEST_F(Audio, HoldingRRestartsTheStartSoundEveryFrameWithOneRoutineEach) {
     frames(75);  // running, and the first start sound is over
     ASSERT_TRUE(idle().isPlaying());
@@ -159,7 +160,7 @@ TEST_F(Audio, HoldingRRestartsTheStartSoundEveryFrameWithOneRoutineEach) {
     in().setKey("R", true);
     frames(3);
     in().setKey("R", false);
-    EXPECT_EQ(oneShots("engine_start"), 3);
+    EXPECT_EQ(oneShots("engine_start"), 1);
     EXPECT_FALSE(idle().isPlaying());
     EXPECT_EQ(idle().pitch, 1.0f);  // set after following the revolutions in the same frame
 

@@ -4,6 +4,8 @@
 #include "kestrelrig/Mobile/Scripts/mobileControls.h"
 #include "kestrelrig/Scripts/controlHub.h"
 #include "kestrelrig/Scripts/keyboardControls.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiSystem.h"
 
 using engine::Vec2;
 
@@ -191,4 +193,59 @@ TEST_F(Touch, TouchFieldReportsMovementPerFrame) {
     frames(1);
     EXPECT_EQ(second.getComponent<FixedTouchField>(), nullptr);
     EXPECT_EQ(FixedTouchField::instance.get(), field);
+}
+
+// The right stick reaches the hub through the "Vertical" and "Horizontal" axes too, so with the
+// keyboard component rewriting the hub every frame a finger resting on the stick keeps driving.
+TEST_F(Controls, AStickHeldStillKeepsDrivingThroughTheAxes) {
+    const engine::Rect r = rectOf("Stick");
+    in().setTouch(0, {r.x + r.width * 0.25f, r.y + r.height * 0.9f}, true);  // up 0.8, left 0.5
+    frames(1);
+    const float up = 0.8f, left = -0.5f;
+    for (int i = 0; i < 60; ++i) {
+        frames(1);
+        ASSERT_NEAR(hub->Vertical, up / keyboardControls::kAxisDivisor, 1e-4f) << "frame " << i;
+        ASSERT_NEAR(hub->Horizontal, left, 1e-4f) << "frame " << i;
+    }
+    in().setTouch(0, {r.x + r.width * 0.25f, r.y + r.height * 0.9f}, false);
+    frames(2);
+    EXPECT_EQ(hub->Vertical, 0.0f);
+    EXPECT_EQ(hub->Horizontal, 0.0f);
+    // A braking stick passes unscaled, like the keyboard's brake.
+    in().setTouch(0, {r.x + r.width / 2, r.y + r.height * 0.1f}, true);
+    frames(3);
+    EXPECT_NEAR(hub->Vertical, -0.8f, 1e-4f);
+    // Controls that go away let go of the axes.
+    rt->find("gameScenario")->getComponent<mobileControls>()->setEnabled(false);
+    frames(2);
+    EXPECT_EQ(hub->Vertical, 0.0f);
+}
+
+// Until a finger touches the screen the on-screen controls are drawn faint, and they still take
+// clicks; the first touch shows them in full.
+TEST_F(Controls, TouchControlsAreFaintUntilTheFirstTouchAndStillClickable) {
+    auto stickAlpha = [&] {
+        const engine::Rect r = rectOf("Stick");
+        for (const engine::UiDrawItem& item : rt->system<engine::UiSystem>().drawList())
+            if (item.rect.x == r.x && item.rect.y == r.y && item.rect.width == r.width) return item.color.a;
+        ADD_FAILURE() << "the stick is not drawn";
+        return -1.0f;
+    };
+    const float full = stickAlpha() / component<engine::CanvasGroup>("gameScenario/Canvas/TouchControls").alpha;
+    EXPECT_LT(stickAlpha(), 0.3f * full);
+
+    in().setMousePosition(centreOf("Button_X"));
+    in().setMouseButton(0, true);
+    frames(1);
+    EXPECT_TRUE(hub->rearBrakeOn) << "a click on a faint button still presses it";
+    in().setMouseButton(0, false);
+    frames(2);
+    EXPECT_LT(stickAlpha(), 0.3f * full) << "mouse clicks are not touches";
+
+    in().setTouch(0, centreOf("Button_X"), true);
+    frames(1);
+    EXPECT_FLOAT_EQ(stickAlpha(), full);
+    in().setTouch(0, centreOf("Button_X"), false);
+    frames(2);
+    EXPECT_FLOAT_EQ(stickAlpha(), full) << "and they stay shown";
 }

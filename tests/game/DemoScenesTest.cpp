@@ -18,17 +18,26 @@ using engine::Vec3;
 namespace {
 
 struct DemoScenes : GameFixture {
-    // Taps the middle of an object's collider as the main camera sees it.
-    void tap(const std::string& object) {
+    // Clicks (or, with a finger, taps) the middle of an object's collider as the main camera sees it.
+    void tap(const std::string& object, bool finger = false) {
         engine::SceneObject& o = *rt->find(object);
         const engine::Collider* c = o.getComponent<engine::Collider>();
         ASSERT_NE(c, nullptr) << object;
         const Vec3 centre = o.transform().transformPoint(c->center());
         const Vec3 px = engine::Camera::main(*rt)->worldToScreenPoint(centre, rt->screenWidth(), rt->screenHeight());
-        in().setMousePosition({px.x, px.y});
-        in().setMouseButton(0, true);
-        frames(1);
-        in().setMouseButton(0, false);
+        tapAt({px.x, px.y}, finger);
+    }
+    void tapAt(engine::Vec2 p, bool finger) {
+        if (finger) {
+            in().setTouch(0, p, true);
+            frames(1);
+            in().setTouch(0, p, false);
+        } else {
+            in().setMousePosition(p);
+            in().setMouseButton(0, true);
+            frames(1);
+            in().setMouseButton(0, false);
+        }
         frames(1);
     }
     void escape() {
@@ -43,22 +52,23 @@ TEST_F(DemoScenes, StartScreenModelsOpenTheirScenesAndEscapeComesBack) {
     struct Case {
         const char* model;
         const char* scene;
-    } cases[] = {{"bikeSport", "tolvar_JS"}, {"bikeChop", "tolvar_JS_chop"}, {"bikeMotard", "tolvar_JS_motard"},
-                 {"mobDevice", "tolvar_JS_mobile"}};
+        bool finger;  // a finger tap picks like a mouse click
+    } cases[] = {{"bikeSport", "tolvar_JS", false}, {"bikeChop", "tolvar_JS_chop", true},
+                 {"bikeMotard", "tolvar_JS_motard", false}, {"mobDevice", "tolvar_JS_mobile", true}};
     load("tolvar_MainMenu");
     frames(5);
     for (const Case& c : cases) {
         ASSERT_EQ(rt->sceneName(), "tolvar_MainMenu");
-        tap(c.model);
+        tap(c.model, c.finger);
         EXPECT_EQ(rt->sceneName(), c.scene) << c.model;
         frames(5);
         escape();
     }
-    // The floor between the models opens nothing.
-    in().setMousePosition({640, 60});
-    in().setMouseButton(0, true);
-    frames(2);
-    EXPECT_EQ(rt->sceneName(), "tolvar_MainMenu");
+    // The floor between the models opens nothing, clicked or tapped.
+    for (bool finger : {false, true}) {
+        tapAt({640, 60}, finger);
+        EXPECT_EQ(rt->sceneName(), "tolvar_MainMenu");
+    }
 }
 
 TEST_F(DemoScenes, EachRideSceneRidesUnderTheChaseCameraAndDials) {

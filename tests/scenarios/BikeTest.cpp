@@ -206,6 +206,23 @@ TEST_F(Ride, RestartOnTheGroundStandsTheBikeUpAtItsYaw) {
     EXPECT_LT(glm::length(body().velocity()), 1.0f);
 }
 
+// Off the road (on the grass beside it, far from any road trigger) R stands the bike up too.
+TEST_F(Ride, RestartOnTheGrassFarFromTheRoadStandsTheBikeUp) {
+    crashByLooping();
+    for (int i = 0; i < 4 * kPerSecond; ++i) frames(1);
+    bike->transform().setPosition({-150, 1.0f, 40});
+    for (int i = 0; i < 2 * kPerSecond; ++i) frames(1);  // it drops onto the grass and lies there
+    ASSERT_TRUE(bike->crashed);
+    ASSERT_LT(position().y, 1.0f);
+    ASSERT_TRUE(grounded());
+    rt->log().clear();
+    tap({"R"});
+    frames(1);
+    EXPECT_FALSE(bike->crashed);
+    EXPECT_TRUE(rt->log().contains("new start"));
+    EXPECT_LT(tilt(), 5);
+}
+
 TEST_F(Ride, RestartInTheAirDoesNothing) {
     crashByLooping();
     // Lift the crashed bike well above the ground triggers; it falls back for a while.

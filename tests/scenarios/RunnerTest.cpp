@@ -22,6 +22,7 @@ TEST(Runner, HelpAndBadUse) {
     } cases[] = {
         {"--headless --frobnicate", "frobnicate"},
         {"--headless --fps 0", "--fps"},
+        {"--headless --max-fps 0", "--max-fps"},
         {headless(d, "--scene NoSuchScene --frames 1"), "NoSuchScene.scene.json: cannot be read"},
         {headless(d, "--scene GamePlay --frames 1 --watch nobody:controlHub.Vertical"), "no object \"nobody\""},
         {headless(d, "--scene GamePlay --frames 1 --watch gameScenario:controlHub.Verticl"), "has no field \"Verticl\""},

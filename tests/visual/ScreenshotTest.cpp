@@ -61,13 +61,14 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
-// Runs a shell command with software GL and no sound device; returns its exit status. In
-// sanitizer builds the GL driver's and X libraries' leaks at exit are not ours to report.
-int run(const std::string& command, const fs::path& output) {
+// Runs a shell command with software GL and no sound device (OpenAL's null output unless
+// `machineAudio`, then whatever the machine has); returns its exit status. In sanitizer builds
+// the GL driver's and X libraries' leaks at exit are not ours to report.
+int run(const std::string& command, const fs::path& output, bool machineAudio = false) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-    const std::string full = "LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null ASAN_OPTIONS=" + asanOptions + " " + command +
-                             " >" + output.string() + " 2>&1";
+    const std::string full = std::string("LIBGL_ALWAYS_SOFTWARE=1 ") + (machineAudio ? "" : "ALSOFT_DRIVERS=null ") +
+                             "ASAN_OPTIONS=" + asanOptions + " " + command + " >" + output.string() + " 2>&1";
     const int status = std::system(full.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -137,6 +138,43 @@ TEST_F(Screenshot, WindowedRunDrawsTheSceneAndItsHud) {
     const auto road = img.mean(560, 600);
     EXPECT_LT(std::abs(road[0] - road[2]), 30) << "road";
     EXPECT_GT(distance(road, sky), 100);
+}
+
+// Asked for a window too small for the dials, the game opens the smallest one they fit in.
+TEST_F(Screenshot, TooSmallAWindowOpensAtTheSizeTheDialsNeed) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path shot = scratch("small.png"), log = scratch("small.log");
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --width 400 --height 300 --frames 20 " +
+                            "--no-vsync --quiet --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
+    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
+    EXPECT_NE(readFile(log).find("would cut off the dials"), std::string::npos) << readFile(log);
+    const Image img = Image::load(shot);
+    ASSERT_GE(img.width, 900) << readFile(log);
+    ASSERT_GE(img.height, 680);
+    // The speed dial's dark face, 0.85 W and 0.8 H from the top left, and its right and bottom rims.
+    const int x = static_cast<int>(0.85 * img.width), y = static_cast<int>(0.8 * img.height);
+    const auto face = img.mean(x + 64, y + 64, 10);
+    EXPECT_LT(face[0] + face[1] + face[2], 200) << "dial face";
+    EXPECT_LE(x + 128, img.width - 8);
+    EXPECT_LE(y + 128, img.height - 8);
+}
+
+// Without a sound card the sound libraries' complaints stay off the console: the game says it
+// once, in its own log line, and plays on in silence.
+TEST_F(Screenshot, WindowedRunWithoutSoundSaysSoInOneLine) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path log = scratch("sound.log");
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 5 --no-vsync --data-dir " +
+                            scratch("data").string();
+    ASSERT_EQ(run(cmd, log, true), 0) << readFile(log);
+    const std::string out = readFile(log);
+    for (const char* noise : {"ALSA lib", "AL lib", "(EE)", "(WW)"}) EXPECT_EQ(out.find(noise), std::string::npos) << out;
+    int audioLines = 0;
+    for (size_t at = out.find("[info] audio:"); at != std::string::npos; at = out.find("[info] audio:", at + 1)) ++audioLines;
+    if (fs::exists("/proc/asound/card0"))
+        EXPECT_LE(audioLines, 1) << out;  // a card that cannot be opened is said once too
+    else
+        EXPECT_EQ(audioLines, 1) << out;
 }
 
 // The GUI pass: a needle turned about the middle of its left edge, as the speed dial does.

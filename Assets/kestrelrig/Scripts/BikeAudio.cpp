@@ -83,9 +83,11 @@ void BikeAudio::onUpdate() {
         high->setVolume(r);
     }
 
-    // R restarts the engine sound in every frame it is held, each time with a fresh routine.
+    // R restarts the engine sound in every frame it is held, each time with a fresh routine. The
+    // start sound of the frame before is cut off, so held R plays one start sound, not a pile.
     if (runtime().system<engine::Input>().getKey("R") && idle) {
         idle->stop();
+        idle->stopOneShots();
         idle->pitch = 1;
         idle->playOneShot(engineStartSound);
         startRoutine(playEngineWorkSound());

@@ -33,14 +33,15 @@ void startScript::sway(engine::SceneObject& o, float& shift, float rate) {
 void startScript::onUpdate() {
     if (engine::SceneObject* cam = menuCam.get()) sway(*cam, camShift, kCamSwayRate);
     if (engine::SceneObject* dev = mobileDevice.get()) sway(*dev, devShift, kDevSwayRate);
-    if (runtime().system<engine::Input>().getMouseButtonDown(0)) pick();
+    // A mouse click or a finger tap alike.
+    if (runtime().system<engine::Input>().primaryPointerDown()) pick(runtime().system<engine::Input>().primaryPointerPosition());
 }
 
-void startScript::pick() {
+void startScript::pick(engine::Vec2 pointer) {
     engine::Runtime& rt = runtime();
     const engine::Camera* cam = engine::Camera::main(rt);
     if (!cam) return;
-    const engine::Ray ray = cam->screenPointToRay(runtime().system<engine::Input>().mousePosition(), rt.screenWidth(), rt.screenHeight());
+    const engine::Ray ray = cam->screenPointToRay(pointer, rt.screenWidth(), rt.screenHeight());
     engine::RaycastHit hit;
     if (!rt.system<engine::PhysicsWorld>().raycast(ray.origin, ray.direction, cam->farClip, hit) || !hit.collider) return;
     const std::string scene = sceneFor(hit.collider->object().name);

@@ -28,5 +28,5 @@ public:
 
 private:
     void sway(engine::SceneObject& o, float& shift, float rate);
-    void pick();
+    void pick(engine::Vec2 pointer);
 };

@@ -1,6 +1,7 @@
 #include "kestrelrig/Mobile/Scripts/mobileControls.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
 
@@ -58,6 +59,7 @@ void mobileControls::onPointerDrag(const engine::PointerEvent& e) {
             inputVector = stick;
             hub->Vertical = inputVector.z;
             hub->Horizontal = inputVector.x;
+            feedAxes();
         }
     }
     if (engine::UiImage* left = bgImgJoyLeft.get()) {
@@ -83,8 +85,20 @@ void mobileControls::onPointerDown(const engine::PointerEvent& e) {
     if (name == "Button_rev") hub->reverse = true;
 }
 
+void mobileControls::feedAxes() {
+    runtime().system<engine::Input>().setTouchControlAxis("Vertical", inputVector.z);
+    runtime().system<engine::Input>().setTouchControlAxis("Horizontal", inputVector.x);
+}
+
+void mobileControls::onDisable() {
+    // A stick that goes away must not keep driving.
+    inputVector = engine::Vec3(0);
+    feedAxes();
+}
+
 void mobileControls::onPointerUp(const engine::PointerEvent&) {
     inputVector = inputVectorLeft = engine::Vec3(0);
+    feedAxes();
     placeKnob(joystickImg.get(), {0, 0});
     placeKnob(joystickImgLeft.get(), {0, 0});
     controlHub* hub = outsideControls.get();

@@ -1,0 +1,21 @@
+#include "kestrelrig/Mobile/Scripts/TouchControlsFade.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
+
+void TouchControlsFade::reflect(engine::TypeBuilder<TouchControlsFade>& t) { t.field("faintAlpha", &TouchControlsFade::faintAlpha); }
+
+std::string TouchControlsFade::validate() const {
+    return faintAlpha >= 0 && faintAlpha <= 1 ? std::string() : "faintAlpha must be within 0..1";
+}
+
+void TouchControlsFade::onStart() {
+    group = object().getComponent<engine::CanvasGroup>();
+    apply();  // faint from the first drawn frame, not one frame later
+}
+
+void TouchControlsFade::onUpdate() { apply(); }
+
+void TouchControlsFade::apply() {
+    if (engine::CanvasGroup* g = group.get()) g->alpha = runtime().system<engine::Input>().touchSeen() ? 1.0f : faintAlpha;
+}
