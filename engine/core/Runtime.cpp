@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/SceneFile.h"
+#include "engine/core/TemplateNesting.h"
 #include "engine/gui/Gui.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -215,6 +216,7 @@ SceneObject& Runtime::templateObject(std::string_view name) {
     for (auto& t : templates_)
         if (t->name == name && !t->transform().parent()) return *t;
     const std::filesystem::path file = settings_.assetDir / "Prefabs" / (std::string(name) + ".prefab.json");
+    const TemplateNesting nesting(templatesLoading_, name, file.string());
     const Json j = SceneFile::read(file);
     auto built = SceneFile::build(*this, j, file.string());
     if (built.empty()) throw SceneError(file.string() + ": /objects: expected one root object, got none");
