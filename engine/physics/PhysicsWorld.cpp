@@ -144,6 +144,7 @@ RigidBody* PhysicsWorld::bodyOf(const SceneObject& object) const {
 // ---- [SECTION] Registration: bodies, colliders, wheels -------------------------------------
 
 void PhysicsWorld::addBody(RigidBody& b) {
+    settle();
     if (b.world_) return;
     b.world_ = this;
     if (!b.id_) b.id_ = nextId_++;
@@ -180,6 +181,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
 }
 
 void PhysicsWorld::removeBody(RigidBody& b) {
+    settle();
     if (b.world_ != this) return;
     btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
@@ -198,22 +200,21 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     }
     b.world_ = nullptr;
 
-    // Its colliders go to the next body up, or become static.
-    std::vector<RigidBody*> gainers;
+    // Its colliders go to the next body up, or become static, on the next settle().
     for (Collider* c : colliders_) {
         if (c->body_ != &b) continue;
-        RigidBody* owner = bodyOf(c->object());
-        attach(*c, owner);
-        if (owner) gainers.push_back(owner);
+        c->body_ = nullptr;
+        c->childIndex_ = -1;
+        c->shapeStale_ = true;
+        pendingAttach_.insert(c);
     }
     b.children_.clear();
     b.body_.reset();
     b.compound_.reset();
-    for (RigidBody* other : bodies_)
-        if (std::find(gainers.begin(), gainers.end(), other) != gainers.end()) rebuildBody(*other);
 }
 
 void PhysicsWorld::bodyChanged(RigidBody& b) {
+    settle();
     if (b.world_ != this) return;
     btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
@@ -230,6 +231,7 @@ void PhysicsWorld::bodyChanged(RigidBody& b) {
 }
 
 void PhysicsWorld::centerChanged(RigidBody& b) {
+    settle();
     if (b.world_ != this) return;
     const Vec3 old = b.appliedCenter_;
     const Vec3 now = b.settings_.centerOfMass.value_or(b.autoCenter_);
@@ -256,11 +258,39 @@ void PhysicsWorld::addCollider(Collider& c) {
     c.shapeStale_ = true;
     RigidBody* owner = bodyOf(c.object());
     attach(c, owner);
-    if (owner) rebuildBody(*owner);
+    if (owner && !owner->rebuildPending_) {
+        owner->rebuildPending_ = true;
+        pendingRebuilds_.push_back(owner);
+    }
+}
+
+void PhysicsWorld::settle() {
+    if (!pendingAttach_.empty()) {
+        // In registration order, so the world is the same however the set hashes.
+        std::unordered_set<Collider*> detached;
+        detached.swap(pendingAttach_);
+        for (Collider* c : colliders_) {
+            if (!detached.count(c)) continue;
+            RigidBody* owner = bodyOf(c->object());
+            attach(*c, owner);
+            if (owner && !owner->rebuildPending_) {
+                owner->rebuildPending_ = true;
+                pendingRebuilds_.push_back(owner);
+            }
+        }
+    }
+    while (!pendingRebuilds_.empty()) {
+        RigidBody* b = pendingRebuilds_.back();
+        pendingRebuilds_.pop_back();
+        if (b->rebuildPending_ && b->world_ == this) rebuildBody(*b);
+    }
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
+    // No settle() here: tearing down an object with many colliders must not first give each
+    // of them an object of its own.
     if (c.world_ != this) return;
+    pendingAttach_.erase(&c);
     RigidBody* owner = c.body_;
     std::erase(colliders_, &c);
     c.world_ = nullptr;
@@ -274,6 +304,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
 }
 
 void PhysicsWorld::colliderChanged(Collider& c) {
+    settle();
     if (c.world_ != this) return;
     c.shapeStale_ = true;
     RigidBody* owner = c.body_;
@@ -371,6 +402,7 @@ void PhysicsWorld::placeAttachedTriggers() {
 // Builds the compound shape around the centre of mass and the mass properties, keeping the
 // object's pose and the motion of the body's points.
 void PhysicsWorld::rebuildBody(RigidBody& b) {
+    b.rebuildPending_ = false;
     btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
     const Vec3 oldCenter = b.appliedCenter_;
@@ -413,7 +445,10 @@ void PhysicsWorld::rebuildBody(RigidBody& b) {
     }
     b.appliedCenter_ = b.settings_.centerOfMass.value_or(b.autoCenter_);
 
-    auto compound = std::make_unique<btCompoundShape>();
+    // Bullet's tree over the children degenerates to a list when many of them overlap, and
+    // building it then takes quadratic time; past a few hundred children a plain list is faster.
+    constexpr size_t kMaxTreeChildren = 256;
+    auto compound = std::make_unique<btCompoundShape>(b.children_.size() <= kMaxTreeChildren);
     for (size_t i = 0; i < b.children_.size(); ++i) {
         Collider& c = *b.children_[i];
         compound->addChildShape(toBt(c.placedPosition_ - b.appliedCenter_, c.placedRotation_), c.shape_.shape.get());
@@ -461,6 +496,7 @@ void PhysicsWorld::placeBody(RigidBody& b, const Vec3& position, const Quat& rot
 }
 
 void PhysicsWorld::teleport(RigidBody& b, const Vec3& position, const Quat& rotation) {
+    settle();
     btRigidBody& rb = *b.body_;
     rb.setCenterOfMassTransform(toBt(position + rotation * b.appliedCenter_, rotation));
     btDiscreteDynamicsWorld& w = bullet_->world;
@@ -475,6 +511,7 @@ void PhysicsWorld::teleport(RigidBody& b, const Vec3& position, const Quat& rota
 // ---- [SECTION] The step --------------------------------------------------------------------
 
 void PhysicsWorld::step(float dt) {
+    settle();
     if (!(dt > 0)) return;
     ++steps_;
     syncColliders();
@@ -792,6 +829,8 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
                            const RigidBody* ignore) const {
+    // Rays must see colliders added since the last step; settling changes no observable state.
+    const_cast<PhysicsWorld*>(this)->settle();
     const float length = glm::length(direction);
     if (!(length > 0) || !std::isfinite(length) || !(maxDistance > 0)) return false;
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;

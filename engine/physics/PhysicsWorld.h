@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class btDiscreteDynamicsWorld;
@@ -68,6 +69,10 @@ public:
     void colliderChanged(Collider& collider);
     void addWheel(PhysicsWheel& wheel);
     void removeWheel(PhysicsWheel& wheel);
+    // Rebuilds the bodies that gained colliders since the last call. Adding a collider only
+    // marks its body, so an object with N colliders is built once instead of N times; every
+    // entry point that reads or changes bodies settles first.
+    void settle();
 
 private:
     struct Bullet;
@@ -95,6 +100,10 @@ private:
     std::unique_ptr<Bullet> bullet_;
     std::vector<RigidBody*> bodies_;        // registration order
     std::vector<Collider*> colliders_;
+    std::vector<RigidBody*> pendingRebuilds_;  // see settle()
+    // Colliders whose body left the world, given a body or an object of their own on settle():
+    // when the body's object is being destroyed with its colliders they never need one.
+    std::unordered_set<Collider*> pendingAttach_;
     std::vector<PhysicsWheel*> wheels_;
     std::unordered_map<const SceneObject*, RigidBody*> bodyByObject_;
     std::vector<SolverBody> solverBodies_;  // scratch of the wheel solve

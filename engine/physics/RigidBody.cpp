@@ -57,7 +57,10 @@ void RigidBody::setFreezeRotation(bool freeze) {
     if (world_) world_->bodyChanged(*this);
 }
 
-Vec3 RigidBody::centerOfMass() const { return settings_.centerOfMass.value_or(autoCenter_); }
+Vec3 RigidBody::centerOfMass() const {
+    if (world_) world_->settle();
+    return settings_.centerOfMass.value_or(autoCenter_);
+}
 
 void RigidBody::setCenterOfMass(const Vec3& local) {
     settings_.centerOfMass = local;
@@ -69,7 +72,10 @@ void RigidBody::resetCenterOfMass() {
     if (world_) world_->centerChanged(*this);
 }
 
-Vec3 RigidBody::inertiaTensor() const { return settings_.inertiaTensor.value_or(autoUnitInertia_ * settings_.mass); }
+Vec3 RigidBody::inertiaTensor() const {
+    if (world_) world_->settle();
+    return settings_.inertiaTensor.value_or(autoUnitInertia_ * settings_.mass);
+}
 
 void RigidBody::setInertiaTensor(const Vec3& diagonal) {
     settings_.inertiaTensor = diagonal;
@@ -81,7 +87,10 @@ void RigidBody::resetInertiaTensor() {
     if (world_) world_->bodyChanged(*this);
 }
 
-Vec3 RigidBody::velocity() const { return body_ ? toVec3(body_->getLinearVelocity()) : pendingVelocity_; }
+Vec3 RigidBody::velocity() const {
+    if (world_) world_->settle();  // a rebuild around a moved centre changes the centre's velocity
+    return body_ ? toVec3(body_->getLinearVelocity()) : pendingVelocity_;
+}
 
 void RigidBody::setVelocity(const Vec3& v) {
     if (settings_.isKinematic) return;
@@ -102,11 +111,13 @@ void RigidBody::setAngularVelocity(const Vec3& w) {
 }
 
 Vec3 RigidBody::worldCenterOfMass() const {
+    if (world_) world_->settle();
     if (body_) return toVec3(body_->getCenterOfMassPosition());
     return transform().position() + transform().rotation() * centerOfMass();
 }
 
 Vec3 RigidBody::pointVelocity(const Vec3& worldPoint) const {
+    if (world_) world_->settle();
     if (body_) return toVec3(body_->getVelocityInLocalPoint(toBt(worldPoint) - body_->getCenterOfMassPosition()));
     return pendingVelocity_ + glm::cross(pendingAngular_, worldPoint - worldCenterOfMass());
 }
@@ -116,6 +127,7 @@ void RigidBody::addForce(const Vec3& force) {
 }
 
 void RigidBody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint) {
+    if (world_) world_->settle();
     if (body_ && !settings_.isKinematic)
         body_->applyForce(toBt(force), toBt(worldPoint) - body_->getCenterOfMassPosition());
 }
