@@ -27,6 +27,18 @@ namespace engine {
 
 namespace {
 
+bool finitePose(const BodyPose& p) {
+    return std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.position.z) &&
+           std::isfinite(p.rotation.w) && std::isfinite(p.rotation.x) && std::isfinite(p.rotation.y) &&
+           std::isfinite(p.rotation.z);
+}
+
+bool finiteMotion(const btRigidBody& rb) {
+    const btVector3 v = rb.getLinearVelocity(), w = rb.getAngularVelocity();
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()) && std::isfinite(w.x()) &&
+           std::isfinite(w.y()) && std::isfinite(w.z());
+}
+
 // What a Bullet collision object stands for (its user index); the user pointer is the component.
 enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
 // Triggers sit in a group of their own with an empty mask: the broadphase never pairs them and
@@ -641,6 +653,22 @@ void PhysicsWorld::applyDrag(float dt) {
     }
 }
 
+// A body that went NaN or infinite (bad forces from game code, a degenerate contact) would stay
+// so for the rest of the ride: it goes back to its last good pose, at rest, with one error line.
+void PhysicsWorld::recoverBody(RigidBody& b) {
+    btRigidBody& rb = *b.body_;
+    b.current_ = finitePose(b.previous_) ? b.previous_ : BodyPose{Vec3(0), Quat(1, 0, 0, 0)};
+    rb.setCenterOfMassTransform(toBt(b.current_.position + b.current_.rotation * b.appliedCenter_, b.current_.rotation));
+    rb.setInterpolationWorldTransform(rb.getWorldTransform());
+    rb.setLinearVelocity(btVector3(0, 0, 0));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
+    rb.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    rb.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    rb.clearForces();
+    runtime_.log().error("physics: " + b.object().name + " went non-finite; put back at its last good pose, at rest");
+    if (rb.getBroadphaseHandle()) bullet_->world.updateSingleAabb(&rb);
+}
+
 void PhysicsWorld::writeBack() {
     for (RigidBody* b : bodies_) {
         Transform& t = b->transform();
@@ -651,6 +679,7 @@ void PhysicsWorld::writeBack() {
             continue;
         }
         b->current_ = simulatedPose(*b->body_, b->appliedCenter_);
+        if (!finitePose(b->current_) || !finiteMotion(*b->body_)) recoverBody(*b);
         t.setPosition(b->current_.position);
         t.setRotation(b->current_.rotation);
         // What the Transform holds after its own arithmetic: the next teleport test compares with this.

@@ -83,6 +83,7 @@ private:
     int solverIndex(RigidBody& body, float dt);
     void applyDrag(float dt);
     void writeBack();
+    void recoverBody(RigidBody& body);
     void updateTriggers();
 
     void rebuildBody(RigidBody& body);

@@ -5,10 +5,12 @@
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsCodecs.h"
+#include "engine/physics/PhysicsLimits.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -167,6 +169,12 @@ void RigidBody::onDisable() {
 
 std::string RigidBody::validate() const {
     if (!(settings_.mass > 0)) return "RigidBody.mass must be above 0 kg";
+    const Vec3 p = glm::abs(transform().position());
+    if (!(std::max({p.x, p.y, p.z}) <= kMaxWorldPosition)) return "RigidBody: the object's position is more than 1e6 m from the origin";
+    if (settings_.centerOfMass) {
+        const Vec3 c = glm::abs(*settings_.centerOfMass);
+        if (!(std::max({c.x, c.y, c.z}) <= kMaxShapeExtent)) return "RigidBody.centerOfMass must be within 1e5 m";
+    }
     if (!(settings_.drag >= 0) || !(settings_.angularDrag >= 0)) return "RigidBody drag values must be 0 or more";
     if (settings_.inertiaTensor && !glm::all(glm::greaterThanEqual(*settings_.inertiaTensor, Vec3(0))))
         return "RigidBody.inertiaTensor must not be negative";
