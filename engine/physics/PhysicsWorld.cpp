@@ -270,10 +270,13 @@ void PhysicsWorld::addCollider(Collider& c) {
     c.shapeStale_ = true;
     RigidBody* owner = bodyOf(c.object());
     attach(c, owner);
-    if (owner && !owner->rebuildPending_) {
-        owner->rebuildPending_ = true;
-        pendingRebuilds_.push_back(owner);
-    }
+    if (owner) deferRebuild(*owner);
+}
+
+void PhysicsWorld::deferRebuild(RigidBody& b) {
+    if (b.rebuildPending_) return;
+    b.rebuildPending_ = true;
+    pendingRebuilds_.push_back(&b);
 }
 
 void PhysicsWorld::settle() {
@@ -285,10 +288,7 @@ void PhysicsWorld::settle() {
             if (!detached.count(c)) continue;
             RigidBody* owner = bodyOf(c->object());
             attach(*c, owner);
-            if (owner && !owner->rebuildPending_) {
-                owner->rebuildPending_ = true;
-                pendingRebuilds_.push_back(owner);
-            }
+            if (owner) deferRebuild(*owner);
         }
     }
     while (!pendingRebuilds_.empty()) {
@@ -316,12 +316,11 @@ void PhysicsWorld::removeCollider(Collider& c) {
 }
 
 void PhysicsWorld::colliderChanged(Collider& c) {
-    settle();
     if (c.world_ != this) return;
     c.shapeStale_ = true;
     RigidBody* owner = c.body_;
-    attach(c, owner);
-    if (owner) rebuildBody(*owner);
+    attach(c, owner);  // takes the body out of the world until it is rebuilt
+    if (owner) deferRebuild(*owner);
 }
 
 void PhysicsWorld::addWheel(PhysicsWheel& wheel) {

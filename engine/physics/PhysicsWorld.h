@@ -87,6 +87,7 @@ private:
     void updateTriggers();
 
     void rebuildBody(RigidBody& body);
+    void deferRebuild(RigidBody& body);
     void placeBody(RigidBody& body, const Vec3& position, const Quat& rotation, const Vec3& oldCenter);
     void applyBodySettings(RigidBody& body);
     void attach(Collider& collider, RigidBody* body);
