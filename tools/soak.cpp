@@ -45,6 +45,9 @@ struct BikeResult {
     long long badFrames = 0;     // frames with anything non-finite after the frame
     long long recoveries = 0;    // "went non-finite" lines from the physics
     long long crashes = 0;       // frames that began a crash
+    long long crashedFrames = 0;
+    long long restarts = 0;      // "new start" lines
+    long long panelRestarts = 0; // put back at the start after 5 s crashed or fallen
     long long actions = 0;
     float topSpeed = 0;          // km/h
     long startKb = 0, afterMinuteKb = 0, peakKb = 0, endKb = 0;
@@ -60,6 +63,7 @@ BikeResult ride(int bike, long long frames, unsigned seed) {
     std::uniform_real_distribution<float> unit(0, 1);
     long long nextAction = 0;
     bool wasCrashed = false;
+    long long stuckFrames = 0;  // crashed, or fallen off the world
     r.startKb = r.peakKb = residentKb();
     const auto t0 = std::chrono::steady_clock::now();
     for (long long f = 0; f < frames; ++f) {
@@ -101,6 +105,16 @@ BikeResult ride(int bike, long long frames, unsigned seed) {
                 if (std::isfinite(c->bikeSpeed)) r.topSpeed = std::max(r.topSpeed, c->bikeSpeed);
                 if (c->crashed && !wasCrashed) ++r.crashes;
                 wasCrashed = c->crashed;
+                r.crashedFrames += c->crashed;
+                // A player would restart from the panel: back to the start after 5 s down.
+                const bool lost = c->crashed || c->transform().position().y < -50;
+                stuckFrames = lost ? stuckFrames + 1 : 0;
+                if (stuckFrames > 300) {
+                    c->transform().setPosition({0, 1, -11});
+                    c->Restart();
+                    stuckFrames = 0;
+                    ++r.panelRestarts;
+                }
             }
         }
         r.badFrames += bad;
@@ -115,7 +129,10 @@ BikeResult ride(int bike, long long frames, unsigned seed) {
     r.peakKb = std::max(r.peakKb, r.endKb);
     if (r.afterMinuteKb == 0) r.afterMinuteKb = r.endKb;
     for (const engine::LogEntry& e : rt->log().entries())
+    {
         r.recoveries += e.text.find("went non-finite") != std::string::npos;
+        r.restarts += e.text == "new start";
+    }
     return r;
 }
 
@@ -145,10 +162,10 @@ int main(int argc, char** argv) {
         bad += r.badFrames;
         const bool grew = r.endKb > r.afterMinuteKb + r.afterMinuteKb / 4;
         ok = ok && r.badFrames == 0 && !grew;
-        std::printf("bike %d: %lld frames (%.1f game min) in %.1f s, %lld input actions, top speed %.0f km/h, %lld crashes, "
+        std::printf("bike %d: %lld frames (%.1f game min) in %.1f s, %lld input actions, top speed %.0f km/h, %lld crashes (%.0f%% of the time crashed), %lld restarts (%lld from the start line), "
                     "%lld non-finite frames, %lld body recoveries, memory %ld KB at start, %ld after 1 min, "
                     "%ld peak, %ld at end%s\n",
-                    bike, r.frames, r.frames / 3600.0, r.seconds, r.actions, r.topSpeed, r.crashes, r.badFrames, r.recoveries,
+                    bike, r.frames, r.frames / 3600.0, r.seconds, r.actions, r.topSpeed, r.crashes, 100.0 * r.crashedFrames / r.frames, r.restarts, r.panelRestarts, r.badFrames, r.recoveries,
                     r.startKb, r.afterMinuteKb, r.peakKb, r.endKb, grew ? " (GREW)" : "");
         std::fflush(stdout);
     }
