@@ -200,3 +200,22 @@ TEST(HostileInput, ConcurrentFirstLaunchesAllStart) {
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << errors;
     EXPECT_EQ(errors.find("already exists"), std::string::npos) << errors;
 }
+
+TEST(HostileInput, DragsFarOffScreenKeepTheRiderAndTheBikeFinite) {
+    TempDir d;
+    d.write("in.json", R"([{"frame": 5, "pointer": "down", "x": 900, "y": 300, "id": 0},
+                           {"frame": 6, "pointer": "drag", "x": -3e38, "y": 3e38, "id": 0},
+                           {"frame": 7, "pointer": "drag", "x": 3e38, "y": -3e38, "id": 0},
+                           {"frame": 8, "pointer": "down", "x": -3e38, "y": 80, "id": -1},
+                           {"frame": 9, "pointer": "drag", "x": 3e38, "y": 80, "id": -1},
+                           {"frame": 12, "key": "R", "down": true}, {"frame": 30, "pointer": "up", "x": 0, "y": 0, "id": 0}])");
+    RunResult r = runGame(d, headless(d, "--scene GamePlay --frames 60 --input " + quote((d / "in.json").string()) +
+                                             " --watch gameScenario:controlHub.VerticalMassShift"
+                                             " --watch gameScenario:controlHub.HorizontalMassShift"
+                                             " --watch gameScenario:controlHub.Horizontal --watch SportBike/rigid_bike:Transform.position"
+                                             " --trace " + quote((d / "t.csv").string())));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string trace = readFile(d / "t.csv");
+    EXPECT_EQ(trace.find("nan"), std::string::npos);
+    EXPECT_EQ(trace.find("inf"), std::string::npos);
+}
