@@ -63,7 +63,9 @@ TEST(JsonRead, RefusesWhatCannotBeReadSafely) {
         const size_t cap = c.file == "big.json" ? 1000 : kMaxJsonBytes;
         const std::string got = refusal([&] { readJsonFile(s.dir / c.file, cap); });
         EXPECT_NE(got.find(c.message), std::string::npos) << c.file << ": " << got;
-        if (c.message != "(accepted)") EXPECT_NE(got.find((s.dir / c.file).string()), std::string::npos) << got;
+        if (c.message != "(accepted)") {
+            EXPECT_NE(got.find((s.dir / c.file).string()), std::string::npos) << got;
+        }
     }
 }
 
@@ -175,7 +177,7 @@ TEST(InputEdge, PointerAndAxisValuesAreFiniteWhateverIsFed) {
     Input in;
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     in.setTouch(0, {-inf, nan}, true);
-    in.setMousePosition({inf, -1e39f});
+    in.setMousePosition({inf, -std::numeric_limits<float>::max() * 2});
     in.setAxisOverride("Vertical", nan);
     in.setAxisOverride("Horizontal", -inf);
     in.setGamepadAxis("Vertical", nan);
