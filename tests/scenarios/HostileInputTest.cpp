@@ -89,8 +89,9 @@ TEST(HostileInput, HostileScriptsAndFilesAreRefusedWithoutReadingForever) {
     }
 
     // More actions than a script may hold: refused before they are built.
-    std::string many = "[";
-    for (size_t i = 0; i <= app::InputScript::kMaxActions; ++i) many += i ? ",{\"frame\":1,\"key\":\"W\",\"down\":true}" : "{\"frame\":1,\"key\":\"W\",\"down\":true}";
+    // The count is checked before any entry is looked at, so the entries can be as short as 0.
+    std::string many = "[0";
+    for (size_t i = 0; i < app::InputScript::kMaxActions; ++i) many += ",0";
     many += "]";
     d.write("many.json", many);
     RunResult r = runGame(d, headless(d, "--frames 1 --scene GamePlay --input " + quote((d / "many.json").string())));
