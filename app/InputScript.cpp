@@ -5,9 +5,11 @@
 #include "engine/input/Input.h"
 #include "engine/ui/UiSystem.h"
 
+#include "engine/core/JsonRead.h"
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cctype>
+#include <optional>
 
 namespace app {
 
@@ -25,36 +27,43 @@ std::string stringKey(const Json& e, const char* key, const std::string& label, 
 }
 
 float number(const Json& e, const char* key, const std::string& label, size_t i) {
-    if (!e.contains(key) || !e[key].is_number()) bad(label, i, std::string("\"") + key + "\" must be a number");
-    return e[key].get<float>();
+    const std::optional<float> v = e.contains(key) ? engine::jsonFloat(e[key]) : std::nullopt;
+    if (!v) bad(label, i, std::string("\"") + key + "\" must be a finite number");
+    return *v;
+}
+
+bool equalsIgnoringCase(const std::string& a, const char* b) {
+    const std::string_view v(b);
+    if (a.size() != v.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(v[i]))) return false;
+    return true;
 }
 
 } // namespace
 
 InputScript InputScript::load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw UsageError(file.string() + ": cannot be read");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    Json j;
     try {
-        j = Json::parse(ss.str());
-    } catch (const Json::parse_error& e) {
-        throw UsageError(file.string() + ": not valid JSON: " + e.what());
+        return parse(engine::readJsonFile(file), file.string());
+    } catch (const engine::JsonReadError& e) {
+        throw UsageError(e.what());
     }
-    return parse(j, file.string());
 }
 
 InputScript InputScript::parse(const Json& j, const std::string& label) {
     if (!j.is_array()) throw UsageError(label + ": expected a JSON array of actions");
+    if (j.size() > kMaxActions)
+        throw UsageError(label + ": " + std::to_string(j.size()) + " actions, more than the " +
+                         std::to_string(kMaxActions) + " a script may hold");
     InputScript s;
+    s.actions_.reserve(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
         const Json& e = j[i];
         if (!e.is_object()) bad(label, i, "expected an object");
-        if (!e.contains("frame") || !e["frame"].is_number_integer() || e["frame"].get<long long>() < 0)
-            bad(label, i, "\"frame\" must be a whole number, 0 or more");
+        const std::optional<long long> frame = e.contains("frame") ? engine::jsonInt64(e["frame"]) : std::nullopt;
+        if (!frame || *frame < 0) bad(label, i, "\"frame\" must be a whole number, 0 or more");
         ScriptAction a;
-        a.frame = e["frame"].get<long long>();
+        a.frame = *frame;
         if (e.contains("key")) {
             a.kind = ScriptAction::Kind::Key;
             a.name = stringKey(e, "key", label, i);
@@ -63,6 +72,9 @@ InputScript InputScript::parse(const Json& j, const std::string& label) {
         } else if (e.contains("axis")) {
             a.kind = ScriptAction::Kind::Axis;
             a.name = stringKey(e, "axis", label, i);
+            // The input layer has these two; any other name would only cost time every frame.
+            if (!equalsIgnoringCase(a.name, "Vertical") && !equalsIgnoringCase(a.name, "Horizontal"))
+                bad(label, i, "\"axis\" must be \"Vertical\" or \"Horizontal\"");
             a.value = number(e, "value", label, i);
             if (a.value < -1 || a.value > 1) bad(label, i, "\"value\" must be within -1..1");
         } else if (e.contains("click")) {
@@ -76,8 +88,9 @@ InputScript InputScript::parse(const Json& j, const std::string& label) {
             a.x = number(e, "x", label, i);
             a.y = number(e, "y", label, i);
             if (e.contains("id")) {
-                if (!e["id"].is_number_integer() || e["id"].get<int>() < -1) bad(label, i, "\"id\" must be -1 (mouse) or a finger 0, 1, ...");
-                a.id = e["id"].get<int>();
+                const std::optional<int> id = engine::jsonInt(e["id"]);
+                if (!id || *id < -1) bad(label, i, "\"id\" must be -1 (mouse) or a finger 0, 1, ...");
+                a.id = *id;
             }
         } else if (e.contains("call")) {
             a.kind = ScriptAction::Kind::Call;

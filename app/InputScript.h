@@ -33,6 +33,9 @@ struct ScriptAction {
 
 class InputScript {
 public:
+    // More than an hour of play with an action every frame.
+    static constexpr size_t kMaxActions = 250000;
+
     InputScript() = default;
     // Throws UsageError naming the file, the entry and what was wrong.
     static InputScript load(const std::filesystem::path& file);

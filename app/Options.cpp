@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cstdio>
 
 namespace app {
@@ -12,7 +13,8 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
                  "Without --headless it opens a window; with it, it runs the same game without one."};
     cli.add_flag("--headless", o.headless, "run without a window, audio device or real time");
     cli.add_option("--scene", o.scene, "scene name (\"GamePlay\") or path to a .scene.json file");
-    cli.add_option("--frames", o.frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
+    std::string frames;
+    cli.add_option("--frames", frames, "stop after this many frames (0 to " + std::to_string(kMaxFrames) + ")");
     cli.add_option("--fps", o.fps, "frames per second of a headless run (fixed frame time)")->check(CLI::Range(1, 1000));
     cli.add_option("--data-dir", o.dataDir, "folder of the saved progress (default $XDG_DATA_HOME/wheelie)");
     cli.add_option("--assets", o.assetDir, "folder of the game's data (scenes, templates, sounds, textures)");
@@ -42,6 +44,18 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
         std::fprintf(stderr, "wheelie: %s\n(run with --help for the options)\n", e.what());
         exitCode = 2;
         return std::nullopt;
+    }
+    if (!frames.empty()) {
+        // Parsed here: the option library takes 99999999999999999999 without complaint.
+        long long n = -1;
+        const auto [end, ec] = std::from_chars(frames.data(), frames.data() + frames.size(), n);
+        if (ec != std::errc() || end != frames.data() + frames.size() || n < 0 || n > kMaxFrames) {
+            std::fprintf(stderr, "wheelie: --frames %s: expected a whole number from 0 to %lld\n(run with --help for the options)\n",
+                         frames.c_str(), kMaxFrames);
+            exitCode = 2;
+            return std::nullopt;
+        }
+        o.frames = n;
     }
     o.vsync = !noVsync;
     return o;

@@ -7,6 +7,9 @@
 
 namespace app {
 
+// The longest run --frames asks for: about 19 days of game time at 60 fps.
+constexpr long long kMaxFrames = 100'000'000;
+
 struct Options {
     bool headless = false;
     std::string scene;                     // name or path; empty = the game's first scene

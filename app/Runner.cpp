@@ -4,12 +4,14 @@
 #include "app/UsageError.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/Engine.h"
+#include "engine/core/JsonRead.h"
 #include "engine/gui/Gui.h"
 #include "engine/store/Store.h"
 #include "engine/ui/UiSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include "engine/core/Runtime.h"
 
 namespace app {
 
@@ -51,19 +53,28 @@ std::pair<std::string, std::string> splitAssignment(const std::string& s, const 
 
 Json parseValue(const std::string& text, const std::string& what) {
     try {
-        return Json::parse(text);
-    } catch (const Json::parse_error&) {
-        throw UsageError(what + ": \"" + text + "\" is not a value (5 is an int, 5.0 a float, \"text\" a string)");
+        return engine::parseJsonText(text, what);
+    } catch (const engine::JsonReadError& e) {
+        throw UsageError(what + ": \"" + text + "\" is not a value (5 is an int, 5.0 a float, \"text\" a string): " +
+                         e.what());
     }
 }
 
-void writeStoreValue(engine::Store& store, const std::string& key, const Json& v, const std::string& what) {
-    if (v.is_number_integer()) {
-        const long long i = v.get<long long>();
-        if (i < INT32_MIN || i > INT32_MAX) throw UsageError(what + ": the int does not fit in 32 bits");
-        store.setInt(key, static_cast<int>(i));
+// Whole numbers too big for the parser's integers arrive as floats: they are still meant as ints.
+bool writtenAsWholeNumber(const std::string& text) { return text.find_first_of(".eE") == std::string::npos; }
+
+void writeStoreValue(engine::Store& store, const std::string& key, const Json& v, const std::string& text,
+                     const std::string& what) {
+    // Keys and strings go into the report's JSON, which must be UTF-8.
+    if (!engine::validUtf8(key)) throw UsageError(what + ": the key is not valid UTF-8");
+    if (v.is_number_integer() || (v.is_number_float() && writtenAsWholeNumber(text))) {
+        const std::optional<int> i = engine::jsonInt(v);
+        if (!i) throw UsageError(what + ": the int does not fit in 32 bits");
+        store.setInt(key, *i);
     } else if (v.is_number_float()) {
-        store.setFloat(key, v.get<float>());
+        const std::optional<float> f = engine::jsonFloat(v);
+        if (!f) throw UsageError(what + ": the float is out of range");
+        store.setFloat(key, *f);
     } else if (v.is_string()) {
         store.setString(key, v.get<std::string>());
     } else {
@@ -101,14 +112,10 @@ Run::Run(const Options& options) : options_(options) {
     rt.log().setEcho(!options.quiet && !options.headless);
 
     const std::filesystem::path dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-    try {
-        rt.system<engine::Store>() = engine::Store(dataDir / "progress.db", rt.log());
-    } catch (const std::exception& e) {
-        throw UsageError(std::string("cannot open the saved progress: ") + e.what());
-    }
+    rt.system<engine::Store>() = engine::Store::openOrInMemory(dataDir / "progress.db", rt.log());
     for (const std::string& s : options.storeSets) {
         auto [key, text] = splitAssignment(s, "--store-set");
-        writeStoreValue(rt.system<engine::Store>(), key, parseValue(text, "--store-set " + s), "--store-set " + s);
+        writeStoreValue(rt.system<engine::Store>(), key, parseValue(text, "--store-set " + s), text, "--store-set " + s);
     }
     rt.system<engine::Store>().save();
     for (const std::string& s : options.constants) {
@@ -122,6 +129,13 @@ Run::Run(const Options& options) : options_(options) {
         }
     }
     if (!options.inputScript.empty()) script_ = InputScript::load(options.inputScript);
+    if (!options.report.empty()) {
+        // Refused before the run rather than after it: a long run should not end in nothing.
+        const std::filesystem::path folder = options.report.parent_path().empty() ? "." : options.report.parent_path();
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.report, ec) || !std::filesystem::is_directory(folder, ec))
+            throw UsageError("--report " + options.report.string() + ": cannot be written (no such folder, or a folder)");
+    }
 
     try {
         rt.loadSceneNow(options.scene.empty() ? kFirstScene : options.scene);
@@ -166,9 +180,16 @@ int Run::runHeadless() {
     return 0;
 }
 
-void Run::finish() {
-    if (trace_.is_open()) trace_.flush();
-    if (options_.report.empty()) return;
+bool Run::finish() {
+    bool ok = true;
+    if (trace_.is_open()) {
+        trace_.close();
+        if (!trace_) {
+            std::fprintf(stderr, "wheelie: --trace %s: cannot be written\n", options_.trace.string().c_str());
+            ok = false;
+        }
+    }
+    if (options_.report.empty()) return ok;
     engine::Runtime& rt = *runtime_;
     Json r;
     r["frames"] = framesRun_;
@@ -190,12 +211,17 @@ void Run::finish() {
     r["gui"] = gui;
     r["audio"] = rt.system<engine::AudioSystem>().reportJson();
     r["ui"] = rt.system<engine::UiSystem>().reportJson();
+    // Stored strings, scene paths and log lines may hold bytes that are not UTF-8: they show
+    // as U+FFFD rather than stopping the report.
+    const std::string text = r.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     std::ofstream out(options_.report, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
     if (!out) {
         std::fprintf(stderr, "wheelie: --report %s: cannot be written\n", options_.report.string().c_str());
-        return;
+        return false;
     }
-    out << r.dump(2) << "\n";
+    return ok;
 }
 
 } // namespace app

@@ -40,8 +40,9 @@ public:
     void afterFrame(long long frame);
     // Headless: frames at the fixed rate until --frames or the game quits. Returns the exit status.
     int runHeadless();
-    // Writes the report, if asked for.
-    void finish();
+    // Writes the report, if asked for, and completes the trace. False (with a message on stderr)
+    // when either could not be written.
+    bool finish();
 
 private:
     Options options_;
@@ -52,5 +53,7 @@ private:
     long long framesRun_ = 0;
 };
 
+// Exit status of a run whose report or trace could not be written.
+constexpr int kExitWriteFailed = 3;
 
 } // namespace app

@@ -131,7 +131,7 @@ std::string csvCell(const Json& v) {
         std::snprintf(buf, sizeof buf, "%.9g", v.get<double>());
         return buf;
     }
-    std::string s = v.is_string() ? v.get<std::string>() : v.dump();
+    std::string s = v.is_string() ? v.get<std::string>() : v.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (s.find_first_of(",\"\n") != std::string::npos) {
         std::string q = "\"";
         for (char ch : s) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);

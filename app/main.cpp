@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         else
             status = runWindowed(run.runtime(), *options, [&](long long f) { run.beforeFrame(f); },
                                  [&](long long f) { run.afterFrame(f); });
-        run.finish();
+        if (!run.finish()) return status != 0 ? status : kExitWriteFailed;
         return status;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "wheelie: %s\n", e.what());

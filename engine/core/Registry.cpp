@@ -11,8 +11,9 @@ namespace detail {
 void loadFloats(const Json& j, float* out, int n, LoadContext& ctx, const char* what) {
     if (j.is_array() && static_cast<int>(j.size()) == n) {
         for (int i = 0; i < n; ++i) {
-            if (!j[i].is_number()) ctx.fail(what, j);
-            out[i] = j[i].get<float>();
+            const std::optional<float> v = jsonFloat(j[i]);
+            if (!v) ctx.fail(what, j);
+            out[i] = *v;
         }
         return;
     }
@@ -20,8 +21,9 @@ void loadFloats(const Json& j, float* out, int n, LoadContext& ctx, const char* 
     if (j.is_object() && static_cast<int>(j.size()) == n) {
         for (int i = 0; i < n; ++i) {
             auto it = j.find(names[i]);
-            if (it == j.end() || !it->is_number()) ctx.fail(what, j);
-            out[i] = it->get<float>();
+            const std::optional<float> v = it == j.end() ? std::nullopt : jsonFloat(*it);
+            if (!v) ctx.fail(what, j);
+            out[i] = *v;
         }
         return;
     }
@@ -71,8 +73,9 @@ void FieldCodec<Color>::load(const Json& j, Color& v, LoadContext& ctx) {
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) ctx.fail(what, j);
     float c[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) ctx.fail(what, j);
-        c[i] = j[i].get<float>();
+        const std::optional<float> n = jsonFloat(j[i]);
+        if (!n) ctx.fail(what, j);
+        c[i] = *n;
     }
     v = {c[0], c[1], c[2], c[3]};
 }
@@ -83,11 +86,13 @@ void FieldCodec<Curve>::load(const Json& j, Curve& v, LoadContext& ctx) {
     std::vector<CurveKey> keys;
     for (const Json& k : j) {
         if (!k.is_array() || k.size() < 2 || k.size() > 4) ctx.fail(what, j);
-        for (const Json& n : k)
-            if (!n.is_number()) ctx.fail(what, j);
-        CurveKey key{k[0].get<float>(), k[1].get<float>(), 0, 0};
-        if (k.size() > 2) key.inTangent = k[2].get<float>();
-        if (k.size() > 3) key.outTangent = k[3].get<float>();
+        float n[4] = {0, 0, 0, 0};
+        for (size_t i = 0; i < k.size(); ++i) {
+            const std::optional<float> v = jsonFloat(k[i]);
+            if (!v) ctx.fail(what, j);
+            n[i] = *v;
+        }
+        CurveKey key{n[0], n[1], n[2], n[3]};
         keys.push_back(key);
     }
     v = Curve(std::move(keys));

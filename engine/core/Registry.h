@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Json.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/SceneError.h"
 #include "engine/math/Color.h"
 #include "engine/math/Curve.h"
@@ -75,12 +76,12 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static void load(const Json& j, T& v, LoadContext& ctx) {
-        if constexpr (std::is_integral_v<T>) {
-            if (!j.is_number_integer()) ctx.fail("a whole number", j);
-        } else {
-            if (!j.is_number()) ctx.fail("a number", j);
+        const std::optional<T> n = jsonNumber<T>(j);
+        if (!n) {
+            if constexpr (std::is_integral_v<T>) ctx.fail(j.is_number_integer() ? "a whole number that fits the field" : "a whole number", j);
+            else ctx.fail(j.is_number() ? "a number that fits the field" : "a number", j);
         }
-        v = j.get<T>();
+        v = *n;
     }
     static Json save(const T& v) { return v; }
     static void copy(const T& s, T& d, const CloneMap&) { d = s; }
@@ -89,8 +90,9 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static void load(const Json& j, T& v, LoadContext& ctx) {
-        if (!j.is_number_integer()) ctx.fail("a whole number", j);
-        v = static_cast<T>(j.get<int>());
+        const std::optional<int> n = jsonInt(j);
+        if (!n) ctx.fail("a whole number", j);
+        v = static_cast<T>(*n);
     }
     static Json save(const T& v) { return static_cast<int>(v); }
     static void copy(const T& s, T& d, const CloneMap&) { d = s; }
@@ -383,13 +385,15 @@ public:
         s.set = [&variable, name](const Json& j) {
             if constexpr (std::is_same_v<V, bool>) {
                 if (j.is_boolean()) variable = j.get<bool>();
-                else if (j.is_number_integer()) variable = j.get<int>() != 0;
+                else if (const std::optional<long long> n = jsonInt64(j)) variable = *n != 0;
                 else throw std::invalid_argument(name + " takes true or false");
             } else {
                 if (!j.is_number()) throw std::invalid_argument(name + " takes a number");
                 if constexpr (std::is_integral_v<V>)
                     if (!j.is_number_integer()) throw std::invalid_argument(name + " takes a whole number");
-                variable = j.get<V>();
+                const std::optional<V> n = jsonNumber<V>(j);
+                if (!n) throw std::invalid_argument(name + " cannot hold " + jsonSummary(j));
+                variable = *n;
             }
         };
         statics_[name] = std::move(s);

@@ -260,6 +260,7 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects_;     // live, in creation order
     std::vector<std::unique_ptr<SceneObject>> templates_;   // hidden originals
+    std::vector<std::string> templatesLoading_;             // names whose files are being built
     std::vector<Component*> components_;                    // hook order; null when destroyed
     std::vector<unsigned char> hookMasks_;                  // overriddenHooks() of components_[i]
     // Per frame pass (physics step, update, late update, GUI): indices into components_ of those

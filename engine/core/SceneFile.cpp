@@ -1,21 +1,16 @@
 #include "engine/core/SceneFile.h"
 
+#include "engine/core/JsonRead.h"
 #include "engine/core/Registry.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
 namespace {
 
-std::string shortDump(const Json& j) {
-    std::string s = j.dump();
-    if (s.size() > 60) s = s.substr(0, 57) + "...";
-    return s;
-}
+std::string shortDump(const Json& j) { return jsonSummary(j); }
 
 class Builder final : public LoadContext {
 public:
@@ -91,8 +86,9 @@ private:
             if (!it->is_boolean()) fail(what, *it);
             out = it->get<bool>();
         } else if constexpr (std::is_same_v<T, int>) {
-            if (!it->is_number_integer()) fail(what, *it);
-            out = it->get<int>();
+            const std::optional<int> n = jsonInt(*it);
+            if (!n) fail(what, *it);
+            out = *n;
         } else {
             if (!it->is_string()) fail(what, *it);
             out = it->get<std::string>();
@@ -252,14 +248,10 @@ private:
 } // namespace
 
 Json SceneFile::read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SceneError(file.string() + ": cannot be read (missing or not a file)");
-    std::stringstream ss;
-    ss << in.rdbuf();
     try {
-        return Json::parse(ss.str());
-    } catch (const Json::parse_error& e) {
-        throw SceneError(file.string() + ": not valid JSON: " + e.what());
+        return readJsonFile(file);
+    } catch (const JsonReadError& e) {
+        throw SceneError(e.what());
     }
 }
 

@@ -5,6 +5,7 @@
 //   templates (prefabs), cloning and instantiating
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneFile.h"
+#include "engine/core/TemplateNesting.h"
 
 namespace engine {
 
@@ -129,6 +130,7 @@ SceneObject& Runtime::templateObject(std::string_view name) {
     for (auto& t : templates_)
         if (t->name == name && !t->transform().parent()) return *t;
     const std::filesystem::path file = settings_.assetDir / "Prefabs" / (std::string(name) + ".prefab.json");
+    const TemplateNesting nesting(templatesLoading_, name, file.string());
     const Json j = SceneFile::read(file);
     auto built = SceneFile::build(*this, j, file.string());
     if (built.empty()) throw SceneError(file.string() + ": /objects: expected one root object, got none");

@@ -51,6 +51,10 @@ constexpr KeyAxis kKeyAxes[] = {
 // a held key's axis at exactly 1 after 1/3 s.
 constexpr float kArriveSlack = 1e-5f;
 
+float finiteClamp(float v, float limit) { return std::isnan(v) ? 0.0f : std::clamp(v, -limit, limit); }
+
+Vec2 finitePixels(Vec2 p) { return {finiteClamp(p.x, Input::kMaxPixels), finiteClamp(p.y, Input::kMaxPixels)}; }
+
 float moveTowards(float v, float target, float step) {
     if (std::fabs(target - v) <= step + kArriveSlack) return target;
     return v + (target > v ? step : -step);
@@ -76,9 +80,13 @@ void Input::setKey(std::string_view name, bool down) {
     auto it = keys_.find(key);
     if (it == keys_.end()) it = keys_.emplace(std::move(key), Button{}).first;
     press(it->second, down);
+    if (!it->second.queued) {
+        it->second.queued = true;
+        changed_.push_back(&it->second);
+    }
 }
 
-void Input::setAxisOverride(std::string_view axis, float value) { overrides_[lower(axis)] = value; }
+void Input::setAxisOverride(std::string_view axis, float value) { overrides_[lower(axis)] = finiteClamp(value, 1.0f); }
 
 void Input::clearAxisOverride(std::string_view axis) {
     auto it = overrides_.find(lower(axis));
@@ -86,18 +94,19 @@ void Input::clearAxisOverride(std::string_view axis) {
 }
 
 void Input::setGamepadAxis(std::string_view axis, float value) {
-    gamepad_[lower(axis)] = std::clamp(value, -1.0f, 1.0f);
+    gamepad_[lower(axis)] = finiteClamp(value, 1.0f);
 }
 
 void Input::setTouchControlAxis(std::string_view axis, float value) {
     touchControls_[lower(axis)] = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
 }
 
-void Input::setMousePosition(Vec2 pixels) { rawMouse_ = pixels; }
+void Input::setMousePosition(Vec2 pixels) { rawMouse_ = finitePixels(pixels); }
 
 void Input::setMouseButton(int button, bool down) { press(mouseButtons_[button], down); }
 
 void Input::setTouch(int fingerId, Vec2 pixels, bool down) {
+    pixels = finitePixels(pixels);
     auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == fingerId; });
     if (down) {
         if (it != fingers_.end() && it->down) {
@@ -117,7 +126,18 @@ void Input::setTouch(int fingerId, Vec2 pixels, bool down) {
 
 void Input::poll(float unscaledDt) {
     const float dt = std::max(unscaledDt, 0.0f);
-    for (auto& [name, b] : keys_) publish(b);
+    publishing_.swap(changed_);
+    changed_.clear();
+    for (Button* b : publishing_) {
+        b->queued = false;
+        publish(*b);
+        // An edge shows for one frame: the next poll clears it.
+        if (b->down || b->up) {
+            b->queued = true;
+            changed_.push_back(b);
+        }
+    }
+    publishing_.clear();
     for (auto& [button, b] : mouseButtons_) publish(b);
     mouse_ = rawMouse_;
 
@@ -226,6 +246,8 @@ Vec2 Input::primaryPointerPosition() const {
 
 void Input::reset() {
     keys_.clear();
+    changed_.clear();
+    publishing_.clear();
     mouseButtons_.clear();
     fingers_.clear();
     touches_.clear();

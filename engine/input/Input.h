@@ -27,9 +27,14 @@ struct Touch {
 
 class Input : public System {
 public:
+    // Pointer positions are clamped to this many pixels from the origin (and NaN read as 0), so
+    // whatever a backend or script feeds, the game only ever sees finite positions.
+    static constexpr float kMaxPixels = 1e6f;
+
     // Polls at the start of the frame; a new scene starts with nothing held.
     void beforePhysics(Runtime& rt) override;
     void sceneReplaced(Runtime& rt) override;
+
     // Axis smoothing rates, units per second.
     static constexpr float kSensitivity = 3.0f;
     static constexpr float kGravity = 3.0f;
@@ -91,6 +96,7 @@ private:
         bool held = false;
         bool down = false;
         bool up = false;
+        bool queued = false;    // listed in changed_ for the next poll
     };
     struct Finger {
         int id = 0;
@@ -110,6 +116,10 @@ private:
     void updateAxis(const std::string& axis, float target, float dt);
 
     ButtonMap keys_;
+    // Keys whose state the next poll changes: keys fed since the last poll and keys showing an
+    // edge. Poll touches only these, so a script naming thousands of keys costs nothing per frame.
+    std::vector<Button*> changed_;
+    std::vector<Button*> publishing_;  // poll's copy of changed_, kept to reuse its memory
     std::map<int, Button> mouseButtons_;
     std::vector<Finger> fingers_;  // in finger-down order
     std::vector<Touch> touches_;

@@ -38,6 +38,8 @@ ShapeMass BoxCollider::massOf(const Vec3& scale) const {
     return {s.x * s.y * s.z, Vec3(sq.y + sq.z, sq.x + sq.z, sq.x + sq.y) / 12.0f};
 }
 
+float BoxCollider::extent() const { return std::max({std::fabs(size_.x), std::fabs(size_.y), std::fabs(size_.z)}); }
+
 void BoxCollider::reflect(TypeBuilder<BoxCollider>& t) {
     reflectCommon(t);
     t.accessor<Vec3>("size", [](const BoxCollider& c) { return c.size(); },

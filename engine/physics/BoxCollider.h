@@ -14,6 +14,7 @@ public:
 private:
     ColliderShape makeShape(const Vec3& scale) const override;
     ShapeMass massOf(const Vec3& scale) const override;
+    float extent() const override;
 
     Vec3 size_{1, 1, 1};
 };

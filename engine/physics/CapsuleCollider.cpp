@@ -63,10 +63,13 @@ ShapeMass CapsuleCollider::massOf(const Vec3& scale) const {
 }
 
 std::string CapsuleCollider::validate() const {
+    if (std::string problem = Collider::validate(); !problem.empty()) return problem;
     if (direction_ < 0 || direction_ > 2) return "CapsuleCollider.direction must be 0 (x), 1 (y) or 2 (z)";
     if (!(radius_ > 0)) return "CapsuleCollider.radius must be above 0";
     return {};
 }
+
+float CapsuleCollider::extent() const { return std::max(std::fabs(radius_), std::fabs(height_)); }
 
 void CapsuleCollider::reflect(TypeBuilder<CapsuleCollider>& t) {
     reflectCommon(t);

@@ -20,6 +20,7 @@ public:
 private:
     ColliderShape makeShape(const Vec3& scale) const override;
     ShapeMass massOf(const Vec3& scale) const override;
+    float extent() const override;
     // Scaled radius and length of the cylinder part.
     void scaled(const Vec3& scale, float& radius, float& cylinder) const;
 

@@ -6,7 +6,10 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "engine/physics/PhysicsLimits.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -54,6 +57,23 @@ void Collider::onDisable() {
 void Collider::changed() {
     shapeStale_ = true;
     if (world_) world_->colliderChanged(*this);
+}
+
+std::string Collider::validate() const {
+    const Vec3 scale = glm::abs(transform().lossyScale());
+    const float largest = std::max({scale.x, scale.y, scale.z});
+    const Vec3 position = transform().position();
+    const auto within = [](float v, float limit) { return std::fabs(v) <= limit; };  // false for NaN
+    const std::string type(typeName());
+    if (!within(largest, kMaxScale)) return type + ": the object's scale is beyond " + std::to_string(kMaxScale);
+    if (!within(position.x, kMaxWorldPosition) || !within(position.y, kMaxWorldPosition) ||
+        !within(position.z, kMaxWorldPosition))
+        return type + ": the object's position is more than 1e6 m from the origin";
+    if (!within(extent() * largest, kMaxShapeExtent)) return type + ": the shape is larger than 1e5 m";
+    const Vec3 c = center_ * scale;
+    if (!within(c.x, kMaxShapeExtent) || !within(c.y, kMaxShapeExtent) || !within(c.z, kMaxShapeExtent))
+        return type + ".center is more than 1e5 m from the object";
+    return {};
 }
 
 } // namespace engine

@@ -64,6 +64,8 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    // Refuses shapes, offsets, positions and scales outside the ranges of PhysicsLimits.h.
+    std::string validate() const override;
 
     // The fields every collider type shares, for each type's reflect().
     template <class T>
@@ -88,6 +90,8 @@ private:
     // The shape for an object whose lossy scale is `scale`.
     virtual ColliderShape makeShape(const Vec3& scale) const = 0;
     virtual ShapeMass massOf(const Vec3& scale) const = 0;
+    // m, the largest radius, size or vertex offset of the shape before scaling.
+    virtual float extent() const = 0;
 
     bool isTrigger_ = false;
     Vec3 center_{0};

@@ -4,6 +4,9 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 
 void MeshCollider::setMesh(std::vector<Vec3> vertices, std::vector<int> triangles) {
@@ -42,7 +45,14 @@ ColliderShape MeshCollider::makeShape(const Vec3& scale) const {
     return out;
 }
 
+float MeshCollider::extent() const {
+    float out = 0;
+    for (const Vec3& v : vertices_) out = std::max({out, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    return out;
+}
+
 std::string MeshCollider::validate() const {
+    if (std::string problem = Collider::validate(); !problem.empty()) return problem;
     if (triangles_.size() % 3 != 0) return "MeshCollider.triangles must hold whole triangles (3 indices each)";
     for (int i : triangles_)
         if (i < 0 || i >= static_cast<int>(vertices_.size()))

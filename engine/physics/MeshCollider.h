@@ -23,6 +23,7 @@ public:
 private:
     ColliderShape makeShape(const Vec3& scale) const override;
     ShapeMass massOf(const Vec3&) const override { return {}; }
+    float extent() const override;
 
     std::vector<Vec3> vertices_;
     std::vector<int> triangles_;

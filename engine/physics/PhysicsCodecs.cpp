@@ -12,8 +12,9 @@ void loadNamedFloats(const Json& j, std::initializer_list<std::pair<const char*,
         for (const auto& [name, member] : members)
             if (it.key() == name) target = member;
         if (!target) ctx.failMessage(std::string("unknown key \"") + it.key() + "\" in " + what);
-        if (!it->is_number()) ctx.fail(what, j);
-        *target = it->get<float>();
+        const std::optional<float> v = jsonFloat(*it);
+        if (!v) ctx.fail(what, j);
+        *target = *v;
     }
 }
 

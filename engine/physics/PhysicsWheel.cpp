@@ -1,4 +1,5 @@
 #include "engine/physics/PhysicsWheel.h"
+#include "engine/physics/PhysicsLimits.h"
 
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
@@ -316,6 +317,10 @@ std::string PhysicsWheel::validate() const {
     if (!(settings_.mass > 0)) return "PhysicsWheel.mass must be above 0 kg";
     if (!(settings_.radius > 0)) return "PhysicsWheel.radius must be above 0 m";
     if (!(settings_.suspensionDistance >= 0)) return "PhysicsWheel.suspensionDistance must be 0 m or more";
+    const Vec3 c = glm::abs(settings_.center);
+    if (!(settings_.radius <= kMaxShapeExtent) || !(settings_.suspensionDistance <= kMaxShapeExtent) ||
+        !(std::max({c.x, c.y, c.z}) <= kMaxShapeExtent))
+        return "PhysicsWheel radius, suspensionDistance and center must be within 1e5 m";
     return {};
 }
 

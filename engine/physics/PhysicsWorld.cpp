@@ -27,6 +27,18 @@ namespace engine {
 
 namespace {
 
+bool finitePose(const BodyPose& p) {
+    return std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.position.z) &&
+           std::isfinite(p.rotation.w) && std::isfinite(p.rotation.x) && std::isfinite(p.rotation.y) &&
+           std::isfinite(p.rotation.z);
+}
+
+bool finiteMotion(const btRigidBody& rb) {
+    const btVector3 v = rb.getLinearVelocity(), w = rb.getAngularVelocity();
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()) && std::isfinite(w.x()) &&
+           std::isfinite(w.y()) && std::isfinite(w.z());
+}
+
 // What a Bullet collision object stands for (its user index); the user pointer is the component.
 enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
 // Triggers sit in a group of their own with an empty mask: the broadphase never pairs them and
@@ -144,6 +156,7 @@ RigidBody* PhysicsWorld::bodyOf(const SceneObject& object) const {
 // ---- [SECTION] Registration: bodies, colliders, wheels -------------------------------------
 
 void PhysicsWorld::addBody(RigidBody& b) {
+    settle();
     if (b.world_) return;
     b.world_ = this;
     if (!b.id_) b.id_ = nextId_++;
@@ -180,6 +193,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
 }
 
 void PhysicsWorld::removeBody(RigidBody& b) {
+    settle();
     if (b.world_ != this) return;
     btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
@@ -198,22 +212,21 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     }
     b.world_ = nullptr;
 
-    // Its colliders go to the next body up, or become static.
-    std::vector<RigidBody*> gainers;
+    // Its colliders go to the next body up, or become static, on the next settle().
     for (Collider* c : colliders_) {
         if (c->body_ != &b) continue;
-        RigidBody* owner = bodyOf(c->object());
-        attach(*c, owner);
-        if (owner) gainers.push_back(owner);
+        c->body_ = nullptr;
+        c->childIndex_ = -1;
+        c->shapeStale_ = true;
+        pendingAttach_.insert(c);
     }
     b.children_.clear();
     b.body_.reset();
     b.compound_.reset();
-    for (RigidBody* other : bodies_)
-        if (std::find(gainers.begin(), gainers.end(), other) != gainers.end()) rebuildBody(*other);
 }
 
 void PhysicsWorld::bodyChanged(RigidBody& b) {
+    settle();
     if (b.world_ != this) return;
     btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
@@ -230,6 +243,7 @@ void PhysicsWorld::bodyChanged(RigidBody& b) {
 }
 
 void PhysicsWorld::centerChanged(RigidBody& b) {
+    settle();
     if (b.world_ != this) return;
     const Vec3 old = b.appliedCenter_;
     const Vec3 now = b.settings_.centerOfMass.value_or(b.autoCenter_);
@@ -256,11 +270,39 @@ void PhysicsWorld::addCollider(Collider& c) {
     c.shapeStale_ = true;
     RigidBody* owner = bodyOf(c.object());
     attach(c, owner);
-    if (owner) rebuildBody(*owner);
+    if (owner) deferRebuild(*owner);
+}
+
+void PhysicsWorld::deferRebuild(RigidBody& b) {
+    if (b.rebuildPending_) return;
+    b.rebuildPending_ = true;
+    pendingRebuilds_.push_back(&b);
+}
+
+void PhysicsWorld::settle() {
+    if (!pendingAttach_.empty()) {
+        // In registration order, so the world is the same however the set hashes.
+        std::unordered_set<Collider*> detached;
+        detached.swap(pendingAttach_);
+        for (Collider* c : colliders_) {
+            if (!detached.count(c)) continue;
+            RigidBody* owner = bodyOf(c->object());
+            attach(*c, owner);
+            if (owner) deferRebuild(*owner);
+        }
+    }
+    while (!pendingRebuilds_.empty()) {
+        RigidBody* b = pendingRebuilds_.back();
+        pendingRebuilds_.pop_back();
+        if (b->rebuildPending_ && b->world_ == this) rebuildBody(*b);
+    }
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
+    // No settle() here: tearing down an object with many colliders must not first give each
+    // of them an object of its own.
     if (c.world_ != this) return;
+    pendingAttach_.erase(&c);
     RigidBody* owner = c.body_;
     std::erase(colliders_, &c);
     c.world_ = nullptr;
@@ -277,8 +319,8 @@ void PhysicsWorld::colliderChanged(Collider& c) {
     if (c.world_ != this) return;
     c.shapeStale_ = true;
     RigidBody* owner = c.body_;
-    attach(c, owner);
-    if (owner) rebuildBody(*owner);
+    attach(c, owner);  // takes the body out of the world until it is rebuilt
+    if (owner) deferRebuild(*owner);
 }
 
 void PhysicsWorld::addWheel(PhysicsWheel& wheel) {
@@ -371,6 +413,7 @@ void PhysicsWorld::placeAttachedTriggers() {
 // Builds the compound shape around the centre of mass and the mass properties, keeping the
 // object's pose and the motion of the body's points.
 void PhysicsWorld::rebuildBody(RigidBody& b) {
+    b.rebuildPending_ = false;
     btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
     const Vec3 oldCenter = b.appliedCenter_;
@@ -413,7 +456,10 @@ void PhysicsWorld::rebuildBody(RigidBody& b) {
     }
     b.appliedCenter_ = b.settings_.centerOfMass.value_or(b.autoCenter_);
 
-    auto compound = std::make_unique<btCompoundShape>();
+    // Bullet's tree over the children degenerates to a list when many of them overlap, and
+    // building it then takes quadratic time; past a few hundred children a plain list is faster.
+    constexpr size_t kMaxTreeChildren = 256;
+    auto compound = std::make_unique<btCompoundShape>(b.children_.size() <= kMaxTreeChildren);
     for (size_t i = 0; i < b.children_.size(); ++i) {
         Collider& c = *b.children_[i];
         compound->addChildShape(toBt(c.placedPosition_ - b.appliedCenter_, c.placedRotation_), c.shape_.shape.get());
@@ -461,6 +507,7 @@ void PhysicsWorld::placeBody(RigidBody& b, const Vec3& position, const Quat& rot
 }
 
 void PhysicsWorld::teleport(RigidBody& b, const Vec3& position, const Quat& rotation) {
+    settle();
     btRigidBody& rb = *b.body_;
     rb.setCenterOfMassTransform(toBt(position + rotation * b.appliedCenter_, rotation));
     btDiscreteDynamicsWorld& w = bullet_->world;
@@ -475,6 +522,7 @@ void PhysicsWorld::teleport(RigidBody& b, const Vec3& position, const Quat& rota
 // ---- [SECTION] The step --------------------------------------------------------------------
 
 void PhysicsWorld::step(float dt) {
+    settle();
     if (!(dt > 0)) return;
     ++steps_;
     syncColliders();
@@ -604,6 +652,22 @@ void PhysicsWorld::applyDrag(float dt) {
     }
 }
 
+// A body that went NaN or infinite (bad forces from game code, a degenerate contact) would stay
+// so for the rest of the ride: it goes back to its last good pose, at rest, with one error line.
+void PhysicsWorld::recoverBody(RigidBody& b) {
+    btRigidBody& rb = *b.body_;
+    b.current_ = finitePose(b.previous_) ? b.previous_ : BodyPose{Vec3(0), Quat(1, 0, 0, 0)};
+    rb.setCenterOfMassTransform(toBt(b.current_.position + b.current_.rotation * b.appliedCenter_, b.current_.rotation));
+    rb.setInterpolationWorldTransform(rb.getWorldTransform());
+    rb.setLinearVelocity(btVector3(0, 0, 0));
+    rb.setAngularVelocity(btVector3(0, 0, 0));
+    rb.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    rb.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    rb.clearForces();
+    runtime_.log().error("physics: " + b.object().name + " went non-finite; put back at its last good pose, at rest");
+    if (rb.getBroadphaseHandle()) bullet_->world.updateSingleAabb(&rb);
+}
+
 void PhysicsWorld::writeBack() {
     for (RigidBody* b : bodies_) {
         Transform& t = b->transform();
@@ -614,6 +678,7 @@ void PhysicsWorld::writeBack() {
             continue;
         }
         b->current_ = simulatedPose(*b->body_, b->appliedCenter_);
+        if (!finitePose(b->current_) || !finiteMotion(*b->body_)) recoverBody(*b);
         t.setPosition(b->current_.position);
         t.setRotation(b->current_.rotation);
         // What the Transform holds after its own arithmetic: the next teleport test compares with this.
@@ -792,6 +857,8 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
                            const RigidBody* ignore) const {
+    // Rays must see colliders added since the last step; settling changes no observable state.
+    const_cast<PhysicsWorld*>(this)->settle();
     const float length = glm::length(direction);
     if (!(length > 0) || !std::isfinite(length) || !(maxDistance > 0)) return false;
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class btDiscreteDynamicsWorld;
@@ -71,6 +72,10 @@ public:
     void colliderChanged(Collider& collider);
     void addWheel(PhysicsWheel& wheel);
     void removeWheel(PhysicsWheel& wheel);
+    // Rebuilds the bodies that gained colliders since the last call. Adding a collider only
+    // marks its body, so an object with N colliders is built once instead of N times; every
+    // entry point that reads or changes bodies settles first.
+    void settle();
 
 private:
     struct Bullet;
@@ -81,9 +86,11 @@ private:
     int solverIndex(RigidBody& body, float dt);
     void applyDrag(float dt);
     void writeBack();
+    void recoverBody(RigidBody& body);
     void updateTriggers();
 
     void rebuildBody(RigidBody& body);
+    void deferRebuild(RigidBody& body);
     void placeBody(RigidBody& body, const Vec3& position, const Quat& rotation, const Vec3& oldCenter);
     void applyBodySettings(RigidBody& body);
     void attach(Collider& collider, RigidBody* body);
@@ -98,6 +105,10 @@ private:
     std::unique_ptr<Bullet> bullet_;
     std::vector<RigidBody*> bodies_;        // registration order
     std::vector<Collider*> colliders_;
+    std::vector<RigidBody*> pendingRebuilds_;  // see settle()
+    // Colliders whose body left the world, given a body or an object of their own on settle():
+    // when the body's object is being destroyed with its colliders they never need one.
+    std::unordered_set<Collider*> pendingAttach_;
     std::vector<PhysicsWheel*> wheels_;
     std::unordered_map<const SceneObject*, RigidBody*> bodyByObject_;
     std::vector<SolverBody> solverBodies_;  // scratch of the wheel solve

@@ -5,10 +5,12 @@
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsCodecs.h"
+#include "engine/physics/PhysicsLimits.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -57,7 +59,10 @@ void RigidBody::setFreezeRotation(bool freeze) {
     if (world_) world_->bodyChanged(*this);
 }
 
-Vec3 RigidBody::centerOfMass() const { return settings_.centerOfMass.value_or(autoCenter_); }
+Vec3 RigidBody::centerOfMass() const {
+    if (world_) world_->settle();
+    return settings_.centerOfMass.value_or(autoCenter_);
+}
 
 void RigidBody::setCenterOfMass(const Vec3& local) {
     settings_.centerOfMass = local;
@@ -69,7 +74,10 @@ void RigidBody::resetCenterOfMass() {
     if (world_) world_->centerChanged(*this);
 }
 
-Vec3 RigidBody::inertiaTensor() const { return settings_.inertiaTensor.value_or(autoUnitInertia_ * settings_.mass); }
+Vec3 RigidBody::inertiaTensor() const {
+    if (world_) world_->settle();
+    return settings_.inertiaTensor.value_or(autoUnitInertia_ * settings_.mass);
+}
 
 void RigidBody::setInertiaTensor(const Vec3& diagonal) {
     settings_.inertiaTensor = diagonal;
@@ -81,7 +89,10 @@ void RigidBody::resetInertiaTensor() {
     if (world_) world_->bodyChanged(*this);
 }
 
-Vec3 RigidBody::velocity() const { return body_ ? toVec3(body_->getLinearVelocity()) : pendingVelocity_; }
+Vec3 RigidBody::velocity() const {
+    if (world_) world_->settle();  // a rebuild around a moved centre changes the centre's velocity
+    return body_ ? toVec3(body_->getLinearVelocity()) : pendingVelocity_;
+}
 
 void RigidBody::setVelocity(const Vec3& v) {
     if (settings_.isKinematic) return;
@@ -102,11 +113,13 @@ void RigidBody::setAngularVelocity(const Vec3& w) {
 }
 
 Vec3 RigidBody::worldCenterOfMass() const {
+    if (world_) world_->settle();
     if (body_) return toVec3(body_->getCenterOfMassPosition());
     return transform().position() + transform().rotation() * centerOfMass();
 }
 
 Vec3 RigidBody::pointVelocity(const Vec3& worldPoint) const {
+    if (world_) world_->settle();
     if (body_) return toVec3(body_->getVelocityInLocalPoint(toBt(worldPoint) - body_->getCenterOfMassPosition()));
     return pendingVelocity_ + glm::cross(pendingAngular_, worldPoint - worldCenterOfMass());
 }
@@ -116,6 +129,7 @@ void RigidBody::addForce(const Vec3& force) {
 }
 
 void RigidBody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint) {
+    if (world_) world_->settle();
     if (body_ && !settings_.isKinematic)
         body_->applyForce(toBt(force), toBt(worldPoint) - body_->getCenterOfMassPosition());
 }
@@ -155,6 +169,12 @@ void RigidBody::onDisable() {
 
 std::string RigidBody::validate() const {
     if (!(settings_.mass > 0)) return "RigidBody.mass must be above 0 kg";
+    const Vec3 p = glm::abs(transform().position());
+    if (!(std::max({p.x, p.y, p.z}) <= kMaxWorldPosition)) return "RigidBody: the object's position is more than 1e6 m from the origin";
+    if (settings_.centerOfMass) {
+        const Vec3 c = glm::abs(*settings_.centerOfMass);
+        if (!(std::max({c.x, c.y, c.z}) <= kMaxShapeExtent)) return "RigidBody.centerOfMass must be within 1e5 m";
+    }
     if (!(settings_.drag >= 0) || !(settings_.angularDrag >= 0)) return "RigidBody drag values must be 0 or more";
     if (settings_.inertiaTensor && !glm::all(glm::greaterThanEqual(*settings_.inertiaTensor, Vec3(0))))
         return "RigidBody.inertiaTensor must not be negative";

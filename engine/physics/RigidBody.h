@@ -123,6 +123,7 @@ private:
     std::unique_ptr<btRigidBody> body_;
     std::unique_ptr<btCompoundShape> compound_;
     std::vector<Collider*> children_;   // compound children, by child index
+    bool rebuildPending_ = false;       // gained colliders; rebuilt by PhysicsWorld::settle()
     Vec3 autoCenter_{0};                // m, the colliders' centre of mass
     Vec3 autoUnitInertia_{0.1f};        // kg·m² per kg, the colliders' inertia about autoCenter_
     Vec3 appliedCenter_{0};             // the centre the body is built around

@@ -31,6 +31,8 @@ ShapeMass SphereCollider::massOf(const Vec3& scale) const {
     return {4.18879020f * r * r * r, Vec3(0.4f * r * r)};
 }
 
+float SphereCollider::extent() const { return std::fabs(radius_); }
+
 void SphereCollider::reflect(TypeBuilder<SphereCollider>& t) {
     reflectCommon(t);
     t.accessor<float>("radius", [](const SphereCollider& c) { return c.radius(); },

@@ -14,6 +14,7 @@ public:
 private:
     ColliderShape makeShape(const Vec3& scale) const override;
     ShapeMass massOf(const Vec3& scale) const override;
+    float extent() const override;
 
     float radius_ = 0.5f;
 };

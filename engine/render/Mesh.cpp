@@ -68,8 +68,9 @@ std::vector<Vec4> readTuples(const Json& j, int width, bool alphaOptional, const
             if (n != width && !(alphaOptional && n == width - 1)) ctx.fail(what, e);
             Vec4 v(0, 0, 0, 1);
             for (int i = 0; i < n; ++i) {
-                if (!e[i].is_number()) ctx.fail(what, e);
-                v[i] = e[i].get<float>();
+                const std::optional<float> n = jsonFloat(e[i]);
+                if (!n) ctx.fail(what, e);
+                v[i] = *n;
             }
             out.push_back(v);
         }
@@ -79,8 +80,9 @@ std::vector<Vec4> readTuples(const Json& j, int width, bool alphaOptional, const
     for (size_t k = 0; k < j.size(); k += width) {
         Vec4 v(0, 0, 0, 1);
         for (int i = 0; i < width; ++i) {
-            if (!j[k + i].is_number()) ctx.fail(what, j);
-            v[i] = j[k + i].get<float>();
+            const std::optional<float> n = jsonFloat(j[k + i]);
+            if (!n) ctx.fail(what, j);
+            v[i] = *n;
         }
         out.push_back(v);
     }

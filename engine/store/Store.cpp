@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <bit>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -16,6 +17,8 @@ namespace {
 // Marks the file as ours, so another program's SQLite file is never mistaken for a store.
 constexpr int kApplicationId = 0x57484c53;  // "WHLS"
 constexpr int kFormatVersion = 1;
+// How long opening waits for another process holding the file (a concurrent first launch).
+constexpr int kOpenBusyMs = 5000;
 
 // The type check is spelled out with OR: an IN list builds a temporary table on every row
 // written, which made each commit several times slower.
@@ -96,8 +99,14 @@ bool sameValue(const StoreValue& a, const StoreValue& b) {
     return a == b;
 }
 
-StoreValue readRow(sqlite3_stmt* stmt, const std::string& key) {
-    const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+// The row's value, or nothing (with the reason) when it cannot be read back as its type.
+std::optional<StoreValue> readRow(sqlite3_stmt* stmt, std::string& why) {
+    const auto* typeText = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    if (!typeText) {
+        why = "it has no type";
+        return std::nullopt;
+    }
+    const std::string type = typeText;
     const int column = sqlite3_column_type(stmt, 2);
     if (type == "int" && column == SQLITE_INTEGER) {
         const int64_t v = sqlite3_column_int64(stmt, 2);
@@ -108,7 +117,30 @@ StoreValue readRow(sqlite3_stmt* stmt, const std::string& key) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
         return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, 2)));
     }
-    throw NotAStore{"entry '" + key + "' of type " + type + " holds a value of another type"};
+    why = "of type " + type + " it holds a value of another type or out of range";
+    return std::nullopt;
+}
+
+// Only what this game creates: the entries table and nothing else. Anything more (a view or a
+// trigger in its place, other tables) is another program's file or a tampered one; a recursive
+// view named "entries" would hang the first read.
+void checkSchema(sqlite3* db, const std::filesystem::path& file) {
+    if (queryText(db, "SELECT type FROM sqlite_schema WHERE name = 'entries'", file) != "table" ||
+        queryInt(db, "SELECT count(*) FROM sqlite_schema WHERE name <> 'entries'", file) != 0)
+        throw NotAStore{"unexpected schema: not just the table of entries"};
+    if (queryText(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('entries') ORDER BY cid)",
+                  file) != "key,type,value")
+        throw NotAStore{"unexpected schema: the table of entries has other columns"};
+}
+
+// Refuses what SQLite would block on or silently replace: a FIFO would hang the first read, a
+// dangling link would be followed to create a file somewhere else.
+void checkPlainFile(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return;  // absent: created as a new store
+    struct stat target {};
+    if (::stat(file.c_str(), &target) != 0) throw std::runtime_error(file.string() + " is a link to nothing");
+    if (!S_ISREG(target.st_mode)) throw std::runtime_error(file.string() + " is not a regular file");
 }
 
 std::filesystem::path freeBadPath(const std::filesystem::path& file) {
@@ -135,6 +167,19 @@ Store::Store() = default;
 Store::Store(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(&log) {
     entries_ = open();
     log_->info("store: opened " + file_.string() + " (" + std::to_string(entries_.size()) + " entries)");
+}
+
+Store Store::openOrInMemory(std::filesystem::path file, Log& log) {
+    try {
+        return Store(std::move(file), log);
+    } catch (const std::exception& e) {
+        std::string why = e.what();
+        if (why.starts_with("store: ")) why.erase(0, 7);
+        log.error("store: progress will not be saved (kept in memory only): " + why);
+        Store memory;
+        memory.log_ = &log;
+        return memory;
+    }
 }
 
 Store::~Store() { commit(); }
@@ -176,8 +221,8 @@ void Store::closeDb() {
     db_.reset();
 }
 
-// Opens file_ into db_ and returns what it holds. A file that is not a store is moved aside
-// once and replaced by an empty one.
+// Opens file_ into db_ and returns what it holds. A file that is not a store is moved aside once
+// and replaced by the last good copy, or else by an empty store.
 std::map<std::string, StoreValue> Store::open() {
     std::error_code ec;
     const std::filesystem::path folder = file_.parent_path();
@@ -185,7 +230,12 @@ std::map<std::string, StoreValue> Store::open() {
     if (ec)
         throw std::runtime_error("store: cannot create folder " + folder.string() + " for " +
                                  file_.string() + ": " + ec.message());
+    for (const char* suffix : {"", "-wal", "-shm"}) checkPlainFile(file_.string() + suffix);
 
+    std::string damage;               // why the file found here was moved aside
+    std::filesystem::path aside;      // and where to
+    bool restoring = false;           // this attempt opens a restored last good copy
+    bool restoreFailed = false;
     for (int attempt = 0;; ++attempt) {
         try {
             sqlite3* raw = nullptr;
@@ -199,27 +249,24 @@ std::map<std::string, StoreValue> Store::open() {
             // Until the file is known to be ours, closing must not fold its -wal into it: a
             // file moved aside has to stay exactly as it was found.
             sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
-            // Long enough to ride out another process's checkpoint, short enough for a frame.
-            sqlite3_busy_timeout(raw, 100);
+            // Opening may wait for another first launch setting up the same file.
+            sqlite3_busy_timeout(raw, kOpenBusyMs);
 
-            const int64_t appId = queryInt(raw, "PRAGMA application_id", file_);
-            const int64_t version = queryInt(raw, "PRAGMA user_version", file_);
+            int64_t appId = queryInt(raw, "PRAGMA application_id", file_);
+            int64_t version = queryInt(raw, "PRAGMA user_version", file_);
             if (appId != kApplicationId) {
                 if (appId != 0 || version != 0 ||
                     queryInt(raw, "SELECT count(*) FROM sqlite_schema", file_) != 0)
                     throw NotAStore{"a SQLite database of another program"};
-                // New (or empty) file: the schema and its marks land in one transaction, so a
-                // crash here leaves an empty file that is simply set up again.
-                queryText(raw, "PRAGMA journal_mode=WAL", file_);
-                exec(raw, "BEGIN IMMEDIATE", file_);
-                exec(raw, kSchema, file_);
-                exec(raw, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str(), file_);
-                exec(raw, ("PRAGMA user_version=" + std::to_string(kFormatVersion)).c_str(), file_);
-                exec(raw, "COMMIT", file_);
-            } else if (version != kFormatVersion) {
+                createSchema(raw);
+                appId = queryInt(raw, "PRAGMA application_id", file_);
+                version = queryInt(raw, "PRAGMA user_version", file_);
+                if (appId != kApplicationId) throw NotAStore{"a SQLite database of another program"};
+            }
+            if (version != kFormatVersion)
                 throw NotAStore{"store format " + std::to_string(version) + ", expected " +
                                 std::to_string(kFormatVersion)};
-            }
+            checkSchema(raw, file_);
 
             // Only now that the file is known to be ours may the header be changed.
             // WAL + synchronous=NORMAL: a commit is one append to the -wal file with no fsync.
@@ -239,9 +286,20 @@ std::map<std::string, StoreValue> Store::open() {
             for (int step; (step = sqlite3_step(rows.get())) != SQLITE_DONE;) {
                 if (step != SQLITE_ROW) fail(raw, step, file_, "read");
                 const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 0));
+                if (!k) {
+                    log_->error("store: " + file_.string() + ": skipped an entry without a key");
+                    continue;
+                }
                 std::string key(k, static_cast<size_t>(sqlite3_column_bytes(rows.get(), 0)));
-                StoreValue v = readRow(rows.get(), key);
-                loaded.emplace(std::move(key), std::move(v));
+                std::string why;
+                std::optional<StoreValue> v = readRow(rows.get(), why);
+                // One bad entry costs only itself: it is left in the file untouched and reads as
+                // absent (its default) until the game writes the key again.
+                if (!v) {
+                    log_->error("store: " + file_.string() + ": skipped entry '" + key + "': " + why);
+                    continue;
+                }
+                loaded.emplace(std::move(key), std::move(*v));
             }
 
             begin_ = prepare(raw, "BEGIN IMMEDIATE", file_);
@@ -251,15 +309,37 @@ std::map<std::string, StoreValue> Store::open() {
                               file_);
             commit_ = prepare(raw, "COMMIT", file_);
             sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, static_cast<int*>(nullptr));
+            // Long enough to ride out another process's checkpoint, short enough for a frame.
+            sqlite3_busy_timeout(raw, 100);
             if (!statFile(file_, fileDev_, fileIno_))
                 throw std::runtime_error("store: cannot find " + file_.string() + " after opening it");
+            if (damage.empty()) {
+                saveLastGood();
+            } else {
+                const std::string what = "store: " + file_.string() + " is not a valid store (" + damage +
+                                         "); moved it to " + aside.string();
+                if (restoring)
+                    log_->error(what + " and restored the last good copy (" + std::to_string(loaded.size()) +
+                                " entries)");
+                else
+                    log_->error(what + (restoreFailed ? ", found the last good copy damaged too" : "") +
+                                " and started empty");
+            }
             return loaded;
         } catch (const NotAStore& bad) {
             closeDb();
-            if (attempt > 0)
+            if (restoring) {
+                // The copy is no better: drop it and start empty.
+                restoring = false;
+                restoreFailed = true;
+                for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_.string() + suffix, ec);
+                continue;
+            }
+            if (!damage.empty())
                 throw std::runtime_error("store: cannot create a store at " + file_.string() + ": " +
                                          bad.reason);
-            const std::filesystem::path aside = freeBadPath(file_);
+            damage = bad.reason;
+            aside = freeBadPath(file_);
             std::filesystem::rename(file_, aside, ec);
             if (ec)
                 throw std::runtime_error("store: " + file_.string() + " is not a valid store (" +
@@ -268,12 +348,56 @@ std::map<std::string, StoreValue> Store::open() {
             // Its journal belongs to the bad file: replaying it into the new one would corrupt it.
             std::filesystem::rename(file_.string() + "-wal", aside.string() + "-wal", ec);
             std::filesystem::remove(file_.string() + "-shm", ec);
-            log_->error("store: " + file_.string() + " is not a valid store (" + bad.reason +
-                        "); moved it to " + aside.string() + " and started empty");
+            const std::filesystem::path good = lastGoodPath();
+            if (std::filesystem::is_regular_file(good, ec)) {
+                std::filesystem::copy_file(good, file_, std::filesystem::copy_options::overwrite_existing, ec);
+                restoring = !ec;
+            }
         } catch (...) {
             closeDb();
             throw;
         }
+    }
+}
+
+// A new (or empty) file: the schema and its marks land in one transaction, so a crash here
+// leaves an empty file that is simply set up again.
+void Store::createSchema(sqlite3* db) {
+    queryText(db, "PRAGMA journal_mode=WAL", file_);
+    exec(db, "BEGIN IMMEDIATE", file_);
+    // Another first launch may have set the file up while this one waited for the lock.
+    if (queryInt(db, "PRAGMA application_id", file_) == 0 &&
+        queryInt(db, "SELECT count(*) FROM sqlite_schema", file_) == 0) {
+        exec(db, kSchema, file_);
+        exec(db, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str(), file_);
+        exec(db, ("PRAGMA user_version=" + std::to_string(kFormatVersion)).c_str(), file_);
+    }
+    exec(db, "COMMIT", file_);
+}
+
+std::filesystem::path Store::lastGoodPath() const { return file_.string() + ".last-good"; }
+
+// A consistent copy of the open store (the -wal included), written aside and then renamed over
+// the previous copy, so a kill at any moment leaves the old copy or the new one.
+void Store::saveLastGood() {
+    const std::filesystem::path good = lastGoodPath();
+    const std::filesystem::path temp = good.string() + ".new";
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(temp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DbPtr copy(raw);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(raw, "main", db_.get(), "main");
+        rc = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(raw);
+        if (backup) sqlite3_backup_finish(backup);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    copy.reset();
+    if (rc == SQLITE_OK) std::filesystem::rename(temp, good, ec);
+    if (rc != SQLITE_OK || ec) {
+        std::filesystem::remove(temp, ec);
+        log_->error("store: cannot keep a last good copy at " + good.string());
     }
 }
 

@@ -43,10 +43,16 @@ public:
     // In memory only, no file: for tests and tools. Commits just drop the queue.
     Store();
     // Opens or creates the file (and its parent folders). A file that is not a valid store is
-    // moved aside to "<file>.bad" (or .bad2, ...) and the store starts empty. Throws
-    // std::runtime_error only if no store can be created at that path at all.
+    // moved aside to "<file>.bad" (or .bad2, ...) and replaced by the last good copy
+    // ("<file>.last-good", taken at every clean open), or else the store starts empty. An entry
+    // that cannot be read back is skipped with an error line; the others load. Throws
+    // std::runtime_error only if no store can be opened or created at that path at all (a
+    // folder, FIFO, dangling link or read-only file in its place, a data folder that is a file).
     // `log` must outlive the store.
     Store(std::filesystem::path file, Log& log);
+    // The same, but where no store can be had at that path the game still runs on an in-memory
+    // store, and the log says once that progress will not be saved and why.
+    static Store openOrInMemory(std::filesystem::path file, Log& log);
     // Commits whatever is still queued.
     ~Store();
     Store(Store&& other) noexcept;
@@ -90,6 +96,9 @@ private:
     bool writeQueued();
     bool fileStillOurs() const;
     std::map<std::string, StoreValue> open();
+    void createSchema(sqlite3* db);
+    std::filesystem::path lastGoodPath() const;
+    void saveLastGood();
     void closeDb();
     void commitFailed(const std::string& why);
 

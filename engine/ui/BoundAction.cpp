@@ -53,8 +53,15 @@ void FieldCodec<BoundAction>::load(const Json& j, BoundAction& v, LoadContext& c
     if (j.contains("arg")) {
         const Json& a = j["arg"];
         if (a.is_boolean()) v.arg = a.get<bool>();
-        else if (a.is_number_integer()) v.arg = a.get<int>();
-        else if (a.is_number()) v.arg = a.get<float>();
+        else if (a.is_number_integer()) {
+            const std::optional<int> n = jsonInt(a);
+            if (!n) ctx.fail("a whole number argument that fits an int", a);
+            v.arg = *n;
+        } else if (a.is_number()) {
+            const std::optional<float> n = jsonFloat(a);
+            if (!n) ctx.fail("a finite number argument", a);
+            v.arg = *n;
+        }
         else if (a.is_string()) v.arg = a.get<std::string>();
         else if (!a.is_null()) ctx.fail("an argument: a number, true/false or a string", a);
     }

@@ -512,5 +512,94 @@ TEST(Store, SurvivesBeingKilledAtAnyMoment) {
     EXPECT_GE(reachedFrames, 30) << "children should commit frames before being killed";
 }
 
+void execSql(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A store the game can read in part keeps every entry that reads back; one it cannot use at all
+// is moved aside and replaced by the last good copy, taken at the last clean open.
+TEST(Store, DamageCostsOnlyWhatIsDamaged) {
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* line;   // the one error line says this
+        int coins;          // "PlayerCoins" after the open
+    } cases[] = {
+        {"an int out of range", "INSERT INTO entries VALUES('big', 'int', 99999999999)", "skipped entry 'big'", 500},
+        {"a row without a type",
+         "DROP TABLE entries; CREATE TABLE entries(key TEXT PRIMARY KEY, type TEXT, value) WITHOUT ROWID;"
+         "INSERT INTO entries VALUES('PlayerCoins', 'int', 500), ('x', NULL, 1)",
+         "skipped entry 'x': it has no type", 500},
+        {"a view that recurses for ever",
+         "DROP TABLE entries; CREATE VIEW entries AS WITH RECURSIVE r(key, type, value) AS "
+         "(SELECT 'a', 'int', 1 UNION ALL SELECT key, type, value + 1 FROM r) SELECT * FROM r",
+         "restored the last good copy (1 entries)", 400},
+        {"a trigger beside the table", "CREATE TRIGGER t AFTER INSERT ON entries BEGIN DELETE FROM entries; END",
+         "restored the last good copy (1 entries)", 400},
+        {"a truncated file", nullptr, "restored the last good copy (1 entries)", 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "p.db";
+        {
+            Log log;
+            Store(file, log).setInt("PlayerCoins", 400);
+        }
+        {
+            Log log;  // a clean open: the last good copy now holds 400 coins
+            Store s(file, log);
+            s.setInt("PlayerCoins", 500);
+            for (int i = 0; i < 50; ++i) s.setString("filler" + std::to_string(i), std::string(300, 'x'));
+        }
+        if (c.sql)
+            execSql(file, c.sql);
+        else
+            fs::resize_file(file, fs::file_size(file) / 2);
+        Log log;
+        Store s(file, log);
+        EXPECT_EQ(s.getInt("PlayerCoins"), c.coins);
+        ASSERT_EQ(errorCount(log), 1) << log.entries().front().text;
+        EXPECT_NE(log.entries().front().text.find(c.line), std::string::npos) << log.entries().front().text;
+        s.setInt("after", 1);
+        s.save();
+        Log again;
+        EXPECT_EQ(Store(file, again).getInt("after"), 1);
+    }
+}
+
+TEST(Store, ADamagedLastGoodCopyStartsEmpty) {
+    TempDir dir;
+    const fs::path file = dir.path() / "p.db";
+    {
+        Log log;
+        Store(file, log).setInt("PlayerCoins", 400);
+    }
+    writeBytes(file, "damaged");
+    writeBytes(file.string() + ".last-good", "damaged too");
+    Log log;
+    Store s(file, log);
+    EXPECT_TRUE(s.entries().empty());
+    ASSERT_EQ(errorCount(log), 1);
+    EXPECT_NE(log.entries().front().text.find("last good copy damaged too and started empty"), std::string::npos)
+        << log.entries().front().text;
+}
+
+TEST(Store, InMemoryWhereNoFileCanBeKept) {
+    TempDir dir;
+    writeBytes(dir.path() / "blocker", "a file where the folder should be");
+    Log log;
+    Store s = Store::openOrInMemory(dir.path() / "blocker" / "p.db", log);
+    s.setInt("PlayerCoins", 3);
+    s.save();
+    EXPECT_EQ(s.getInt("PlayerCoins"), 3);
+    EXPECT_TRUE(s.file().empty());
+    ASSERT_EQ(errorCount(log), 1);
+    EXPECT_NE(log.entries().front().text.find("progress will not be saved"), std::string::npos);
+}
+
 } // namespace
 } // namespace engine

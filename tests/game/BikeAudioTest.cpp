@@ -4,6 +4,7 @@
 #include "kestrelrig/Scripts/BikeAudio.h"
 
 #include <algorithm>
+#include "engine/core/Runtime.h"
 
 using engine::AudioSource;
 

@@ -6,6 +6,7 @@
 #include "kestrelrig/Scripts/keyboardControls.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/core/Runtime.h"
 
 using engine::Vec2;
 

@@ -11,6 +11,7 @@
 #include "engine/core/Json.h"
 
 #include <gtest/gtest.h>
+#include "engine/core/Runtime.h"
 
 namespace {
 

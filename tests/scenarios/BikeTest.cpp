@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include "engine/core/Runtime.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
+#include "engine/core/Runtime.h"
 
 void TouchControlsFade::reflect(engine::TypeBuilder<TouchControlsFade>& t) { t.field("faintAlpha", &TouchControlsFade::faintAlpha); }
 
