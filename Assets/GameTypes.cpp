@@ -1,13 +1,21 @@
 #include "GameTypes.h"
 
+#include "Scripts/AppServicesBootstrap.h"
 #include "Scripts/Bikeinfo.h"
 #include "Scripts/CameraSwitch.h"
 #include "Scripts/Camera_Follow.h"
 #include "Scripts/FixedTouchField.h"
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/GarageModel.h"
 #include "Scripts/Ground.h"
+#include "Scripts/LevelSelect.h"
+#include "Scripts/MainMenu.h"
+#include "Scripts/MenuKeys.h"
+#include "Scripts/ModeSelection.h"
 #include "Scripts/OrbitMovement.h"
+#include "Scripts/SoundManager.h"
+#include "Scripts/SoundSettings.h"
 #include "engine/core/Registry.h"
 #include "kestrelrig/Mobile/Scripts/mobileControls.h"
 #include "kestrelrig/Scripts/BikeAudio.h"
@@ -42,5 +50,13 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<startScript>();
     registry.add<toMainMenu>();
     registry.add<carScript>();
+    registry.add<MainMenu>();
+    registry.add<LevelSelect>();
+    registry.add<ModeSelection>();
+    registry.add<GarageModel>();
+    registry.add<MenuKeys>();
+    registry.add<SoundManager>();
+    registry.add<SoundSettings>();
+    registry.add<AppServicesBootstrap>();
     GameConstant::registerValues(registry);
 }
