@@ -13,7 +13,7 @@ class AppServicesBootstrap : public engine::Component {
     WHEELIE_COMPONENT(AppServicesBootstrap)
 public:
     // The SDK's settings, under the game's data folder.
-    std::string settingsFile = "Settings/services.json";
+    std::string settingsFile = "Settings/AppServices.json";
 
     void onCreate() override;
     void onDestroy() override;
