@@ -1,5 +1,8 @@
 #include "GameTypes.h"
 
+#include "AdEventListener.h"
+#include "AdMediationBootstrap.h"
+
 #include "Scripts/AppServicesBootstrap.h"
 #include "Scripts/Bikeinfo.h"
 #include "Scripts/CameraSwitch.h"
@@ -58,5 +61,7 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<SoundManager>();
     registry.add<SoundSettings>();
     registry.add<AppServicesBootstrap>();
+    registry.add<AdMediationBootstrap>();
+    registry.add<AdEventListener>();
     GameConstant::registerValues(registry);
 }

@@ -267,6 +267,8 @@ def main_menu():
     scene = [
         sound_manager(),
         node("AppServices", [{"type": "AppServicesBootstrap"}]),
+        node("AdMediation Bootstrap", [{"type": "AdMediationBootstrap"}]),
+        node("AdEvents", [{"type": "AdEventListener"}]),
         menu,
         dict(node("MenuCam", [{"type": "Camera", "fields": {"fieldOfView": 40, "clear": "sky"}}, {"type": "AudioListener"}]),
              tag="MainCamera", position=[0, 1.5, -5.6], rotation=[9, 0, 0]),

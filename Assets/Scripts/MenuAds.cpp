@@ -1,10 +1,19 @@
 #include "Scripts/MenuAds.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/services/AdMediationHost.h"
 
 namespace MenuAds {
-// Without an ad SDK in the run there is never an ad to show.
-void interstitialStep(engine::Runtime&) {}
-bool rewardedVideoAvailable(engine::Runtime&) { return false; }
-void showRewardedVideo(engine::Runtime&) {}
+
+void interstitialStep(engine::Runtime& rt) {
+    engine::AdMediation& ads = engine::AdMediationHost::ads(rt);
+    if (ads.isInterstitialReady())
+        ads.showInterstitial();
+    else
+        ads.loadInterstitial();
+}
+
+bool rewardedVideoAvailable(engine::Runtime& rt) { return engine::AdMediationHost::ads(rt).isRewardedVideoAvailable(); }
+void showRewardedVideo(engine::Runtime& rt) { engine::AdMediationHost::ads(rt).showRewardedVideo(); }
+
 } // namespace MenuAds
