@@ -24,8 +24,8 @@ struct AdFixture : ::testing::Test {
 
     AdMediation& ads() { return AdMediationHost::ads(*rt); }
     void SetUp() override {
+        // No scene: nothing of the game asks for advertisements behind the test's back.
         rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
-        rt->loadSceneNow("tolvar_JS");
     }
     void start(AdSettings s) {
         s.initDelaySeconds = 0;

@@ -139,7 +139,7 @@ TEST_F(MenuFixture, SoundOffSilencesEverySceneAndSurvivesARestart) {
     EXPECT_FLOAT_EQ(sm.effects->volume(), 0.0f);
     rt.reset();  // the game is closed
 
-    for (const char* scene : {"MainMenu", "LevelSelection"}) {
+    for (const char* scene : {"MainMenu", "LevelSelection", "GamePlay"}) {
         openWithFile(scene);
         EXPECT_TRUE(rt->audio().paused()) << scene;
         EXPECT_EQ(rt->audio().outputGain(), 0.0f) << scene;
