@@ -10,7 +10,7 @@ import os
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENES = os.path.join(ROOT, "Assets", "Scenes")
 
-LEVEL_BUTTONS = 10  # must not outnumber the ride's level tables
+LEVEL_BUTTONS = 20  # must not outnumber the ride's level tables
 
 # Colours of the menus.
 INK = [0.96, 0.97, 1.0, 1]
@@ -293,14 +293,14 @@ def level_selection():
     buttons = []
     for i in range(LEVEL_BUTTONS):
         r, c = divmod(i, cols)
-        buttons.append(button("Level_%d" % i, str(i + 1), (-360 + 180 * c, 90 - 170 * r), (140, 140),
-                              [ls("Levelindexer", i)], ACCENT if i == 0 else BLUE, 52))
+        buttons.append(button("Level_%d" % i, str(i + 1), (-320 + 160 * c, 165 - 112 * r), (128, 96),
+                              [ls("Levelindexer", i)], ACCENT if i == 0 else BLUE, 40))
     level_list = node("levelSelection", [fill_rect()], [
         label("Title", "SELECT LEVEL", (0, -70), (600, 80), 52, INK, 1, (0.5, 1)),
         label("Hint", "Cover the wheelie distance before the clock runs out", (0, -125), (900, 36), 22, MUTED, 1, (0.5, 1)),
         button("Back", "BACK", (100, -50), (150, 56), [ls("Back_btn")], GREY, 24, (0, 1)),
         coin_bar("CoinBar", "coinsM", (-24, -24), [ls("Coins_Panel")]),
-        node("Levels", [rect((0, -30), (900, 360))], buttons),
+        node("Levels", [rect((0, -50), (800, 440))], buttons),
     ])
     coins = panel_box("Coinspanel", "FREE COINS", (560, 300), [
         node("Offer", [rect((0, 30), (400, 50))], [

@@ -219,12 +219,12 @@ TEST_F(MenuFixture, KeyboardMovesTheHighlightPressesAndGoesBack) {
 TEST_F(MenuFixture, UnlockedLevelsAreInteractableAndAChosenLevelLoadsBehindTheBar) {
     open("LevelSelection", {{"UnlockLevel", 3}, {"firstTime", 1}, {"Bike0", 1}});
     auto& select = component<LevelSelect>("LevelSelection");
-    ASSERT_EQ(select.buttons.size(), 10u);
+    ASSERT_EQ(select.buttons.size(), 20u);
     for (size_t i = 0; i < select.buttons.size(); ++i)
         EXPECT_EQ(select.buttons[i]->getComponent<engine::UiButton>()->interactable, i <= 3) << i;
     int unlockLines = 0;
     for (const auto& e : rt->log().entries()) unlockLines += e.text == "3";
-    EXPECT_EQ(unlockLines, 10);
+    EXPECT_EQ(unlockLines, 20) << "one line per button";
 
     // A locked button does nothing.
     click("Canvas/levelSelection/Levels/Level_4");
