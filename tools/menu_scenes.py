@@ -144,8 +144,8 @@ def buy_button(act):
 
 
 BIKES = [("SportBike", "SPORT", 0.9, 0.75, 0.8, 0.85, 0),
-         ("ChopperBike", "CHOPPER", 0.7, 0.6, 0.45, 0.6, 750),
-         ("MotardBike", "MOTARD", 0.65, 0.9, 0.95, 0.7, 1500)]
+         ("ChopperBike", "CHOPPER", 0.7, 0.6, 0.45, 0.6, 350),
+         ("MotardBike", "MOTARD", 0.65, 0.9, 0.95, 0.7, 500)]
 
 
 def main_menu():
