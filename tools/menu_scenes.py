@@ -105,6 +105,12 @@ def loading_screen(owner_path):
     ], active=False)
 
 
+def slider_fill():
+    """The filled part of a settings slider, with a knob riding on its end."""
+    return node("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1), (0, 0.5)), image(ACCENT, raycast=False)], [
+        node("Knob", [rect((0, 0), (30, 40), (1, 0.5)), image([0.95, 0.95, 1, 1], "button_round", False)])])
+
+
 def sound_manager():
     return node("SoundManager", [
         {"type": "SoundManager", "fields": {
@@ -154,7 +160,7 @@ def main_menu():
         return action(M, "MainMenu", method, arg)
     C = "Canvas"
     main_panel = node("Mainmenu", [fill_rect()], [
-        node("Side", [rect((0, 0), (440, 0), (0, 0), (0, 1), (0, 0.5)), image(PANEL, raycast=False)]),
+        node("Side", [rect((0, 0), (440, 0), (0, 0), (0, 1), (0, 0.5)), image([0.07, 0.09, 0.13, 0.97], raycast=False)]),
         label("Title", "WHEELIE", (220, -110), (400, 90), 72, INK, 1, (0, 1)),
         label("Subtitle", "ride it on one wheel", (220, -170), (400, 40), 24, GOLD, 1, (0, 1)),
         button("Btn_Levels", "LEVELS", (220, 120), (320, 70), [mm("levelSelection")], ACCENT, 30, (0, 0.5)),
@@ -207,12 +213,12 @@ def main_menu():
         node("MusicSlider", [rect((70, 60), (300, 22)), image(BAR_BG),
                              {"type": "UiSlider", "fields": {"minValue": 0, "maxValue": 1, "fillRect": C + "/SettingsPanel/Box/MusicSlider/Fill",
                                                              "onValueChanged": [action(C + "/SettingsPanel", "SoundSettings", "SetMusicVolume")]}}],
-             [node("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1), (0, 0.5)), image(ACCENT, raycast=False)])]),
+             [slider_fill()]),
         label("EffectsCaption", "Effects", (-170, -20), (160, 40), 26, INK, 0),
         node("EffectsSlider", [rect((70, -20), (300, 22)), image(BAR_BG),
                                {"type": "UiSlider", "fields": {"minValue": 0, "maxValue": 1, "fillRect": C + "/SettingsPanel/Box/EffectsSlider/Fill",
                                                                "onValueChanged": [action(C + "/SettingsPanel", "SoundSettings", "SetEffectsVolume")]}}],
-             [node("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1), (0, 0.5)), image(ACCENT, raycast=False)])]),
+             [slider_fill()]),
         button("Close", "DONE", (0, -130), (220, 56),
                [action(C + "/SettingsPanel", "SoundSettings", "Hide"), mm("Setting_to_main")], GREY, 24),
     ])
