@@ -216,6 +216,24 @@ TEST_F(MenuFixture, KeyboardMovesTheHighlightPressesAndGoesBack) {
     EXPECT_TRUE(shown("Canvas/Mainmenu"));
 }
 
+TEST_F(MenuFixture, EscapeInARidePausesAndResumesAndTheArrowsOnlySteer) {
+    open("GamePlay");
+    auto tap = [&](const char* key) {
+        in().setKey(key, true);
+        frames(1);
+        in().setKey(key, false);
+        frames(1);
+    };
+    tap("Left");
+    EXPECT_EQ(component<MenuKeys>("RideKeys").focused(), nullptr);
+    tap("Escape");
+    EXPECT_TRUE(shown("HUD/Pause_Panel"));
+    EXPECT_EQ(rt->time().timeScale, 0);
+    tap("Escape");
+    EXPECT_FALSE(shown("HUD/Pause_Panel"));
+    EXPECT_EQ(rt->time().timeScale, 1);
+}
+
 TEST_F(MenuFixture, UnlockedLevelsAreInteractableAndAChosenLevelLoadsBehindTheBar) {
     open("LevelSelection", {{"UnlockLevel", 3}, {"firstTime", 1}, {"Bike0", 1}});
     auto& select = component<LevelSelect>("LevelSelection");
