@@ -297,7 +297,7 @@ def manager_fields(old):
         "R": p + "SpeedBox/R", "D": p + "SpeedBox/D", "CoinAnimatedpanel": "HUD/Wallet/CoinAnimatedpanel",
         "CoinsArray": [50 + 25 * i for i in range(N_LEVELS)],
         "needle": p + "SpeedBox/needle", "distancetext": p + "distancetext", "Needle_gear": p + "SpeedBox/Needle_gear",
-        "Coins": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/CoinText", "Coin": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/CoinIcon",
+        "Coins": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/CoinText", "Coin": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel",
         "Speed_Show": p + "SpeedBox/Speed_Show", "Pause_Panel": "HUD/Pause_Panel", "GamePlay_panel": "HUD/GamePlay_panel",
         "FirstPoint": "WheelieMarkers/FirstPoint", "SecondPoint": "WheelieMarkers/SecondPoint",
         "ShowDistance": p + "TargetBox/ShowDistance",

@@ -3,6 +3,7 @@
 #include "app/Runner.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
+#include "engine/gui/Gui.h"
 #include "engine/input/Input.h"
 #include "engine/services/AdMediationHost.h"
 #include "engine/services/AdSettings.h"
@@ -128,6 +129,7 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     EXPECT_TRUE(has("InterstitialOnAdOpened"));
     EXPECT_TRUE(has("InterstitialOnAdShowSucceeded"));
     EXPECT_TRUE(has("ImpressionDataReady"));
+    EXPECT_TRUE(rt->gui().hidden());
 
     // A real pointer press and release on the close button.
     const Rect r = rt->findPath("AdMediation/AdOverlay/AdClose")->getComponent<UiRect>()->screenRect();
@@ -140,6 +142,7 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     EXPECT_FALSE(rt->audio().paused());
     EXPECT_EQ(rt->time().timeScale, 1);
     EXPECT_TRUE(has("InterstitialOnAdClosed"));
+    EXPECT_FALSE(rt->gui().hidden());
 }
 
 TEST_F(AdFixture, AudioSwitchedOffStaysOffAfterTheAd) {
