@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
+#include "engine/gui/Gui.h"
 #include "engine/math/Numbers.h"
 #include "engine/services/AdMediationHost.h"
 #include "engine/ui/Canvas.h"
@@ -85,9 +86,11 @@ void installAdOverlay(Runtime& runtime) {
     Ref<UiText> countdownRef(&countdownText);
     Ref<UiText> subRef(&subText);
     AdMediation& ads = host.mediation();
-    ads.setPresenter([overlay, countdownRef, subRef](const AdOverlayView& v) {
+    ads.setPresenter([&runtime, overlay, countdownRef, subRef](const AdOverlayView& v) {
         SceneObject* o = overlay.get();
         if (!o) return;
+        // The dials and other immediate-mode drawing would otherwise show through the ad.
+        runtime.gui().setHidden(v.visible);
         if (o->activeSelf() != v.visible) o->setActive(v.visible);
         if (!v.visible) return;
         if (UiText* t = subRef.get())

@@ -35,11 +35,16 @@ AdMediation& AdMediationHost::mediation() {
 }
 
 void AdMediationHost::onUpdate() { mediation().advance(time().unscaledTime); }
+void AdMediationHost::InitFromSettings() {
+    AdMediation& a = mediation();
+    a.init(a.settings().appKey, {AdUnit::RewardedVideo, AdUnit::Interstitial, AdUnit::Banner});
+}
 void AdMediationHost::CloseAd() { mediation().closeShownAd(); }
 void AdMediationHost::ClickAd() { mediation().clickShownAd(); }
 
 void AdMediationHost::reflect(TypeBuilder<AdMediationHost>& t) {
-    t.method("CloseAd", &AdMediationHost::CloseAd).method("ClickAd", &AdMediationHost::ClickAd);
+    t.method("InitFromSettings", &AdMediationHost::InitFromSettings)
+        .method("CloseAd", &AdMediationHost::CloseAd).method("ClickAd", &AdMediationHost::ClickAd);
 }
 
 void registerServicesTypes(Registry& registry) { registry.add<AdMediationHost>(); }

@@ -23,6 +23,9 @@ public:
     AdMediation& mediation();
 
     void onUpdate() override;
+    // Initialises with the settings' key and every ad unit: scripted runs and screenshots use it
+    // where no bootstrap component does.
+    void InitFromSettings();
     // The overlay's buttons.
     void CloseAd();
     void ClickAd();

@@ -3,6 +3,7 @@
 #include "app/Runner.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
+#include "engine/gui/Gui.h"
 #include "engine/input/Input.h"
 #include "engine/services/AdMediationHost.h"
 #include "engine/services/AdSettings.h"
@@ -84,7 +85,11 @@ TEST_F(AdFixture, SameSeedSameFills) {
             ads().loadInterstitial();
             seconds(0.05f);
             out += ads().isInterstitialReady() ? '1' : '0';
-            if (ads().isInterstitialReady()) ads().showInterstitial(), ads().closeShownAd();
+            if (ads().isInterstitialReady()) {
+                ads().showInterstitial();
+                seconds(0.05f);
+                ads().closeShownAd();
+            }
         }
         return out;
     };
@@ -117,7 +122,7 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     seconds(0.05f);
     ads().setPauseGame(true);
     ads().showInterstitial();
-    seconds(1);
+    seconds(1.1f);
     ASSERT_TRUE(overlay()->activeSelf());
     EXPECT_TRUE(rt->audio().paused());
     EXPECT_EQ(rt->time().timeScale, 0);
@@ -128,6 +133,7 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     EXPECT_TRUE(has("InterstitialOnAdOpened"));
     EXPECT_TRUE(has("InterstitialOnAdShowSucceeded"));
     EXPECT_TRUE(has("ImpressionDataReady"));
+    EXPECT_TRUE(rt->gui().hidden());
 
     // A real pointer press and release on the close button.
     const Rect r = rt->findPath("AdMediation/AdOverlay/AdClose")->getComponent<UiRect>()->screenRect();
@@ -140,6 +146,23 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     EXPECT_FALSE(rt->audio().paused());
     EXPECT_EQ(rt->time().timeScale, 1);
     EXPECT_TRUE(has("InterstitialOnAdClosed"));
+    EXPECT_FALSE(rt->gui().hidden());
+}
+
+TEST_F(AdFixture, AGamePausedRightAfterTheShowCallStaysPausedWhenTheAdCloses) {
+    AdSettings s;
+    s.loadDelaySeconds = 0;
+    start(s);
+    ads().setPauseGame(true);
+    ads().loadInterstitial();
+    seconds(0.05f);
+    ads().showInterstitial();
+    EXPECT_FALSE(ads().showing());  // it opens in the next frame, after the caller's own steps
+    rt->time().timeScale = 0;       // the ride's pause, in the same frame as the show call
+    seconds(0.1f);
+    ASSERT_TRUE(ads().showing());
+    ads().closeShownAd();
+    EXPECT_EQ(rt->time().timeScale, 0);
 }
 
 TEST_F(AdFixture, AudioSwitchedOffStaysOffAfterTheAd) {

@@ -278,3 +278,25 @@ TEST_F(LevelGame, RespawnGoesToTheNearestPointAndWithoutPointsClearsAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LevelGame, RestartReplaysTheLevelAndHomeKeepsTheStoppedTime) {
+    ride(true, 3);
+    gm().Pause();
+    frames(1);
+    gm().Restart();
+    frames(2);
+    EXPECT_EQ(rt->sceneName(), "GamePlay");
+    EXPECT_EQ(gm().level, 3);
+    EXPECT_EQ(rt->time().timeScale, 1);
+    EXPECT_TRUE(gm().timerRunning());
+
+    gm().Pause();
+    gm().Home();
+    frames(1);
+    EXPECT_EQ(rt->sceneName(), "tolvar_MainMenu");  // the start screen until the main menu exists
+    EXPECT_EQ(rt->time().timeScale, 0);
+}
+
+} // namespace
