@@ -192,17 +192,17 @@ def main_menu():
         button("Playbtn", "CHOOSE", (SIDE / 2, 75), (320, 70), [mm("MainMenuReload")], BLUE, 30, (0, 0)),
         button("Selecetd", "CHOSEN", (SIDE / 2, 75), (320, 70), [], ACCENT, 30, (0, 0)),
     ], active=False)
-    offer = lambda name, close: panel_box(name, "FREE COINS", (560, 330), [
-        node("Offer", [rect((0, 40), (400, 50))], [
+    offer = lambda name, close: panel_box(name, "FREE COINS", (560, 390), [
+        node("Offer", [rect((0, 60), (400, 50))], [
             node("CoinIcon", [rect((60, 0), (44, 44), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
             node("Text", [rect((30, 0), (300, 50)), text("+500 for a short video", 26, GOLD)]),
         ]),
-        button("Watch", "WATCH VIDEO", (0, -50), (300, 64), [mm("GetReward1")], GREEN, 26),
-        button("Close", "NO THANKS", (0, -125), (240, 52), [mm(close)], GREY, 22),
+        button("Watch", "WATCH VIDEO", (0, -62), (300, 64), [mm("GetReward1")], GREEN, 26),
+        button("Close", "NO THANKS", (0, -135), (240, 52), [mm(close)], GREY, 22),
     ])
     coins_panel = offer("CoinsPanel", "No_CoinsRequired")
     coins_panel["children"][0]["children"].append(
-        node("Balance", [rect((0, -10), (300, 40))], [
+        node("Balance", [rect((0, 8), (300, 40))], [
             node("CoinIcon", [rect((80, 0), (30, 30), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
             node("coinsS", [rect((20, 0), (150, 40)), text("0", 24, INK, 1)])]))
     purchase_panel = panel_box("Purchase_panel", "NOT ENOUGH COINS", (600, 330), [
