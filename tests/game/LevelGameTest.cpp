@@ -89,6 +89,7 @@ TEST_F(LevelGame, LevelZeroIsWonByShortWheeliesAndTheNextLevelStartsFresh) {
     EXPECT_TRUE(active("Levels/Level_01"));
     EXPECT_FALSE(active("Levels/Level_00"));
     EXPECT_TRUE(active("HUD/GamePlay_panel"));
+    EXPECT_GT(bike().getComponent<engine::AudioSource>()->volume(), 0) << "the next level is not silent";
 }
 
 TEST_F(LevelGame, RunningOutOfTimeFailsAndTheCountdownStaysStopped) {
