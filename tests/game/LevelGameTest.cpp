@@ -273,6 +273,17 @@ TEST_F(LevelGame, RespawnGoesToTheNearestPointAndWithoutPointsClearsAtOnce) {
     frames(8);
     EXPECT_FALSE(gm().Reset);
 
+    // Equal distances keep the earlier point.
+    const engine::Vec3 at = gm().player->transform().position();
+    engine::SceneObject& east = rt->createObject("east");
+    engine::SceneObject& west = rt->createObject("west");
+    east.transform().setPosition(at + engine::Vec3{4, 0, 0});
+    west.transform().setPosition(at - engine::Vec3{4, 0, 0});
+    gm().spawnPoints = {engine::Ref<engine::SceneObject>(&west), engine::Ref<engine::SceneObject>(&east)};
+    gm().SpawnPlayerAtNearestPoint();
+    EXPECT_EQ(gm().nearestPoint.get(), &west);
+    frames(8);
+
     gm().spawnPoints.clear();
     gm().SpawnPlayerAtNearestPoint();
     EXPECT_FALSE(gm().Reset);
