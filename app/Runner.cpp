@@ -1,11 +1,13 @@
 #include "app/Runner.h"
 
 #include "Game.h"
+#include "app/AdOverlay.h"
 #include "app/UsageError.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/core/JsonRead.h"
 #include "engine/gui/Gui.h"
+#include "engine/services/AdMediationHost.h"
 #include "engine/store/Store.h"
 #include "engine/ui/UiSystem.h"
 
@@ -17,8 +19,7 @@ namespace app {
 
 using engine::Json;
 
-// The demonstration start screen until the game's own main menu exists.
-const char* const kFirstScene = "tolvar_MainMenu";
+const char* const kFirstScene = "MainMenu";
 
 std::filesystem::path defaultAssetDir() {
     if (const char* env = std::getenv("WHEELIE_ASSETS"); env && *env) return env;
@@ -40,6 +41,7 @@ std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetD
     auto rt = std::make_unique<engine::Runtime>(s);
     engine::installEngine(*rt);
     installGame(*rt);
+    installAdOverlay(*rt);
     return rt;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/services/AdMediationHost.h"
 #include "engine/store/Store.h"
 #include "engine/tween/TweenSystem.h"
 #include "engine/ui/UiSystem.h"
@@ -35,6 +36,7 @@ void registerEngineTypes(Registry& registry) {
     registerPhysicsTypes(registry);
     registerRenderTypes(registry);
     registerAudioTypes(registry);
+    registerServicesTypes(registry);
 }
 
 void installEngine(Runtime& rt) {

@@ -5,6 +5,7 @@
 namespace engine {
 
 void Log::write(LogLevel level, std::string text) {
+    std::lock_guard lock(mutex_);
     if (echo_) echo(level, text);
     if (entries_.size() >= kMaxEntries) {
         ++dropped_;
@@ -14,11 +15,13 @@ void Log::write(LogLevel level, std::string text) {
 }
 
 void Log::setFrame(int64_t frame) {
+    std::lock_guard lock(mutex_);
     frame_ = frame;
     if (echoRepeats_ > 0 && frame_ > echoFrame_ + kRepeatGapFrames) flushEcho();
 }
 
 void Log::setEcho(bool echo) {
+    std::lock_guard lock(mutex_);
     if (echo && !echo_)
         for (const LogEntry& e : entries_) this->echo(e.level, e.text);
     if (!echo) flushEcho();
@@ -40,6 +43,7 @@ void Log::echo(LogLevel level, const std::string& text) {
 }
 
 void Log::flushEcho() {
+    std::lock_guard lock(mutex_);
     if (echoRepeats_ == 0) return;
     print(echoLevel_, echoText_ + " (\u00d7" + std::to_string(echoRepeats_ + 1) + ")");
     echoRepeats_ = 0;
@@ -54,9 +58,16 @@ void Log::print(LogLevel level, const std::string& text) const {
 }
 
 bool Log::contains(const std::string& text) const {
+    std::lock_guard lock(mutex_);
     for (const LogEntry& e : entries_)
         if (e.text == text) return true;
     return false;
+}
+
+void Log::clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+    dropped_ = 0;
 }
 
 } // namespace engine

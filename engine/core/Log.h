@@ -6,8 +6,13 @@
 // logs one every physics step, and frames without a step fall in between): the first shows at
 // once, the rest are counted, and one line with the count follows when the run of repeats
 // ends. The kept lines are not collapsed.
+//
+// Writing is safe from any thread (a service's completion may log from its worker); entries()
+// is for the main thread once no other thread writes.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,7 +50,7 @@ public:
     // Lines written since the cap was reached are counted, not kept (a crashed bike logs every step).
     int64_t dropped() const { return dropped_; }
     bool contains(const std::string& text) const;
-    void clear() { entries_.clear(); dropped_ = 0; }
+    void clear();
 
     static constexpr size_t kMaxEntries = 20000;
     // A repeat at most this many frames after the last one continues its run on the echo.
@@ -56,7 +61,9 @@ private:
     void print(LogLevel level, const std::string& text) const;
 
     std::vector<LogEntry> entries_;
-    int64_t frame_ = 0;
+    // Recursive: the echo's own steps (a flush inside a write) take it again.
+    mutable std::recursive_mutex mutex_;
+    std::atomic<int64_t> frame_ = 0;
     int64_t dropped_ = 0;
     bool echo_ = false;
     std::function<void(const std::string&)> sink_;

@@ -189,7 +189,7 @@ void Renderer::draw() {
     glDisable(GL_CULL_FACE);
     overlay_->begin(target_->width(), target_->height(), runtime_.time().unscaledDeltaTime);
     overlay_->drawUi(runtime_.system<engine::UiSystem>().drawList());
-    overlay_->drawGui(runtime_.system<engine::Gui>().calls());
+    if (!runtime_.system<engine::Gui>().hidden()) overlay_->drawGui(runtime_.system<engine::Gui>().calls());
     overlay_->end();
     target_->present();
 }

@@ -14,6 +14,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Json.h"
 #include "engine/core/System.h"
+#include "engine/math/Color.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Types.h"
 #include "engine/ui/UiDrawItem.h"
@@ -111,6 +112,7 @@ private:
     bool structureIntact() const;
     void layoutTree(Tree& tree, int width, int height);
     Component* handlerFor(SceneObject* hit) const;
+    Color stateTint(const Tree& t, const Node& n, Color c) const;
     Press* findPress(int pointerId);
     void pointerDown(int pointerId, Vec2 position);
     void pointerDrag(int pointerId, Vec2 position);
