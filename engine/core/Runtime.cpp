@@ -5,6 +5,9 @@
 //   FrameLoop.cpp       one frame, pass by pass (FramePass.h)
 #include "engine/core/Runtime.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
 #include <stdexcept>
 
 namespace engine {
@@ -26,8 +29,10 @@ Runtime::~Runtime() {
 }
 
 void Runtime::missingSystem(const std::type_info& type) const {
-    throw std::logic_error(std::string("this runtime has no system ") + type.name() +
-                           " (engine/Engine.h adds the engine's systems)");
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    throw std::logic_error(std::string("this runtime has no system ") + (name ? name.get() : type.name()) +
+                           " (engine::installEngine in engine/Engine.h adds the engine's systems)");
 }
 
 void Runtime::setScreenSize(int width, int height) {
