@@ -29,6 +29,7 @@
 #include "kestrelrig/Scripts/BikeAudio.h"
 #include "kestrelrig/Scripts/BikeController.h"
 #include "kestrelrig/Scripts/BikeSkid.h"
+#include "kestrelrig/Scripts/BikerAnim.h"
 #include "kestrelrig/Scripts/SkidMarksDestr.h"
 #include "kestrelrig/Scripts/SpeedoMeter.h"
 #include "kestrelrig/Scripts/camSwitcher.h"
@@ -54,6 +55,7 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<Toast>();
     registry.add<BikeAudio>();
     registry.add<BikeSkid>();
+    registry.add<BikerAnim>();
     registry.add<SkidMarksDestr>();
     registry.add<SpeedoMeter>();
     registry.add<camSwitcher>();

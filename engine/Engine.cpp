@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/anim/AnimationSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/Runtime.h"
@@ -25,6 +27,7 @@ void addEngineSystems(Runtime& rt) {
     rt.addSystem<Gui>();
     rt.addSystem<UiSystem>(rt);
     rt.addSystem<PhysicsWorld>(rt);
+    rt.addSystem<AnimationSystem>();
     rt.addSystem<AudioSystem>(rt);
     rt.addSystem<TweenSystem>(rt);
     rt.addSystem<Store>();
@@ -34,6 +37,7 @@ void addEngineSystems(Runtime& rt) {
 void registerEngineTypes(Registry& registry) {
     registerUiTypes(registry);
     registerPhysicsTypes(registry);
+    registerAnimTypes(registry);
     registerRenderTypes(registry);
     registerAudioTypes(registry);
     registerServicesTypes(registry);

@@ -42,6 +42,11 @@ void Collider::setFriction(float friction) {
     changed();
 }
 
+void Collider::setRollingFriction(float rolling) {
+    rollingFriction_ = std::isfinite(rolling) ? std::max(rolling, 0.0f) : 0.0f;
+    changed();
+}
+
 void Collider::setBounciness(float bounciness) {
     bounciness_ = std::clamp(bounciness, 0.0f, 1.0f);
     changed();

@@ -53,6 +53,10 @@ public:
     void setFriction(float friction);
     float bounciness() const { return bounciness_; }  // restitution 0..1
     void setBounciness(float bounciness);
+    // Resistance to rolling and to spinning on the spot (Bullet's rolling friction, a length in
+    // m); round shapes need it to stop rolling.
+    float rollingFriction() const { return rollingFriction_; }
+    void setRollingFriction(float rolling);
 
     // The body this collider moves with, or null for a static collider.
     RigidBody* attachedRigidBody() const { return body_; }
@@ -77,7 +81,9 @@ public:
             .template accessor<float>("friction", [](const T& c) { return c.friction(); },
                                       [](T& c, float v) { c.setFriction(v); })
             .template accessor<float>("bounciness", [](const T& c) { return c.bounciness(); },
-                                      [](T& c, float v) { c.setBounciness(v); });
+                                      [](T& c, float v) { c.setBounciness(v); })
+            .template accessor<float>("rollingFriction", [](const T& c) { return c.rollingFriction(); },
+                                      [](T& c, float v) { c.setRollingFriction(v); });
     }
 
 protected:
@@ -97,6 +103,7 @@ private:
     Vec3 center_{0};
     float friction_ = 0.6f;
     float bounciness_ = 0;
+    float rollingFriction_ = 0;
 
     // Kept by the world while the collider is enabled.
     PhysicsWorld* world_ = nullptr;

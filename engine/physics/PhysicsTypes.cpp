@@ -3,6 +3,8 @@
 #include "engine/core/Registry.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/ConeTwistJoint.h"
+#include "engine/physics/HingeJoint.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWheel.h"
 #include "engine/physics/RigidBody.h"
@@ -18,6 +20,8 @@ void registerPhysicsTypes(Registry& registry) {
     registry.add<CapsuleCollider>();
     registry.add<MeshCollider>();
     registry.add<PhysicsWheel>();
+    registry.add<ConeTwistJoint>();
+    registry.add<HingeJoint>();
 }
 
 } // namespace engine

@@ -2,6 +2,7 @@
 // [SECTION] Registration: bodies, colliders, wheels
 // [SECTION] Building bodies and collider objects
 // [SECTION] The step
+// [SECTION] Joints
 // [SECTION] Triggers
 // [SECTION] Ray casts
 #include "engine/physics/PhysicsWorld.h"
@@ -9,6 +10,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWheel.h"
 #include "engine/physics/RigidBody.h"
@@ -119,6 +121,10 @@ PhysicsWorld::~PhysicsWorld() {
     // Components outlive the world only in unusual teardowns; let go of them quietly.
     btDiscreteDynamicsWorld& w = bullet_->world;
     for (PhysicsWheel* wheel : wheels_) wheel->world_ = nullptr;
+    for (Joint* j : joints_) {
+        dropConstraint(*j);
+        j->world_ = nullptr;
+    }
     for (RigidBody* b : bodies_)
         if (b->body_ && b->body_->isInWorld()) w.removeRigidBody(b->body_.get());
     for (Collider* c : colliders_) {
@@ -199,6 +205,8 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     btRigidBody& rb = *b.body_;
     b.pendingVelocity_ = toVec3(rb.getLinearVelocity());
     b.pendingAngular_ = toVec3(rb.getAngularVelocity());
+    for (Joint* j : joints_)
+        if (j->builtOwn_ == &rb || j->builtOther_ == &rb) dropConstraint(*j);
     if (rb.isInWorld()) w.removeRigidBody(&rb);
     std::erase(bodies_, &b);
     auto it = bodyByObject_.find(&b.object());
@@ -239,7 +247,7 @@ void PhysicsWorld::bodyChanged(RigidBody& b) {
         rb.setInterpolationWorldTransform(rb.getWorldTransform());
     }
     if (b.freezeRotation()) rb.setAngularVelocity(btVector3(0, 0, 0));
-    w.addRigidBody(&rb);
+    addToWorld(b);
 }
 
 void PhysicsWorld::centerChanged(RigidBody& b) {
@@ -470,10 +478,12 @@ void PhysicsWorld::rebuildBody(RigidBody& b) {
     if (!b.children_.empty()) {
         rb.setFriction(b.children_.front()->friction_);
         rb.setRestitution(b.children_.front()->bounciness_);
+        rb.setRollingFriction(b.children_.front()->rollingFriction_);
+        rb.setSpinningFriction(b.children_.front()->rollingFriction_);
     }
     applyBodySettings(b);
     placeBody(b, pose.position, pose.rotation, oldCenter);
-    w.addRigidBody(&rb);
+    addToWorld(b);
     placeAttachedTriggers(b);
 }
 
@@ -492,6 +502,15 @@ void PhysicsWorld::applyBodySettings(RigidBody& b) {
         rb.setMassProps(mass, toBt(inertia));
     }
     rb.setAngularFactor(s.freezeRotation ? 0.0f : 1.0f);
+    // Bullet sweeps a ball of this radius when the body moves more than the threshold in a step.
+    if (s.canSleep) {
+        if (rb.getActivationState() == DISABLE_DEACTIVATION) rb.forceActivationState(ACTIVE_TAG);
+        rb.setSleepingThresholds(0.15f, 0.25f);
+    } else {
+        rb.forceActivationState(DISABLE_DEACTIVATION);
+    }
+    rb.setCcdMotionThreshold(s.continuousRadius > 0 ? s.continuousRadius * 0.5f : 0.0f);
+    rb.setCcdSweptSphereRadius(s.continuousRadius);
     rb.setGravity(s.useGravity && !s.isKinematic ? toBt(settings_.gravity) : btVector3(0, 0, 0));
     rb.updateInertiaTensor();
 }
@@ -509,6 +528,7 @@ void PhysicsWorld::placeBody(RigidBody& b, const Vec3& position, const Quat& rot
 void PhysicsWorld::teleport(RigidBody& b, const Vec3& position, const Quat& rotation) {
     settle();
     btRigidBody& rb = *b.body_;
+    rb.activate(true);
     rb.setCenterOfMassTransform(toBt(position + rotation * b.appliedCenter_, rotation));
     btDiscreteDynamicsWorld& w = bullet_->world;
     if (rb.getBroadphaseHandle()) {
@@ -519,6 +539,50 @@ void PhysicsWorld::teleport(RigidBody& b, const Vec3& position, const Quat& rota
     placeAttachedTriggers(b);
 }
 
+// Bullet's filter groups: a body of layer 0 keeps Bullet's default group and mask; a body of
+// another layer gets a group bit of its own (above Bullet's six) and a mask without the layers
+// it ignores. A body that detects no collisions is in no group: no pair, contact or ray finds it.
+namespace {
+constexpr int kLayers = 21;
+int layerBit(int layer) { return layer == 0 ? btBroadphaseProxy::DefaultFilter : 1 << (layer + 5); }
+} // namespace
+
+void PhysicsWorld::addToWorld(RigidBody& b) {
+    btRigidBody& rb = *b.body_;
+    const int layer = b.object().layer;
+    if (!b.detectCollisions()) {
+        bullet_->world.addRigidBody(&rb, 0, 0);
+    } else if (layer <= 0 || layer >= kLayers) {
+        bullet_->world.addRigidBody(&rb);
+    } else {
+        int mask = btBroadphaseProxy::AllFilter;
+        for (int m = 0; m < kLayers; ++m)
+            if (layerIgnores_[layer] & (1u << m)) mask &= ~layerBit(m);
+        if (b.isKinematic()) mask &= ~btBroadphaseProxy::StaticFilter;
+        bullet_->world.addRigidBody(&rb, layerBit(layer), mask);
+    }
+}
+
+void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
+    if (a < 0 || b < 0 || a >= kLayers || b >= kLayers || layersCollide(a, b) == collide) return;
+    for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+        if (collide) layerIgnores_[x] &= ~(1u << y);
+        else layerIgnores_[x] |= 1u << y;
+    }
+    // Layer 0 keeps Bullet's default filter; the other side's mask carries the rule.
+    for (RigidBody* body : bodies_) {
+        const int layer = body->object().layer;
+        if ((layer != a && layer != b) || !body->body_->isInWorld()) continue;
+        bullet_->world.removeRigidBody(body->body_.get());
+        addToWorld(*body);
+    }
+}
+
+bool PhysicsWorld::layersCollide(int a, int b) const {
+    if (a < 0 || b < 0 || a >= kLayers || b >= kLayers) return true;
+    return !(layerIgnores_[a] & (1u << b));
+}
+
 // ---- [SECTION] The step --------------------------------------------------------------------
 
 void PhysicsWorld::step(float dt) {
@@ -527,6 +591,7 @@ void PhysicsWorld::step(float dt) {
     ++steps_;
     syncColliders();
     syncBodies(dt);
+    syncJoints(dt);
     stepWheels(dt);
     applyDrag(dt);
     bullet_->world.stepSimulation(dt, 0, dt);
@@ -585,6 +650,60 @@ void PhysicsWorld::syncBodies(float dt) {
         }
     }
     placeAttachedTriggers();
+}
+
+// ---- [SECTION] Joints -----------------------------------------------------------------------
+
+void PhysicsWorld::addJoint(Joint& j) {
+    if (j.world_) return;
+    j.world_ = this;
+    joints_.push_back(&j);
+}
+
+void PhysicsWorld::removeJoint(Joint& j) {
+    if (j.world_ != this) return;
+    dropConstraint(j);
+    std::erase(joints_, &j);
+    j.world_ = nullptr;
+}
+
+void PhysicsWorld::dropConstraint(Joint& j) {
+    if (!j.constraint_) return;
+    bullet_->world.removeConstraint(j.constraint_.get());
+    j.constraint_.reset();
+    j.builtOwn_ = j.builtOther_ = nullptr;
+}
+
+// Constraints hold their frames in the bodies' centre-of-mass spaces, so a body rebuilt around
+// another centre (or a side that came or went) gets its constraint built again.
+void PhysicsWorld::syncJoints(float dt) {
+    for (Joint* j : joints_) {
+        RigidBody* own = j->ownBody();
+        RigidBody* other = j->connectedBody.get();
+        const bool ready = own && own->isSimulated() && !own->isKinematic() && (!other || other->isSimulated());
+        if (!ready) {
+            dropConstraint(*j);
+            continue;
+        }
+        btRigidBody* otherRb = other ? other->body_.get() : &btTypedConstraint::getFixedBody();
+        const Vec3 otherCenter = other ? other->appliedCenter_ : Vec3(0);
+        if (j->constraint_ && (j->builtOwn_ != own->body_.get() || j->builtOther_ != otherRb ||
+                               j->builtOwnCenter_ != own->appliedCenter_ || j->builtOtherCenter_ != otherCenter))
+            dropConstraint(*j);
+        if (!j->constraint_) {
+            JointFrame ownFrame = j->ownFrame();
+            ownFrame.position -= own->appliedCenter_;
+            JointFrame otherFrame = j->connectedFrame_;
+            otherFrame.position -= otherCenter;
+            j->constraint_ = j->makeConstraint(*own->body_, *otherRb, ownFrame, otherFrame);
+            bullet_->world.addConstraint(j->constraint_.get(), !j->enableCollision);
+            j->builtOwn_ = own->body_.get();
+            j->builtOther_ = otherRb;
+            j->builtOwnCenter_ = own->appliedCenter_;
+            j->builtOtherCenter_ = otherCenter;
+        }
+        j->beforeStep(dt);
+    }
 }
 
 void PhysicsWorld::stepWheels(float dt) {
@@ -843,9 +962,16 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     ClosestRay(const btVector3& from, const btVector3& to, const btCollisionObject* skip)
         : ClosestRayResultCallback(from, to), ignore(skip) {}
     const btCollisionObject* ignore;
+    int ignoreGroup = 0, ignoreMask = 0;  // the ignored body's filter, when it has a layer's own
     int childIndex = -1;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        if (proxy->m_clientObject == ignore) return false;
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == ignore) return false;
+        // Bodies of layers that the ignored body's layer ignores are passed through too (a
+        // wheel's ray and a rider thrown off that bike).
+        if (ignoreGroup != 0 &&
+            (!(proxy->m_collisionFilterGroup & ignoreMask) || !(ignoreGroup & proxy->m_collisionFilterMask)))
+            return false;
         return ClosestRayResultCallback::needsCollision(proxy);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
@@ -868,6 +994,10 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     const Vec3 d = direction / length;
     const btVector3 from = toBt(origin), to = toBt(origin + d * reach);
     ClosestRay ray(from, to, ignore && ignore->body_ ? ignore->body_.get() : nullptr);
+    if (ray.ignore && ray.ignore->getBroadphaseHandle() && ignore->object().layer > 0) {
+        ray.ignoreGroup = ray.ignore->getBroadphaseHandle()->m_collisionFilterGroup;
+        ray.ignoreMask = ray.ignore->getBroadphaseHandle()->m_collisionFilterMask;
+    }
     // GJK lands on the surface; the default sub-simplex cast can stop a few millimetres short,
     // which a wheel would read as compression.
     ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;

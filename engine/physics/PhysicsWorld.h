@@ -4,6 +4,7 @@
 // onPhysicsStep. A step:
 //   1. follows the scene: colliders that moved, changed or changed body; bodies whose Transform
 //      was moved (teleport) and kinematic bodies (their new targets);
+//   1b. joints: constraints built (or rebuilt) for bodies now simulated, spring torques;
 //   2. wheels: ray casts, suspension, tyre solve, forces (PhysicsWheel.h);
 //   3. drag, then one Bullet step of dt (one substep, no interpolation inside Bullet);
 //   4. writes the bodies' poses to their Transforms;
@@ -26,6 +27,7 @@ class btDiscreteDynamicsWorld;
 namespace engine {
 
 class Collider;
+class Joint;
 class PhysicsWheel;
 class RigidBody;
 class Runtime;
@@ -49,9 +51,16 @@ public:
     // Wheel forces, one world step of `dt` seconds, then trigger events.
     void step(float dt);
 
-    // The closest non-trigger collider along the ray, optionally ignoring one body's colliders.
+    // The closest non-trigger collider along the ray, optionally ignoring one body's colliders
+    // and the bodies that ignore collisions with it.
     bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
                  const RigidBody* ignore = nullptr) const;
+
+    // Bodies on objects of layers `a` and `b` (the objects' `layer`, 0 to 20) touch each other
+    // or not; ray casts that ignore a body of a layer also pass through the layers it ignores.
+    // Every layer collides with every layer until told otherwise.
+    void setLayerCollision(int a, int b, bool collide);
+    bool layersCollide(int a, int b) const;
 
     const PhysicsWorldSettings& settings() const { return settings_; }
     int64_t stepCount() const { return steps_; }
@@ -76,12 +85,16 @@ public:
     // marks its body, so an object with N colliders is built once instead of N times; every
     // entry point that reads or changes bodies settles first.
     void settle();
+    void addJoint(Joint& joint);
+    void removeJoint(Joint& joint);
+    void dropConstraint(Joint& joint);  // rebuilt in the next step
 
 private:
     struct Bullet;
 
     void syncColliders();
     void syncBodies(float dt);
+    void syncJoints(float dt);
     void stepWheels(float dt);
     int solverIndex(RigidBody& body, float dt);
     void applyDrag(float dt);
@@ -91,6 +104,7 @@ private:
 
     void rebuildBody(RigidBody& body);
     void deferRebuild(RigidBody& body);
+    void addToWorld(RigidBody& body);
     void placeBody(RigidBody& body, const Vec3& position, const Quat& rotation, const Vec3& oldCenter);
     void applyBodySettings(RigidBody& body);
     void attach(Collider& collider, RigidBody* body);
@@ -110,6 +124,8 @@ private:
     // when the body's object is being destroyed with its colliders they never need one.
     std::unordered_set<Collider*> pendingAttach_;
     std::vector<PhysicsWheel*> wheels_;
+    std::vector<Joint*> joints_;            // registration order
+    uint32_t layerIgnores_[21] = {};        // per layer: bit m set when it ignores layer m
     std::unordered_map<const SceneObject*, RigidBody*> bodyByObject_;
     std::vector<SolverBody> solverBodies_;  // scratch of the wheel solve
     TriggerTracker triggers_;

@@ -96,8 +96,10 @@ Vec3 RigidBody::velocity() const {
 
 void RigidBody::setVelocity(const Vec3& v) {
     if (settings_.isKinematic) return;
-    if (body_)
+    if (body_) {
+        if (settings_.canSleep) body_->activate(true);
         body_->setLinearVelocity(toBt(v));
+    }
     else
         pendingVelocity_ = v;
 }
@@ -106,8 +108,10 @@ Vec3 RigidBody::angularVelocity() const { return body_ ? toVec3(body_->getAngula
 
 void RigidBody::setAngularVelocity(const Vec3& w) {
     if (settings_.isKinematic || settings_.freezeRotation) return;
-    if (body_)
+    if (body_) {
+        if (settings_.canSleep) body_->activate(true);
         body_->setAngularVelocity(toBt(w));
+    }
     else
         pendingAngular_ = w;
 }
@@ -125,17 +129,24 @@ Vec3 RigidBody::pointVelocity(const Vec3& worldPoint) const {
 }
 
 void RigidBody::addForce(const Vec3& force) {
-    if (body_ && !settings_.isKinematic) body_->applyCentralForce(toBt(force));
+    if (body_ && !settings_.isKinematic) {
+        if (settings_.canSleep) body_->activate(true);
+        body_->applyCentralForce(toBt(force));
+    }
 }
 
 void RigidBody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint) {
     if (world_) world_->settle();
+    if (body_ && !settings_.isKinematic && settings_.canSleep) body_->activate(true);
     if (body_ && !settings_.isKinematic)
         body_->applyForce(toBt(force), toBt(worldPoint) - body_->getCenterOfMassPosition());
 }
 
 void RigidBody::addTorque(const Vec3& torque) {
-    if (body_ && !settings_.isKinematic) body_->applyTorque(toBt(torque));
+    if (body_ && !settings_.isKinematic) {
+        if (settings_.canSleep) body_->activate(true);
+        body_->applyTorque(toBt(torque));
+    }
 }
 
 BodyPose RigidBody::displayPose(float alpha) const {
@@ -160,6 +171,25 @@ void RigidBody::restoreState(const RigidBodyState& state) {
         pendingVelocity_ = state.velocity;
         pendingAngular_ = settings_.freezeRotation ? Vec3(0) : state.angularVelocity;
     }
+}
+
+void RigidBody::setCanSleep(bool canSleep) {
+    if (settings_.canSleep == canSleep) return;
+    settings_.canSleep = canSleep;
+    if (world_) world_->bodyChanged(*this);
+}
+
+bool RigidBody::isSleeping() const { return body_ && body_->getActivationState() == ISLAND_SLEEPING; }
+
+void RigidBody::setContinuousRadius(float metres) {
+    settings_.continuousRadius = std::isfinite(metres) ? std::max(metres, 0.0f) : 0.0f;
+    if (world_) world_->bodyChanged(*this);
+}
+
+void RigidBody::setDetectCollisions(bool detect) {
+    if (settings_.detectCollisions == detect) return;
+    settings_.detectCollisions = detect;
+    if (world_) world_->bodyChanged(*this);
 }
 
 void RigidBody::onEnable() { runtime().system<engine::PhysicsWorld>().addBody(*this); }
@@ -194,6 +224,12 @@ void RigidBody::reflect(TypeBuilder<RigidBody>& t) {
                         [](B& b, bool v) { b.setInterpolate(v); })
         .accessor<bool>("freezeRotation", [](const B& b) { return b.freezeRotation(); },
                         [](B& b, bool v) { b.setFreezeRotation(v); })
+        .accessor<bool>("canSleep", [](const B& b) { return b.canSleep(); }, [](B& b, bool v) { b.setCanSleep(v); })
+        .property("isSleeping", [](const B& b) { return b.isSleeping(); })
+        .accessor<float>("continuousRadius", [](const B& b) { return b.continuousRadius(); },
+                         [](B& b, float v) { b.setContinuousRadius(v); })
+        .accessor<bool>("detectCollisions", [](const B& b) { return b.detectCollisions(); },
+                        [](B& b, bool v) { b.setDetectCollisions(v); })
         // null: worked out from the colliders.
         .accessor<std::optional<Vec3>>(
             "centerOfMass", [](const B& b) { return b.settings().centerOfMass; },

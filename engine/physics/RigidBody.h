@@ -34,6 +34,9 @@ struct RigidBodySettings {
     bool isKinematic = false;
     bool interpolate = false;            // displayPose() blends the last two steps
     bool freezeRotation = false;         // forces and contacts do not turn the body
+    bool canSleep = false;               // at rest for 2 s (under 0.15 m/s and 0.25 rad/s) it stops until touched
+    float continuousRadius = 0;          // m; > 0: swept as a ball this size each step so it cannot tunnel
+    bool detectCollisions = true;        // false: touches nothing and ray casts pass (joints still hold)
     std::optional<Vec3> centerOfMass;    // m, body axes, from the object's origin; empty: from the colliders
     std::optional<Vec3> inertiaTensor;   // kg·m², diagonal in body axes; empty: from the colliders
 };
@@ -73,6 +76,14 @@ public:
     void setInterpolate(bool interpolate) { settings_.interpolate = interpolate; }
     bool freezeRotation() const { return settings_.freezeRotation; }
     void setFreezeRotation(bool freeze);
+    bool canSleep() const { return settings_.canSleep; }
+    void setCanSleep(bool canSleep);
+    // Asleep: stopped by the world until something touches or moves it.
+    bool isSleeping() const;
+    float continuousRadius() const { return settings_.continuousRadius; }
+    void setContinuousRadius(float metres);
+    bool detectCollisions() const { return settings_.detectCollisions; }
+    void setDetectCollisions(bool detect);
     // The centre of mass in use (m, body axes from the object's origin).
     Vec3 centerOfMass() const;
     void setCenterOfMass(const Vec3& local);

@@ -276,8 +276,9 @@ TEST_F(Screenshot, RideShowsTheTrackTheBikeAndTheDials) {
     const auto dial = img.mean(1088 + 64, 576 + 64, 20);
     EXPECT_GT(distance(dial, sky), 100);
     EXPECT_LT(dial[0] + dial[1] + dial[2], 200) << "dial face";
-    // The bike sits in the middle of the lower half, darker and redder than the road around it.
-    const auto bike = img.mean(640, 470, 12);
+    // The bike and its rider sit in the middle of the lower half: the rider's red jacket stands
+    // out from the road around it.
+    const auto bike = img.mean(622, 428, 6);
     const auto road = img.mean(420, 600, 6);
     EXPECT_GT(distance(bike, road), 40);
 }

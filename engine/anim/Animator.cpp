@@ -1,0 +1,312 @@
+#include "engine/anim/Animator.h"
+
+#include "engine/anim/TwoBoneIk.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneError.h"
+#include "engine/core/SceneObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+void FieldCodec<AnimatorControllerRef>::load(const Json& j, AnimatorControllerRef& v, LoadContext& ctx) {
+    if (j.is_null()) {
+        v = {};
+        return;
+    }
+    if (!j.is_string()) ctx.fail("the name of a controller file in Animations/", j);
+    const std::string name = j.get<std::string>();
+    if (name.empty() || name.find("..") != std::string::npos || name.find('/') != std::string::npos)
+        ctx.fail("the name of a controller file in Animations/", j);
+    try {
+        v = {name, std::make_shared<const AnimatorController>(loadController(ctx.assetDir(), name))};
+    } catch (const SceneError& e) {
+        ctx.failMessage(std::string("the animator controller cannot be used: ") + e.what());
+    }
+}
+
+void Animator::reflect(TypeBuilder<Animator>& t) {
+    t.field("controller", &Animator::controller).field("speed", &Animator::speed);
+}
+
+void Animator::onEnable() {
+    if (controller.data != data_) setController(controller.data);
+}
+
+void Animator::setController(std::shared_ptr<const AnimatorController> c) {
+    data_ = std::move(c);
+    controller.data = data_;
+    params_.assign(data_ ? data_->parameters.size() : 0, 0.0f);
+    weights_.clear();
+    if (data_)
+        for (const AnimatorLayer& l : data_->layers) weights_.push_back(l.weight);
+    if (!weights_.empty()) weights_[0] = 1;
+    bound_ = false;
+    time_ = 0;
+}
+
+void Animator::SetFloat(std::string_view name, float value) {
+    if (!data_) return;
+    const int i = data_->parameter(name);
+    if (i >= 0) params_[i] = value;
+}
+
+float Animator::GetFloat(std::string_view name) const {
+    if (!data_) return 0;
+    const int i = data_->parameter(name);
+    return i >= 0 ? params_[i] : 0.0f;
+}
+
+void Animator::SetLayerWeight(int layer, float weight) {
+    if (layer <= 0 || layer >= layerCount() || !std::isfinite(weight)) return;
+    weights_[layer] = std::clamp(weight, 0.0f, 1.0f);
+}
+
+float Animator::GetLayerWeight(int layer) const {
+    return layer >= 0 && layer < layerCount() ? weights_[layer] : 0.0f;
+}
+
+void Animator::SetIKPositionWeight(AvatarIKGoal g, float w) { goals_[static_cast<int>(g)].positionWeight = std::clamp(w, 0.0f, 1.0f); }
+void Animator::SetIKRotationWeight(AvatarIKGoal g, float w) { goals_[static_cast<int>(g)].rotationWeight = std::clamp(w, 0.0f, 1.0f); }
+void Animator::SetIKPosition(AvatarIKGoal g, const Vec3& p) { goals_[static_cast<int>(g)].position = p; }
+void Animator::SetIKRotation(AvatarIKGoal g, const Quat& q) { goals_[static_cast<int>(g)].rotation = q; }
+void Animator::SetLookAtPosition(const Vec3& p) { lookAt_ = p; }
+void Animator::SetLookAtWeight(float w) { lookAtWeight_ = std::clamp(w, 0.0f, 1.0f); }
+
+SceneObject* Animator::bone(std::string_view path) const {
+    if (!data_) return nullptr;
+    for (size_t i = 0; i < data_->bones.size(); ++i)
+        if (data_->bones[i] == path) return i < bones_.size() ? bones_[i].get() : object().transform().find(path);
+    return nullptr;
+}
+
+// The model's pose when the animator first plays is its bind pose: bones a clip leaves out keep it.
+void Animator::bind() {
+    const size_t n = data_->bones.size();
+    bones_.assign(n, {});
+    bindRotation_.assign(n, identityQuat());
+    bindPosition_.assign(n, Vec3(0));
+    for (size_t i = 0; i < n; ++i) {
+        SceneObject* o = object().transform().find(data_->bones[i]);
+        if (!o) {
+            if (!warned_) log().info("Animator on " + object().path() + ": no bone \"" + data_->bones[i] + "\"");
+            warned_ = true;
+            continue;
+        }
+        bones_[i] = Ref<SceneObject>(o, o->lifeToken());
+        bindRotation_[i] = o->transform().localRotation();
+        bindPosition_[i] = o->transform().localPosition();
+    }
+    poseRotation_ = layerRotation_ = bindRotation_;
+    posePosition_ = layerPosition_ = bindPosition_;
+    bound_ = true;
+}
+
+namespace {
+
+// Weights of a cross blend's points: along each axis the two points around the value share it
+// linearly (the end points hold beyond the ends); the middle takes what the axes leave.
+void crossWeights(const AnimatorLayer& l, float x, float y, std::vector<float>& w) {
+    w.assign(l.points.size(), 0.0f);
+    if (l.points.size() == 1) {
+        w[0] = 1;
+        return;
+    }
+    int middle = 0;
+    auto axis = [&](bool isX, float v) {
+        // The nearest points on this side of the middle, below and above |v|.
+        int lo = -1, hi = -1;
+        for (size_t i = 0; i < l.points.size(); ++i) {
+            const BlendPoint& p = l.points[i];
+            const float a = isX ? p.x : p.y, other = isX ? p.y : p.x;
+            if (a == 0 && other == 0) middle = static_cast<int>(i);
+            if (a == 0 || other != 0 || (a > 0) != (v > 0)) continue;
+            const float d = std::abs(a);
+            if (d <= std::abs(v) && (lo < 0 || d > std::abs(isX ? l.points[lo].x : l.points[lo].y))) lo = static_cast<int>(i);
+            if (d > std::abs(v) && (hi < 0 || d < std::abs(isX ? l.points[hi].x : l.points[hi].y))) hi = static_cast<int>(i);
+        }
+        if (v == 0) return;
+        const float av = std::abs(v);
+        const float loAt = lo < 0 ? 0.0f : std::abs(isX ? l.points[lo].x : l.points[lo].y);
+        if (hi < 0) {  // beyond the last point (or no point on this side): the last one holds
+            if (lo >= 0) w[lo] += 1;
+            else w[middle] += 0;  // nothing on this side: the middle keeps it
+            return;
+        }
+        const float hiAt = std::abs(isX ? l.points[hi].x : l.points[hi].y);
+        const float f = (av - loAt) / (hiAt - loAt);
+        w[hi] += f;
+        if (lo >= 0) w[lo] += 1 - f;
+    };
+    if (l.xParam >= 0) axis(true, x);
+    if (l.yParam >= 0) axis(false, y);
+    float side = 0;
+    for (size_t i = 0; i < w.size(); ++i)
+        if (static_cast<int>(i) != middle) side += w[i];
+    if (side > 1) {
+        for (float& v : w) v /= side;
+        w[middle] = 0;
+    } else {
+        w[middle] = 1 - side;
+    }
+}
+
+float clipTime(const AnimationClip& c, double t) {
+    if (c.loop) return static_cast<float>(std::fmod(t, static_cast<double>(c.length)));
+    return static_cast<float>(std::min(t, static_cast<double>(c.length)));
+}
+
+} // namespace
+
+// The layer's pose into layerRotation_ / layerPosition_: the weighted sum of its points' clips,
+// bones without a track taking the bind pose. Quaternions are summed on one hemisphere and
+// normalised (a weighted average that is exact for two poses and close for nearby ones).
+void Animator::sampleLayer(const AnimatorLayer& l) {
+    const float x = l.xParam >= 0 ? params_[l.xParam] : 0.0f;
+    const float y = l.yParam >= 0 ? params_[l.yParam] : 0.0f;
+    crossWeights(l, x, y, pointWeights_);
+    const size_t n = bones_.size();
+    for (size_t b = 0; b < n; ++b) {
+        if (!l.mask.empty() && !l.mask[b]) continue;
+        Quat sum(0, 0, 0, 0);
+        Vec3 pos(0);
+        for (size_t p = 0; p < l.points.size(); ++p) {
+            const float w = pointWeights_[p];
+            if (w <= 0) continue;
+            const AnimationClip& clip = data_->clips[l.points[p].clip];
+            const int ti = clip.trackOfBone[b];
+            Quat q = bindRotation_[b];
+            Vec3 v = bindPosition_[b];
+            if (ti >= 0) {
+                const float t = clipTime(clip, time_);
+                sampleRotation(clip.tracks[ti], t, q);
+                samplePosition(clip.tracks[ti], t, v);
+            }
+            if (glm::dot(sum, q) < 0) q = -q;
+            sum += w * q;
+            pos += w * v;
+        }
+        const float len = glm::length(sum);
+        layerRotation_[b] = len > 1e-6f ? sum / len : bindRotation_[b];
+        layerPosition_[b] = pos;
+    }
+}
+
+void Animator::evaluate(float dt) {
+    if (!data_) return;
+    if (!bound_) bind();
+    if (std::isfinite(dt) && std::isfinite(speed)) time_ += static_cast<double>(dt) * speed;
+    const size_t n = bones_.size();
+    for (size_t li = 0; li < data_->layers.size(); ++li) {
+        const AnimatorLayer& l = data_->layers[li];
+        const float w = li == 0 ? 1.0f : weights_[li];
+        if (w <= 0) continue;
+        sampleLayer(l);
+        for (size_t b = 0; b < n; ++b) {
+            if (!l.mask.empty() && !l.mask[b]) continue;
+            if (li == 0 || w >= 1) {
+                poseRotation_[b] = layerRotation_[b];
+                posePosition_[b] = layerPosition_[b];
+            } else {
+                poseRotation_[b] = glm::slerp(poseRotation_[b], layerRotation_[b], w);
+                posePosition_[b] = glm::mix(posePosition_[b], layerPosition_[b], w);
+            }
+        }
+    }
+    for (size_t b = 0; b < n; ++b)
+        if (SceneObject* o = bones_[b].get()) {
+            o->transform().setLocalRotation(poseRotation_[b]);
+            o->transform().setLocalPosition(posePosition_[b]);
+        }
+}
+
+void Animator::runIkPasses() {
+    if (!data_ || !bound_) return;
+    for (size_t li = 0; li < data_->layers.size(); ++li) {
+        if (!data_->layers[li].ikPass) continue;
+        goals_[0] = goals_[1] = Goal{};
+        lookAtWeight_ = 0;
+        object().forEachComponent([&](Component& c) {
+            if (c.isLive() && c.started()) c.onIk(static_cast<int>(li));
+        });
+        applyIk();
+    }
+}
+
+// A goal beyond the straight arm is met as a person would, by bringing the shoulder forward:
+// the upper arm's parent (the collarbone) turns towards the goal, at most 30°, just enough.
+bool Animator::reachWithShoulder(Transform& upper, const BoneChain& chain, const Vec3& goal) {
+    SceneObject* clavicle = upper.parent();
+    if (!clavicle || clavicle == &object()) return false;
+    const float reach = 0.995f * (glm::distance(chain.position[0], chain.position[1]) +
+                                  glm::distance(chain.position[1], chain.position[2]));
+    if (glm::distance(chain.position[0], goal) <= reach) return false;
+    Transform& c = clavicle->transform();
+    const Vec3 pivot = c.position();
+    const Vec3 from = chain.position[0] - pivot, to = goal - pivot;
+    const Vec3 axis = glm::cross(from, to);
+    if (glm::length(axis) < 1e-8f) return false;
+    const Vec3 n = glm::normalize(axis);
+    const float most = std::min(glm::radians(30.0f), std::acos(std::clamp(glm::dot(glm::normalize(from), glm::normalize(to)), -1.0f, 1.0f)));
+    float angle = most;
+    for (int i = 1; i <= 8; ++i) {  // the smallest of eight steps that is enough
+        const float a = most * static_cast<float>(i) / 8;
+        if (glm::distance(pivot + glm::angleAxis(a, n) * from, goal) <= reach) {
+            angle = a;
+            break;
+        }
+    }
+    c.setRotation(glm::normalize(glm::angleAxis(angle, n) * c.rotation()));
+    return true;
+}
+
+void Animator::applyIk() {
+    const IkRig& rig = data_->ik;
+    // The head first: the arms hang from the chest, which the look-at leaves alone.
+    if (lookAtWeight_ > 0 && rig.head >= 0)
+        if (SceneObject* head = bones_[rig.head].get()) {
+            Transform& t = head->transform();
+            const Quat now = t.rotation();
+            // At most 60° either way, as a neck would.
+            Quat aim = aimRotation(now, now * kForward, t.position(), lookAt_);
+            const float angle = glm::angle(aim * glm::inverse(now));
+            const float limit = glm::radians(60.0f);
+            float w = lookAtWeight_;
+            if (angle > limit) w *= limit / angle;
+            t.setRotation(glm::slerp(now, aim, w));
+        }
+    const int* chains[2] = {rig.leftHand, rig.rightHand};
+    for (int g = 0; g < 2; ++g) {
+        const Goal& goal = goals_[g];
+        if (chains[g][0] < 0 || (goal.positionWeight <= 0 && goal.rotationWeight <= 0)) continue;
+        Transform* t[3];
+        bool ok = true;
+        for (int i = 0; i < 3; ++i) {
+            SceneObject* o = bones_[chains[g][i]].get();
+            ok = ok && o;
+            t[i] = o ? &o->transform() : nullptr;
+        }
+        if (!ok) continue;
+        BoneChain chain;
+        for (int i = 0; i < 3; ++i) {
+            chain.position[i] = t[i]->position();
+            chain.rotation[i] = t[i]->rotation();
+        }
+        const Vec3 target = glm::mix(chain.position[2], goal.position, goal.positionWeight);
+        if (goal.positionWeight > 0 && reachWithShoulder(*t[0], chain, target)) {
+            for (int i = 0; i < 3; ++i) {
+                chain.position[i] = t[i]->position();
+                chain.rotation[i] = t[i]->rotation();
+            }
+        }
+        if (goal.positionWeight > 0) {
+            solveTwoBone(chain, target);
+            t[0]->setRotation(chain.rotation[0]);
+            t[1]->setRotation(chain.rotation[1]);
+        }
+        t[2]->setRotation(glm::slerp(chain.rotation[2], goal.rotation, goal.rotationWeight));
+    }
+}
+
+} // namespace engine
