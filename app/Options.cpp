@@ -23,6 +23,9 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     cli.add_option("--trace", o.trace, "CSV file of the watched values, one row per frame");
     cli.add_option("--report", o.report, "JSON report written at the end of the run");
     cli.add_option("--screenshot", o.screenshot, "PNG of the last frame (windowed runs)");
+    cli.add_option("--record", o.record, "write a replay of this run (its input, frame times, scene, selections and store)");
+    cli.add_option("--replay", o.replay, "play a replay written by --record instead of live input (windowed or headless)")
+        ->check(CLI::ExistingFile);
     cli.add_option("--width", o.width, "screen width in pixels")->check(CLI::Range(64, 16384));
     cli.add_option("--height", o.height, "screen height in pixels")->check(CLI::Range(64, 16384));
     bool noVsync = false;

@@ -21,6 +21,8 @@ struct Options {
     std::filesystem::path trace;           // CSV
     std::filesystem::path report;          // JSON
     std::filesystem::path screenshot;      // PNG of the last frame (windowed)
+    std::filesystem::path record;          // replay written at the end of the run
+    std::filesystem::path replay;          // replay played instead of live input
     int width = 1280;
     int height = 720;
     bool vsync = true;

@@ -6,6 +6,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/EngineTypes.h"
 #include "engine/gui/Gui.h"
+#include "engine/input/Input.h"
 #include "engine/store/Store.h"
 
 #include <cstdio>
@@ -96,11 +97,15 @@ Run::Run(const Options& options) : options_(options) {
     const std::filesystem::path assets = options.assetDir.empty() ? defaultAssetDir() : options.assetDir;
     if (!std::filesystem::is_directory(assets / "Scenes"))
         throw UsageError("the game's data folder " + assets.string() + " has no Scenes/ (use --assets)");
+    const std::filesystem::path dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    if (!options.replay.empty()) {
+        startReplay(assets);
+        return;
+    }
     runtime_ = makeRuntime(assets, options.width, options.height, options.headless);
     engine::Runtime& rt = *runtime_;
     rt.log().setEcho(!options.quiet && !options.headless);
 
-    const std::filesystem::path dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     try {
         rt.setStore(engine::Store(dataDir / "progress.db", rt.log()));
     } catch (const std::exception& e) {
@@ -122,6 +127,8 @@ Run::Run(const Options& options) : options_(options) {
         }
     }
     if (!options.inputScript.empty()) script_ = InputScript::load(options.inputScript);
+    // Windowed rides are always kept as the last ride's replay.
+    if (!options.record.empty() || !options.headless) startRecording(assets, dataDir);
 
     try {
         rt.loadSceneNow(options.scene.empty() ? kFirstScene : options.scene);
@@ -136,7 +143,106 @@ Run::Run(const Options& options) : options_(options) {
         for (const Watch& w : watches_) trace_ << "," << csvCell(Json(w.path()));
         trace_ << "\n";
     }
-    rt.setBeforePoll([this](engine::Runtime& r) { script_.apply(r.time().frameCount, r); });
+    rt.setBeforePoll([this](engine::Runtime& r) { feedFrame(r); });
+}
+
+void Run::startReplay(const std::filesystem::path& assets) {
+    const Options& o = options_;
+    for (const auto& [given, name] : {std::pair{!o.scene.empty(), "--scene"}, {!o.inputScript.empty(), "--input"},
+                                      {!o.storeSets.empty(), "--store-set"}, {!o.constants.empty(), "--constant"},
+                                      {!o.record.empty(), "--record"}})
+        if (given) throw UsageError(std::string("--replay takes the scene, input, selections and store from the replay; drop ") + name);
+    replay_ = Replay::load(o.replay);
+    const Replay& r = *replay_;
+    const std::string here = gameDataFingerprint(assets);
+    if (r.data != here)
+        throw UsageError("replay " + o.replay.string() + ": recorded with other game data (" + r.data + ", here " + here +
+                         "), so it would not ride the same");
+    runtime_ = makeRuntime(assets, r.width, r.height, o.headless);
+    engine::Runtime& rt = *runtime_;
+    rt.log().setEcho(!o.quiet && !o.headless);
+    // The store stays in memory: playing a ride back never touches the player's progress.
+    try {
+        for (const auto& [key, v] : r.store.items()) {
+            if (v[0] == "int") rt.store().setInt(key, v[1].get<int>());
+            else if (v[0] == "float") rt.store().setFloat(key, v[1].get<float>());
+            else rt.store().setString(key, v[1].get<std::string>());
+        }
+        rt.store().save();
+        for (const auto& [name, v] : r.constants.items()) {
+            const engine::StaticInfo* info = rt.registry().findStatic(name);
+            if (!info) throw UsageError("replay " + o.replay.string() + ": constants: no process-wide value " + name);
+            info->set(v);
+        }
+        script_ = InputScript::parse(r.actions, "replay " + o.replay.string() + ": actions");
+    } catch (const std::invalid_argument& e) {
+        throw UsageError("replay " + o.replay.string() + ": " + e.what());
+    }
+    try {
+        rt.loadSceneNow(r.scene);
+    } catch (const engine::SceneError& e) {
+        throw UsageError(e.what());
+    }
+    for (const std::string& w : o.watches) watches_.push_back(Watch::parse(rt, w));
+    if (!o.trace.empty()) {
+        trace_.open(o.trace, std::ios::binary | std::ios::trunc);
+        if (!trace_) throw UsageError("--trace " + o.trace.string() + ": cannot be written");
+        trace_ << "frame,time";
+        for (const Watch& w : watches_) trace_ << "," << csvCell(Json(w.path()));
+        trace_ << "\n";
+    }
+    rt.input().setMuted(true);
+    rt.setBeforePoll([this](engine::Runtime& r) { feedFrame(r); });
+}
+
+void Run::startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir) {
+    engine::Runtime& rt = *runtime_;
+    Replay r;
+    r.data = gameDataFingerprint(assets);
+    r.scene = options_.scene.empty() ? kFirstScene : options_.scene;
+    r.width = rt.screenWidth();
+    r.height = rt.screenHeight();
+    for (const std::string& name : rt.registry().staticNames()) r.constants[name] = rt.registry().findStatic(name)->get();
+    for (const auto& [key, v] : rt.store().entries()) {
+        if (const int* i = std::get_if<int>(&v)) r.store[key] = {"int", *i};
+        else if (const float* f = std::get_if<float>(&v)) r.store[key] = {"float", *f};
+        else r.store[key] = {"string", std::get<std::string>(v)};
+    }
+    r.actions = actionsBesideInput(script_);
+    recording_ = std::move(r);
+    recordTo_ = !options_.record.empty() ? options_.record : dataDir / "replays" / "last-ride.json";
+    rt.input().setRecorder([this](const engine::InputEvent& e) { pending_.push_back(e); });
+}
+
+// At the start of each frame, before input is polled: the replay's input of this frame, or the
+// script's, and the recording of what was fed since the last frame.
+void Run::feedFrame(engine::Runtime& rt) {
+    const long long frame = rt.time().frameCount;
+    if (replay_) {
+        if (frame >= 0 && frame < static_cast<long long>(replay_->frames.size())) {
+            rt.input().setMuted(false);
+            for (const engine::InputEvent& e : replay_->frames[static_cast<size_t>(frame)].input) engine::feed(rt.input(), e);
+            rt.input().setMuted(true);
+        }
+        script_.apply(frame, rt);
+        return;
+    }
+    script_.apply(frame, rt);
+    if (recording_) {
+        recording_->frames.push_back({0, std::move(pending_)});
+        pending_.clear();
+    }
+}
+
+float Run::replayFrameTime(long long frame) const {
+    if (!replay_ || frame < 0 || frame >= static_cast<long long>(replay_->frames.size())) return 0;
+    return replay_->frames[static_cast<size_t>(frame)].dt;
+}
+
+std::optional<long long> Run::frameLimit() const {
+    if (!replay_) return options_.frames;
+    const long long n = static_cast<long long>(replay_->frames.size());
+    return options_.frames ? std::min(*options_.frames, n) : n;
 }
 
 Run::~Run() = default;
@@ -145,6 +251,7 @@ void Run::beforeFrame(long long) {}
 
 void Run::afterFrame(long long frame) {
     framesRun_ = frame + 1;
+    if (recording_ && !recording_->frames.empty()) recording_->frames.back().dt = runtime_->time().unscaledDeltaTime;
     if (!trace_.is_open()) return;
     engine::Runtime& rt = *runtime_;
     char t[40];
@@ -157,9 +264,10 @@ void Run::afterFrame(long long frame) {
 int Run::runHeadless() {
     engine::Runtime& rt = *runtime_;
     const float dt = 1.0f / static_cast<float>(options_.fps);
-    for (long long f = 0; !options_.frames || f < *options_.frames; ++f) {
+    const std::optional<long long> limit = frameLimit();
+    for (long long f = 0; !limit || f < *limit; ++f) {
         beforeFrame(f);
-        rt.frame(dt);
+        rt.frame(replay_ ? replayFrameTime(f) : dt);
         afterFrame(f);
         if (rt.quitRequested()) break;
     }
@@ -168,6 +276,13 @@ int Run::runHeadless() {
 
 void Run::finish() {
     if (trace_.is_open()) trace_.flush();
+    if (recording_) {
+        try {
+            recording_->save(recordTo_);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "wheelie: %s\n", e.what());
+        }
+    }
     if (options_.report.empty()) return;
     engine::Runtime& rt = *runtime_;
     Json r;
@@ -206,9 +321,18 @@ int runMain(int argc, char** argv) {
         int status = 0;
         if (options->headless)
             status = run.runHeadless();
-        else
-            status = runWindowed(run.runtime(), *options, [&](long long f) { run.beforeFrame(f); },
-                                 [&](long long f) { run.afterFrame(f); });
+        else {
+            Options windowed = *options;
+            windowed.frames = run.frameLimit();
+            if (!options->replay.empty()) {
+                windowed.width = run.runtime().screenWidth();
+                windowed.height = run.runtime().screenHeight();
+            }
+            status = runWindowed(run.runtime(), windowed, [&](long long f) { run.beforeFrame(f); },
+                                 [&](long long f) { run.afterFrame(f); },
+                                 options->replay.empty() ? std::function<float(long long)>{}
+                                                         : [&](long long f) { return run.replayFrameTime(f); });
+        }
         run.finish();
         return status;
     } catch (const UsageError& e) {

@@ -3,6 +3,7 @@
 // watched values, the trace and the report. Windowed and headless runs share all of it.
 #include "app/InputScript.h"
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "app/Watch.h"
 #include "engine/core/Runtime.h"
 
@@ -40,8 +41,12 @@ public:
     void afterFrame(long long frame);
     // Headless: frames at the fixed rate until --frames or the game quits. Returns the exit status.
     int runHeadless();
-    // Writes the report, if asked for.
+    // Writes the report and the replay, if asked for.
     void finish();
+    // The frame time of `frame` when a replay is played (its recorded time), 0 otherwise.
+    float replayFrameTime(long long frame) const;
+    // The frames a run should take: --frames, or a replay's length if shorter.
+    std::optional<long long> frameLimit() const;
 
 private:
     Options options_;
@@ -50,6 +55,14 @@ private:
     std::vector<Watch> watches_;
     std::ofstream trace_;
     long long framesRun_ = 0;
+    std::optional<Replay> replay_;     // being played
+    std::optional<Replay> recording_;  // being recorded
+    std::filesystem::path recordTo_;
+    std::vector<engine::InputEvent> pending_;  // fed since the last frame began
+
+    void startReplay(const std::filesystem::path& assets);
+    void startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir);
+    void feedFrame(engine::Runtime& rt);
 };
 
 // The whole process: parse, run, report. Returns the exit status.

@@ -65,7 +65,7 @@ bool renderQualityFromEnvironment(engine::RenderQuality& quality) {
 } // namespace
 
 int runWindowed(engine::Runtime& runtime, const Options& options, const std::function<void(long long)>& beforeFrame,
-                const std::function<void(long long)>& afterFrame) {
+                const std::function<void(long long)>& afterFrame, const std::function<float(long long)>& frameTime) {
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::Renderer> renderer;
     engine::RendererSettings rendererSettings;
@@ -101,7 +101,7 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         if (!window->pollEvents(runtime)) break;
         beforeFrame(frame);
         const double cpu0 = cpuSeconds();
-        runtime.frame(dt);
+        runtime.frame(frameTime ? frameTime(frame) : dt);
         cpuInFrames += cpuSeconds() - cpu0;
         afterFrame(frame);
         ++frame;

@@ -1,5 +1,7 @@
 #include "engine/input/Input.h"
 
+#include "engine/input/InputEvent.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -69,29 +71,48 @@ void Input::publish(Button& b) {
     b.pressed = b.released = false;
 }
 
+bool Input::accept(const InputEvent& event) {
+    if (muted_) return false;
+    if (recorder_) recorder_(event);
+    return true;
+}
+
 void Input::setKey(std::string_view name, bool down) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::Key, std::string(name), down})) return;
     std::string key = lower(name);
     auto it = keys_.find(key);
     if (it == keys_.end()) it = keys_.emplace(std::move(key), Button{}).first;
     press(it->second, down);
 }
 
-void Input::setAxisOverride(std::string_view axis, float value) { overrides_[lower(axis)] = value; }
+void Input::setAxisOverride(std::string_view axis, float value) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::AxisOverride, std::string(axis), false, value})) return;
+    overrides_[lower(axis)] = value;
+}
 
 void Input::clearAxisOverride(std::string_view axis) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::ClearAxisOverride, std::string(axis)})) return;
     auto it = overrides_.find(lower(axis));
     if (it != overrides_.end()) overrides_.erase(it);
 }
 
 void Input::setGamepadAxis(std::string_view axis, float value) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::GamepadAxis, std::string(axis), false, value})) return;
     gamepad_[lower(axis)] = std::clamp(value, -1.0f, 1.0f);
 }
 
-void Input::setMousePosition(Vec2 pixels) { rawMouse_ = pixels; }
+void Input::setMousePosition(Vec2 pixels) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::MousePosition, {}, false, 0, pixels})) return;
+    rawMouse_ = pixels;
+}
 
-void Input::setMouseButton(int button, bool down) { press(mouseButtons_[button], down); }
+void Input::setMouseButton(int button, bool down) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::MouseButton, {}, down, 0, {0, 0}, button})) return;
+    press(mouseButtons_[button], down);
+}
 
 void Input::setTouch(int fingerId, Vec2 pixels, bool down) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::Touch, {}, down, 0, pixels, fingerId})) return;
     auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == fingerId; });
     if (down) {
         if (it != fingers_.end() && it->down) {
@@ -207,6 +228,7 @@ bool Input::getMouseButtonUp(int button) const {
 }
 
 void Input::reset() {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::Reset, {}})) return;
     keys_.clear();
     mouseButtons_.clear();
     fingers_.clear();

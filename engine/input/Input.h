@@ -2,6 +2,7 @@
 // Virtual input: backends (a window, or scripted input in headless runs) feed raw events between
 // frames, poll() turns them into one frame's stable state, and the game reads named keys and axes.
 // Key and axis names compare case-insensitively.
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ struct Touch {
     Phase phase = Phase::Began;
 };
 
+struct InputEvent;
+
 class Input {
 public:
     // Axis smoothing rates, units per second.
@@ -35,6 +38,12 @@ public:
     void setMousePosition(Vec2 pixels);
     void setMouseButton(int button, bool down);
     void setTouch(int fingerId, Vec2 pixels, bool down);
+
+    // Every feed above (and reset()) is reported here first, as it arrives: replays record it.
+    void setRecorder(std::function<void(const InputEvent&)> recorder) { recorder_ = std::move(recorder); }
+    // While muted, feeds are dropped: a replay shown in a window ignores the devices.
+    void setMuted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
 
     // --- once at the start of a frame ---
     void poll(float unscaledDt);
@@ -82,6 +91,11 @@ private:
     bool held(std::string_view name) const;
     void updateAxis(const std::string& axis, float target, float dt);
 
+    // False when the feed is to be dropped; reports it to the recorder otherwise.
+    bool accept(const InputEvent& event);
+
+    std::function<void(const InputEvent&)> recorder_;
+    bool muted_ = false;
     ButtonMap keys_;
     std::map<int, Button> mouseButtons_;
     std::vector<Finger> fingers_;  // in finger-down order

@@ -243,3 +243,30 @@ TEST_F(Screenshot, RideShowsTheTrackTheBikeAndTheDials) {
     const auto road = img.mean(420, 600, 6);
     EXPECT_GT(distance(bike, road), 40);
 }
+
+// A windowed ride, with its real frame times and several physics steps in some frames, rides
+// exactly as its replay does headless, and as the replay shown in a window again.
+TEST_F(Screenshot, WindowedRideAndItsReplayGiveTheSameTrace) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path input = scratch("wheelie.json"), replay = scratch("ride.replay.json");
+    std::ofstream(input) << R"([{"frame": 0, "key": "W", "down": true}, {"frame": 60, "key": "2", "down": true},
+                               {"frame": 100, "key": "F", "down": true}, {"frame": 120, "key": "F", "down": false},
+                               {"frame": 150, "key": "2", "down": false}])";
+    std::string watch;
+    for (const char* w : {"Transform.position", "Transform.eulerAngles", "BikeController.bikeSpeed", "BikeController.crashed"})
+        watch += std::string(" --watch rigid_bike:") + w;
+    const std::string data = " --data-dir " + scratch("data").string();
+    const std::string windowed = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 200 --no-vsync --input " +
+                                 input.string() + data + watch + " --record " + replay.string() + " --trace ";
+    ASSERT_EQ(run(windowed + scratch("window.csv").string(), scratch("window.log")), 0) << readFile(scratch("window.log"));
+    const std::string headless = std::string(WHEELIE_BINARY) + " --headless --quiet" + data + watch + " --replay " +
+                                 replay.string() + " --trace " + scratch("headless.csv").string();
+    ASSERT_EQ(run(headless, scratch("headless.log")), 0) << readFile(scratch("headless.log"));
+    const std::string shown = xvfbRun() + " " + WHEELIE_BINARY + " --no-vsync" + data + watch + " --replay " +
+                              replay.string() + " --trace " + scratch("shown.csv").string();
+    ASSERT_EQ(run(shown, scratch("shown.log")), 0) << readFile(scratch("shown.log"));
+    const std::string trace = readFile(scratch("window.csv"));
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 201);
+    EXPECT_EQ(trace, readFile(scratch("headless.csv")));
+    EXPECT_EQ(trace, readFile(scratch("shown.csv")));
+}
