@@ -2,12 +2,14 @@
 
 #include "Scripts/Bikeinfo.h"
 #include "Scripts/CameraSwitch.h"
+#include "Scripts/CameraSwitchKey.h"
 #include "Scripts/Camera_Follow.h"
 #include "Scripts/FixedTouchField.h"
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/Ground.h"
 #include "Scripts/OrbitMovement.h"
+#include "Scripts/WheelieCamera.h"
 #include "engine/core/Registry.h"
 #include "kestrelrig/Mobile/Scripts/mobileControls.h"
 #include "kestrelrig/Scripts/BikeAudio.h"
@@ -42,5 +44,7 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<startScript>();
     registry.add<toMainMenu>();
     registry.add<carScript>();
+    registry.add<CameraSwitchKey>();
+    registry.add<WheelieCamera>();
     GameConstant::registerValues(registry);
 }

@@ -35,6 +35,7 @@ inline constexpr IntKey downloadOfferIdentifier{"downloadOfferIdentifier", 1};  
 inline constexpr StringKey InviteTime{"InviteTime"};                  // default: now minus 2 days
 inline constexpr StringKey facebookInviteTime{"facebookInviteTime"};  // default: as InviteTime
 inline constexpr StringKey downloadTime{"downloadTime"};              // written, never read
+inline constexpr IntKey BikeCamera{"BikeCamera", -1};  // the bike camera last switched to; -1 = chase camera
 
 // "Bike" + index in decimal without leading zeros: 1 when that bike is owned.
 std::string bikeOwned(int bikeIndex);

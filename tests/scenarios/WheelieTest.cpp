@@ -71,7 +71,7 @@ Loop holdWheelieKey(Wheelie& t) {
 }
 
 TEST_P(Wheelie, KeyAloneRaisesTheNoseOverASecondAndLoopsTheBikeWithinAFewSeconds) {
-    for (const float kmh : {0.0f, 15.0f, 30.0f}) {
+    for (const float kmh : {0.0f, 15.0f, 30.0f, 40.0f}) {
         SetUp();
         rideUpTo(kmh);
         const Loop l = holdWheelieKey(*this);
