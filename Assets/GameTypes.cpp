@@ -3,6 +3,8 @@
 #include "Scripts/Bikeinfo.h"
 #include "Scripts/CameraSwitch.h"
 #include "Scripts/CameraSwitchKey.h"
+#include "Scripts/Coin.h"
+#include "Scripts/CoinRotate.h"
 #include "Scripts/Camera_Follow.h"
 #include "Scripts/FixedTouchField.h"
 #include "Scripts/GameConstant.h"
@@ -10,6 +12,8 @@
 #include "Scripts/Ground.h"
 #include "Scripts/OrbitMovement.h"
 #include "Scripts/WheelieCamera.h"
+#include "Scripts/addcoins.h"
+#include "Toast/Toast.h"
 #include "engine/core/Registry.h"
 #include "kestrelrig/Mobile/Scripts/mobileControls.h"
 #include "kestrelrig/Scripts/BikeAudio.h"
@@ -33,6 +37,10 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<GameManager>();
     registry.add<BikeController>();
     registry.add<Ground>();
+    registry.add<CoinRotate>();
+    registry.add<Coin>();
+    registry.add<addcoins>();
+    registry.add<Toast>();
     registry.add<BikeAudio>();
     registry.add<BikeSkid>();
     registry.add<SkidMarksDestr>();

@@ -1,12 +1,14 @@
 #include "app/Runner.h"
 
 #include "GameTypes.h"
+#include "app/AdOverlay.h"
 #include "app/UsageError.h"
 #include "app/WindowedRun.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/EngineTypes.h"
 #include "engine/gui/Gui.h"
 #include "engine/input/Input.h"
+#include "engine/services/AdMediationHost.h"
 #include "engine/store/Store.h"
 
 #include <cstdio>
@@ -38,7 +40,9 @@ std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetD
     s.headless = headless;
     auto rt = std::make_unique<engine::Runtime>(s);
     engine::registerEngineTypes(rt->registry());
+    engine::registerServicesTypes(rt->registry());
     registerGameTypes(rt->registry());
+    installAdOverlay(*rt);
     return rt;
 }
 

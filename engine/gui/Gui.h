@@ -61,6 +61,11 @@ public:
 
     const std::vector<GuiCall>& calls() const { return calls_; }
 
+    // Something on top of the whole screen (a shown advertisement) hides the pass: its calls
+    // are still recorded, but the window does not draw them.
+    bool hidden() const { return hidden_; }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+
 private:
     void record(GuiCall call);
 
@@ -69,6 +74,7 @@ private:
     GuiMatrix matrix_;
     Color color_ = Color::white();
     std::vector<GuiCall> calls_;
+    bool hidden_ = false;
 };
 
 } // namespace engine

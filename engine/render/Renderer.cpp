@@ -704,7 +704,7 @@ void Renderer::draw() {
     glDisable(GL_CULL_FACE);
     overlay_->begin(target_->width(), target_->height(), runtime_.time().unscaledDeltaTime);
     overlay_->drawUi(runtime_.ui().drawList());
-    overlay_->drawGui(runtime_.gui().calls());
+    if (!runtime_.gui().hidden()) overlay_->drawGui(runtime_.gui().calls());
     overlay_->end();
     target_->present();
 }
