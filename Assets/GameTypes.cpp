@@ -1,5 +1,9 @@
 #include "GameTypes.h"
 
+#include "AdEventListener.h"
+#include "AdMediationBootstrap.h"
+
+#include "Scripts/AppServicesBootstrap.h"
 #include "Scripts/Bikeinfo.h"
 #include "Scripts/CameraSwitch.h"
 #include "Scripts/CameraSwitchKey.h"
@@ -9,8 +13,15 @@
 #include "Scripts/FixedTouchField.h"
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/GarageModel.h"
 #include "Scripts/Ground.h"
+#include "Scripts/LevelSelect.h"
+#include "Scripts/MainMenu.h"
+#include "Scripts/MenuKeys.h"
+#include "Scripts/ModeSelection.h"
 #include "Scripts/OrbitMovement.h"
+#include "Scripts/SoundManager.h"
+#include "Scripts/SoundSettings.h"
 #include "Scripts/WheelieCamera.h"
 #include "Scripts/addcoins.h"
 #include "Toast/Toast.h"
@@ -52,6 +63,16 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<startScript>();
     registry.add<toMainMenu>();
     registry.add<carScript>();
+    registry.add<MainMenu>();
+    registry.add<LevelSelect>();
+    registry.add<ModeSelection>();
+    registry.add<GarageModel>();
+    registry.add<MenuKeys>();
+    registry.add<SoundManager>();
+    registry.add<SoundSettings>();
+    registry.add<AppServicesBootstrap>();
+    registry.add<AdMediationBootstrap>();
+    registry.add<AdEventListener>();
     registry.add<CameraSwitchKey>();
     registry.add<WheelieCamera>();
     GameConstant::registerValues(registry);

@@ -18,8 +18,7 @@ namespace app {
 
 using engine::Json;
 
-// The demonstration start screen until the game's own main menu exists.
-const char* const kFirstScene = "tolvar_MainMenu";
+const char* const kFirstScene = "MainMenu";
 
 std::filesystem::path defaultAssetDir() {
     if (const char* env = std::getenv("WHEELIE_ASSETS"); env && *env) return env;

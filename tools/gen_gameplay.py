@@ -292,7 +292,7 @@ def manager_fields(old):
     f = dict(old)
     p = "HUD/GamePlay_panel/"
     f.update({
-        "Reverse_R": p + "SpeedBox/Reverse_R", "Stunts": "Stunts", "CoinsRotate": "TrackCoins", "BG": "BGMusic",
+        "Reverse_R": p + "SpeedBox/Reverse_R", "Stunts": "Stunts", "CoinsRotate": "TrackCoins", "BG": None,
         "WheelingShow": p + "WheelingShow", "WheelingShowtext": p + "WheelingShowtext",
         "R": p + "SpeedBox/R", "D": p + "SpeedBox/D", "CoinAnimatedpanel": "HUD/Wallet/CoinAnimatedpanel",
         "CoinsArray": [50 + 25 * i for i in range(N_LEVELS)],
@@ -329,8 +329,7 @@ def main():
     new = [spawn_points(), levels(), stunts(), track_coins(),
            {"name": "WheelieMarkers", "components": [], "children": [
                {"name": "FirstPoint", "components": []}, {"name": "SecondPoint", "components": []}]},
-           {"name": "BGMusic", "components": [{"type": "AudioSource", "fields": {
-               "clip": "music_loop", "loop": True, "playOnAwake": False, "volume": 0.35}}]},
+           # The ride's music comes from the sound manager, at the settings' music volume.
            hud()]
     objs[at:at] = new
     scene["objects"] = objs

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -360,11 +359,7 @@ void GameManager::Restart() {
     runtime().loadScene("GamePlay");
 }
 
-void GameManager::Home() {
-    // The demonstration start screen stands in until the game's own main menu exists.
-    const bool menu = std::filesystem::exists(runtime().scenePath("MainMenu"));
-    runtime().loadScene(menu ? "MainMenu" : "tolvar_MainMenu");
-}
+void GameManager::Home() { runtime().loadScene("MainMenu"); }
 
 // ---- respawn -------------------------------------------------------------------------------
 

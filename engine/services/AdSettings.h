@@ -11,7 +11,7 @@
 namespace engine {
 
 struct AdSettings {
-    std::string appKey = "85460dcd5";  // the application key given at initialisation
+    std::string appKey;                 // the application key given at initialisation; only the settings file has it
     uint32_t seed = 1;                  // of the fill draws
     float fillRate = 1.0f;              // 0..1: share of loads that find an advertisement
     float initDelaySeconds = 0.5f;      // s of real time until initialisation completes
