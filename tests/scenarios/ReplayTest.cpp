@@ -31,7 +31,8 @@ TEST(Replay, PlayedBackGivesTheSameTraceByteForByteAndLeavesTheProgressAlone) {
     d.write("in.json", kRide);
     const RunResult rec = runGame(d, base(d, "data") + " --scene GamePlay --frames 360 --fps 60 --store-set PlayerCoins=777" +
                                          " --constant GameConstant.Bikeselection=2 --input " + quote((d / "in.json").string()) +
-                                         " --trace " + quote((d / "a.csv").string()) + " --record " + quote((d / "r.json").string()));
+                                         " --trace " + quote((d / "a.csv").string()) + " --record " + quote((d / "r.json").string()) +
+                                         " --report " + quote((d / "rec.json").string()));
     ASSERT_EQ(rec.status, 0) << rec.err;
     // Another player's data folder: the replay brings its own store and selections.
     const RunResult play = runGame(d, base(d, "other") + " --store-set PlayerCoins=1 --report " + quote((d / "rep.json").string()) +
@@ -45,8 +46,10 @@ TEST(Replay, PlayedBackGivesTheSameTraceByteForByteAndLeavesTheProgressAlone) {
     const std::string a = readFile(d / "a.csv");
     EXPECT_EQ(a, readFile(d / "b.csv"));
     EXPECT_EQ(readCsv(d / "a.csv").size(), 361u);
-    const json report = json::parse(readFile(d / "rep.json"));
-    EXPECT_EQ(report["store"]["PlayerCoins"], 777);  // the recorded store, in memory
+    // The ride's store as recorded (coins picked up on the way included), kept in memory.
+    const json recorded = json::parse(readFile(d / "rec.json")), replayed = json::parse(readFile(d / "rep.json"));
+    EXPECT_GE(replayed["store"]["PlayerCoins"], 777);
+    EXPECT_EQ(replayed["store"], recorded["store"]);
     EXPECT_FALSE(std::filesystem::exists(d / "other" / "progress.db"));
 }
 
