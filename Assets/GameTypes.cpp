@@ -4,6 +4,7 @@
 #include "AdMediationBootstrap.h"
 
 #include "Scripts/AppServicesBootstrap.h"
+#include "Scripts/BalanceIndicator.h"
 #include "Scripts/Bikeinfo.h"
 #include "Scripts/CameraSwitch.h"
 #include "Scripts/CameraSwitchKey.h"
@@ -75,5 +76,6 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<AdEventListener>();
     registry.add<CameraSwitchKey>();
     registry.add<WheelieCamera>();
+    registry.add<BalanceIndicator>();
     GameConstant::registerValues(registry);
 }
