@@ -26,11 +26,12 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     cli.add_option("--record", o.record, "write a replay of this run (its input, frame times, scene, selections and store)");
     cli.add_option("--replay", o.replay, "play a replay written by --record instead of live input (windowed or headless)")
         ->check(CLI::ExistingFile);
-    cli.add_option("--width", o.width, "screen width in pixels")->check(CLI::Range(64, 16384));
-    cli.add_option("--height", o.height, "screen height in pixels")->check(CLI::Range(64, 16384));
+    cli.add_option("--config-dir", o.configDir, "folder of the window settings and key bindings (default $XDG_CONFIG_HOME/wheelie)");
+    auto* width = cli.add_option("--width", o.width, "screen width in pixels (windowed: for this run only)")->check(CLI::Range(64, 16384));
+    auto* height = cli.add_option("--height", o.height, "screen height in pixels (windowed: for this run only)")->check(CLI::Range(64, 16384));
     bool noVsync = false;
-    cli.add_flag("--no-vsync", noVsync, "do not wait for the display (frame-rate measurements)");
-    cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
+    auto* vsync = cli.add_flag("--no-vsync", noVsync, "do not wait for the display (frame-rate measurements)");
+    auto* fullscreen = cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles; for this run only)");
     cli.add_flag("--quiet", o.quiet, "do not echo the log");
     try {
         cli.parse(argc, argv);
@@ -43,6 +44,10 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
         return std::nullopt;
     }
     o.vsync = !noVsync;
+    o.widthGiven = width->count() > 0;
+    o.heightGiven = height->count() > 0;
+    o.vsyncGiven = vsync->count() > 0;
+    o.fullscreenGiven = fullscreen->count() > 0;
     return o;
 }
 

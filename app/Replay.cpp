@@ -50,7 +50,10 @@ Json Replay::toJson() const {
     for (const ReplayFrame& f : frames) {
         Json in = Json::array();
         for (const engine::InputEvent& e : f.input) in.push_back(engine::toJson(e));
-        fs.push_back(in.empty() ? Json::array({f.dt}) : Json::array({f.dt, in}));
+        if (f.width > 0)
+            fs.push_back(Json::array({f.dt, in, {f.width, f.height}}));
+        else
+            fs.push_back(in.empty() ? Json::array({f.dt}) : Json::array({f.dt, in}));
     }
     j["frames"] = fs;
     return j;
@@ -129,8 +132,8 @@ Replay Replay::parse(const Json& j, const std::string& label) {
     for (size_t i = 0; i < frames.size(); ++i) {
         const Json& f = frames[i];
         const std::string where = "frames[" + std::to_string(i) + "]";
-        if (!f.is_array() || f.empty() || f.size() > 2 || !f[0].is_number())
-            throw fail(where, "expected [frame time] or [frame time, [input events]]");
+        if (!f.is_array() || f.empty() || f.size() > 3 || !f[0].is_number())
+            throw fail(where, "expected [frame time], [frame time, [input events]] or [frame time, [input events], [width, height]]");
         ReplayFrame rf;
         const double dt = f[0].get<double>();
         if (!std::isfinite(dt) || dt <= 0 || dt > 10) throw fail(where, "the frame time must be above 0 and at most 10 s");
@@ -145,6 +148,14 @@ Replay Replay::parse(const Json& j, const std::string& label) {
                     throw fail(where + "[1][" + std::to_string(k) + "]", e.what());
                 }
             }
+        }
+        if (f.size() == 3) {
+            const Json& size = f[2];
+            auto pixels = [](const Json& v) { return v.is_number_integer() && v.get<long long>() >= 64 && v.get<long long>() <= 16384; };
+            if (!size.is_array() || size.size() != 2 || !pixels(size[0]) || !pixels(size[1]))
+                throw fail(where + "[2]", "expected [width, height] of 64 to 16384 pixels");
+            rf.width = size[0].get<int>();
+            rf.height = size[1].get<int>();
         }
         r.frames.push_back(std::move(rf));
     }

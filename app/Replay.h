@@ -17,6 +17,7 @@ namespace app {
 struct ReplayFrame {
     float dt = 0;  // s, unscaled, as the frame ran
     std::vector<engine::InputEvent> input;
+    int width = 0, height = 0;  // pixels: the screen was resized before this frame; 0 = not
 };
 
 struct Replay {

@@ -2,6 +2,7 @@
 
 #include "GameTypes.h"
 #include "app/AdOverlay.h"
+#include "app/DesktopSettings.h"
 #include "app/UsageError.h"
 #include "app/WindowedRun.h"
 #include "engine/audio/AudioSystem.h"
@@ -203,8 +204,8 @@ void Run::startRecording(const std::filesystem::path& assets, const std::filesys
     Replay r;
     r.data = gameDataFingerprint(assets);
     r.scene = options_.scene.empty() ? kFirstScene : options_.scene;
-    r.width = rt.screenWidth();
-    r.height = rt.screenHeight();
+    r.width = recordedWidth_ = rt.screenWidth();
+    r.height = recordedHeight_ = rt.screenHeight();
     for (const std::string& name : rt.registry().staticNames()) r.constants[name] = rt.registry().findStatic(name)->get();
     for (const auto& [key, v] : rt.store().entries()) {
         if (const int* i = std::get_if<int>(&v)) r.store[key] = {"int", *i};
@@ -223,8 +224,10 @@ void Run::feedFrame(engine::Runtime& rt) {
     const long long frame = rt.time().frameCount;
     if (replay_) {
         if (frame >= 0 && frame < static_cast<long long>(replay_->frames.size())) {
+            const ReplayFrame& f = replay_->frames[static_cast<size_t>(frame)];
+            if (f.width > 0) rt.setScreenSize(f.width, f.height);
             rt.input().setMuted(false);
-            for (const engine::InputEvent& e : replay_->frames[static_cast<size_t>(frame)].input) engine::feed(rt.input(), e);
+            for (const engine::InputEvent& e : f.input) engine::feed(rt.input(), e);
             rt.input().setMuted(true);
         }
         script_.apply(frame, rt);
@@ -232,8 +235,13 @@ void Run::feedFrame(engine::Runtime& rt) {
     }
     script_.apply(frame, rt);
     if (recording_) {
-        recording_->frames.push_back({0, std::move(pending_)});
+        ReplayFrame f{0, std::move(pending_)};
         pending_.clear();
+        if (rt.screenWidth() != recordedWidth_ || rt.screenHeight() != recordedHeight_) {
+            f.width = recordedWidth_ = rt.screenWidth();
+            f.height = recordedHeight_ = rt.screenHeight();
+        }
+        recording_->frames.push_back(std::move(f));
     }
 }
 
@@ -317,8 +325,19 @@ void Run::finish() {
 
 int runMain(int argc, char** argv) {
     int exitCode = 0;
-    const std::optional<Options> options = parseOptions(argc, argv, exitCode);
+    std::optional<Options> options = parseOptions(argc, argv, exitCode);
     if (!options) return exitCode;
+    // Windowed rides start as the last one ended; a replay brings its own screen size.
+    const bool desktop = !options->headless && options->replay.empty();
+    const std::filesystem::path prefsFile =
+        (options->configDir.empty() ? defaultConfigDir() : options->configDir) / "window.json";
+    WindowPrefs prefs;
+    if (desktop) {
+        std::string error;
+        prefs = loadWindowPrefs(prefsFile, error);
+        if (!error.empty()) std::fprintf(stderr, "wheelie: %s\n", error.c_str());
+        applyWindowPrefs(prefs, *options);
+    }
     try {
         Run run(*options);
         int status = 0;
@@ -334,7 +353,15 @@ int runMain(int argc, char** argv) {
             status = runWindowed(run.runtime(), windowed, [&](long long f) { run.beforeFrame(f); },
                                  [&](long long f) { run.afterFrame(f); },
                                  options->replay.empty() ? std::function<float(long long)>{}
-                                                         : [&](long long f) { return run.replayFrameTime(f); });
+                                                         : [&](long long f) { return run.replayFrameTime(f); },
+                                 [&](int width, int height, bool fullscreen) {
+                                     if (!desktop) return;
+                                     try {
+                                         saveWindowPrefs(prefsFile, prefsAfterRun(prefs, *options, width, height, fullscreen));
+                                     } catch (const std::exception& e) {
+                                         std::fprintf(stderr, "wheelie: %s\n", e.what());
+                                     }
+                                 });
         }
         run.finish();
         return status;

@@ -59,6 +59,7 @@ private:
     std::optional<Replay> recording_;  // being recorded
     std::filesystem::path recordTo_;
     std::vector<engine::InputEvent> pending_;  // fed since the last frame began
+    int recordedWidth_ = 0, recordedHeight_ = 0;  // the screen size the recording last saw
 
     void startReplay(const std::filesystem::path& assets);
     void startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir);

@@ -63,6 +63,8 @@ TEST(Replay, IrregularFrameTimesWithSeveralStepsInAFramePlayBackTheSame) {
     // Frame times as a window gives them: mostly short, now and then a long one of many steps.
     json r = json::parse(readFile(d / "r.json"));
     for (size_t i = 0; i < r["frames"].size(); ++i) r["frames"][i][0] = i % 37 == 0 ? 0.21 : (i % 3 == 0 ? 0.007 : 0.0173);
+    // And the window resized half way.
+    r["frames"][150] = json::array({0.0173, r["frames"][150].size() > 1 ? r["frames"][150][1] : json::array(), {960, 540}});
     d.write("jitter.json", r.dump());
     const std::string play = base(d, "x") + " --replay " + quote((d / "jitter.json").string()) + " --trace ";
     ASSERT_EQ(runGame(d, play + quote((d / "a.csv").string())).status, 0);
@@ -96,6 +98,8 @@ TEST(Replay, BadOrForeignReplaysAreRefusedWithAClearMessage) {
          "frames[2][1][0]: unknown input event \"warp\""},
         {"axis.json", with("/frames/2", json::array({0.02, json::array({json::array({"axis", "Vertical", 1e9})})})),
          "the axis value is out of range"},
+        {"size.json", with("/frames/2", json::array({0.02, json::array(), json::array({10, 10})})),
+         "frames[2][2]: expected [width, height] of 64 to 16384 pixels"},
         {"store.json", with("/store/PlayerCoins", json::array({"int", "lots"})), "store.PlayerCoins: expected"},
         {"constant.json", with("/constants/GameConstant.Nothing", 1), "no process-wide value GameConstant.Nothing"},
     };

@@ -66,7 +66,9 @@ std::string readFile(const fs::path& p) {
 int run(const std::string& command, const fs::path& output) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-    const std::string full = "LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null ASAN_OPTIONS=" + asanOptions + " " + command +
+    // The player's own window settings and key bindings stay out of the tests.
+    const std::string config = (fs::temp_directory_path() / ("wheelie_visual_config_" + std::to_string(::getpid()))).string();
+    const std::string full = "XDG_CONFIG_HOME=" + config + " LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null ASAN_OPTIONS=" + asanOptions + " " + command +
                              " >" + output.string() + " 2>&1";
     const int status = std::system(full.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
