@@ -23,6 +23,13 @@ const char* const kFirstScene = "MainMenu";
 
 std::filesystem::path defaultAssetDir() {
     if (const char* env = std::getenv("WHEELIE_ASSETS"); env && *env) return env;
+    // Installed: the data sits in share/wheelie beside the binary's bin/, wherever that was put.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "wheelie";
+        if (std::filesystem::is_directory(installed / "Scenes", ec)) return installed;
+    }
     return WHEELIE_ASSET_DIR;
 }
 
