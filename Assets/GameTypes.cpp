@@ -15,12 +15,15 @@
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/GarageModel.h"
+#include "Scripts/Ghost.h"
 #include "Scripts/Ground.h"
+#include "Scripts/LevelBests.h"
 #include "Scripts/LevelSelect.h"
 #include "Scripts/MainMenu.h"
 #include "Scripts/MenuKeys.h"
 #include "Scripts/ModeSelection.h"
 #include "Scripts/OrbitMovement.h"
+#include "Scripts/PersonalBest.h"
 #include "Scripts/SoundManager.h"
 #include "Scripts/SoundSettings.h"
 #include "Scripts/WheelieCamera.h"
@@ -77,5 +80,8 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<CameraSwitchKey>();
     registry.add<WheelieCamera>();
     registry.add<BalanceIndicator>();
+    registry.add<BestDisplay>();
+    registry.add<LevelBests>();
+    registry.add<Ghost>();
     GameConstant::registerValues(registry);
 }

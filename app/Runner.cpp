@@ -4,6 +4,7 @@
 #include "app/AdOverlay.h"
 #include "app/DesktopSettings.h"
 #include "app/UsageError.h"
+#include "Scripts/PersonalBest.h"
 #include "app/WindowedRun.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/EngineTypes.h"
@@ -222,6 +223,7 @@ void Run::startRecording(const std::filesystem::path& assets, const std::filesys
     r.actions = actionsBesideInput(script_);
     recording_ = std::move(r);
     recordTo_ = !options_.record.empty() ? options_.record : dataDir / "replays" / "last-ride.json";
+    dataDir_ = dataDir;
     rt.input().setRecorder([this](const engine::InputEvent& e) { pending_.push_back(e); });
 }
 
@@ -252,6 +254,20 @@ void Run::feedFrame(engine::Runtime& rt) {
     }
 }
 
+// A windowed ride that set a level's personal best is kept as that level's best ride.
+void Run::keepBestRide() {
+    for (const BestDisplay* best : runtime_->componentsOfType<BestDisplay>()) {
+        if (best->newBestLevel < 0) continue;
+        const std::filesystem::path file = dataDir_ / "replays" / ("best-level-" + std::to_string(best->newBestLevel) + ".json");
+        try {
+            recording_->save(file);
+            runtime_->log().info("best ride of level " + std::to_string(best->newBestLevel) + " kept in " + file.string());
+        } catch (const std::exception& e) {
+            runtime_->log().error(e.what());
+        }
+    }
+}
+
 float Run::replayFrameTime(long long frame) const {
     if (!replay_ || frame < 0 || frame >= static_cast<long long>(replay_->frames.size())) return 0;
     return replay_->frames[static_cast<size_t>(frame)].dt;
@@ -270,6 +286,7 @@ void Run::beforeFrame(long long) {}
 void Run::afterFrame(long long frame) {
     framesRun_ = frame + 1;
     if (recording_ && !recording_->frames.empty()) recording_->frames.back().dt = runtime_->time().unscaledDeltaTime;
+    if (recording_ && !options_.headless) keepBestRide();
     if (!trace_.is_open()) return;
     engine::Runtime& rt = *runtime_;
     char t[40];

@@ -64,6 +64,8 @@ private:
     void startReplay(const std::filesystem::path& assets);
     void startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir);
     void feedFrame(engine::Runtime& rt);
+    void keepBestRide();
+    std::filesystem::path dataDir_;
 };
 
 // The whole process: parse, run, report. Returns the exit status.

@@ -319,6 +319,7 @@ def level_selection():
             "loadingScreen": C + "/loadingScreen", "Loading": C + "/loadingScreen/Loading",
             "Coinspanel": C + "/Coinspanel", "levelSelection": C + "/levelSelection"}},
         {"type": "ModeSelection"},
+        {"type": "LevelBests"},
         {"type": "MenuKeys", "fields": {"backButtons": [C + "/Coinspanel/Box/Close", C + "/levelSelection/Back"]}},
     ])
     return {"objects": [sound_manager(), sel,
