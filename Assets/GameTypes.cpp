@@ -9,6 +9,7 @@
 #include "Scripts/CameraSwitch.h"
 #include "Scripts/CameraSwitchKey.h"
 #include "Scripts/Coin.h"
+#include "Scripts/ControlsPage.h"
 #include "Scripts/CoinRotate.h"
 #include "Scripts/Camera_Follow.h"
 #include "Scripts/FixedTouchField.h"
@@ -83,5 +84,6 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<BestDisplay>();
     registry.add<LevelBests>();
     registry.add<Ghost>();
+    registry.add<ControlsPage>();
     GameConstant::registerValues(registry);
 }

@@ -4,6 +4,7 @@
 #include "app/FrameOverlay.h"
 #include "app/Runner.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/input/KeyBindings.h"
 
 #include "engine/core/Runtime.h"
@@ -112,7 +113,7 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         std::string error;
         engine::KeyBindings bindings = engine::KeyBindings::load(configDir / "bindings.json", error);
         if (!error.empty()) runtime.log().error(error);
-        window->setKeyBindings(std::move(bindings));
+        runtime.input().setBindings(std::move(bindings), configDir / "bindings.json");
     }
     const std::filesystem::path shotDir = (options.dataDir.empty() ? defaultDataDir() : options.dataDir) / "screenshots";
     FrameOverlay overlay;

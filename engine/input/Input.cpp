@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -131,6 +132,7 @@ void Input::setTouch(int fingerId, Vec2 pixels, bool down) {
 }
 
 void Input::poll(float unscaledDt) {
+    physicalDown_ = std::exchange(physicalPending_, std::string());
     const float dt = std::max(unscaledDt, 0.0f);
     for (auto& [name, b] : keys_) publish(b);
     for (auto& [button, b] : mouseButtons_) publish(b);

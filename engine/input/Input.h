@@ -2,12 +2,14 @@
 // Virtual input: backends (a window, or scripted input in headless runs) feed raw events between
 // frames, poll() turns them into one frame's stable state, and the game reads named keys and axes.
 // Key and axis names compare case-insensitively.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/input/KeyBindings.h"
 #include "engine/math/Types.h"
 
 namespace engine {
@@ -45,6 +47,18 @@ public:
     void setMuted(bool muted) { muted_ = muted; }
     bool muted() const { return muted_; }
 
+    // Which physical keyboard key acts as which game key (the window's backend applies them), and
+    // the file they are kept in (empty: not kept). The settings' controls page changes them.
+    void setBindings(KeyBindings bindings, std::filesystem::path file = {}) {
+        bindings_ = std::move(bindings);
+        bindingsFile_ = std::move(file);
+    }
+    KeyBindings& bindings() { return bindings_; }
+    const KeyBindings& bindings() const { return bindings_; }
+    const std::filesystem::path& bindingsFile() const { return bindingsFile_; }
+    // A physical keyboard key went down, by its own name, whatever it is bound to.
+    void notePhysicalKeyDown(std::string_view name) { physicalPending_ = std::string(name); }
+
     // --- once at the start of a frame ---
     void poll(float unscaledDt);
 
@@ -57,6 +71,8 @@ public:
     bool getMouseButton(int button) const;
     bool getMouseButtonDown(int button) const;
     bool getMouseButtonUp(int button) const;
+    // The physical key that went down since the last frame, by its own name; empty if none.
+    const std::string& physicalKeyDown() const { return physicalDown_; }
     const std::vector<Touch>& touches() const { return touches_; }
     int touchCount() const { return static_cast<int>(touches_.size()); }
 
@@ -94,6 +110,9 @@ private:
     // False when the feed is to be dropped; reports it to the recorder otherwise.
     bool accept(const InputEvent& event);
 
+    KeyBindings bindings_;
+    std::filesystem::path bindingsFile_;
+    std::string physicalPending_, physicalDown_;
     std::function<void(const InputEvent&)> recorder_;
     bool muted_ = false;
     ButtonMap keys_;

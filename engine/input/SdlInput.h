@@ -5,8 +5,8 @@
 // A game controller plays like the keyboard: the left stick is "Horizontal", the right trigger
 // minus the left one is "Vertical"; A is key "2" (wheelie), B "X" (rear brake), Y "R" (restart),
 // X "C" (reverse), the right shoulder "Z" (stability assist), the left shoulder "F" and the
-// d-pad down "V" (lean).
-#include "engine/input/KeyBindings.h"
+// d-pad down "V" (lean). Keyboard keys act as the game keys the input's bindings say; the game
+// controller is not rebound.
 #include "engine/math/Types.h"
 
 #include <cstdint>
@@ -35,8 +35,6 @@ public:
     bool handle(const SDL_Event& event, Input& input, Vec2 pointScale, Vec2 pixelSize);
     // Forgets what is held (the window lost focus, so no release events will come).
     void releaseAll(Input& input);
-    // Keyboard keys act as the game keys these bindings say (the game controller is not rebound).
-    void setBindings(KeyBindings bindings) { bindings_ = std::move(bindings); }
 
 private:
     struct Held {
@@ -54,7 +52,6 @@ private:
     void updatePadAxes(Input& input);
     int fingerSlot(int64_t fingerId, bool allocate);
 
-    KeyBindings bindings_;
     std::map<std::string, Held> held_;
     std::vector<Pad> pads_;
     struct Finger {

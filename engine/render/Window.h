@@ -48,8 +48,6 @@ public:
     // The window size in screen points (what a stored window size means).
     int width() const;
     int height() const;
-    // Keyboard keys act as the game keys these bindings say.
-    void setKeyBindings(KeyBindings bindings) { input_.setBindings(std::move(bindings)); }
     // True once after F12 / F3 went down (whatever the key bindings say).
     bool takeScreenshotRequest() { return std::exchange(screenshotRequested_, false); }
     bool takeOverlayToggle() { return std::exchange(overlayToggled_, false); }

@@ -48,12 +48,13 @@ TEST(SdlInput, KeysArriveUnderSdlNames) {
 
 TEST(SdlInput, ReboundKeysActAsTheirGameKeysAndTheOldKeysAsNothing) {
     SdlInput backend;
-    backend.setBindings(KeyBindings::fromJson(Json::parse(R"({"W": "I", "S": "W"})")));
     Input input;
+    input.setBindings(KeyBindings::fromJson(Json::parse(R"({"W": "I", "S": "W"})")));
     backend.handle(keyEvent(SDLK_i, true), input, kScale, kPixels);
     input.poll(0.02f);
     EXPECT_TRUE(input.getKey("W"));
     EXPECT_FALSE(input.getKey("I"));
+    EXPECT_EQ(input.physicalKeyDown(), "I");  // what the controls page sees when it asks for a key
     backend.handle(keyEvent(SDLK_w, true), input, kScale, kPixels);  // W now brakes
     backend.handle(keyEvent(SDLK_2, true), input, kScale, kPixels);  // unbound keys act as themselves
     input.poll(0.02f);
