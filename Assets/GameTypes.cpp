@@ -7,7 +7,7 @@
 #include "Scripts/BalanceIndicator.h"
 #include "Scripts/Bikeinfo.h"
 #include "Scripts/CameraSwitch.h"
-#include "Scripts/CameraSwitchKey.h"
+#include "Scripts/CameraChoice.h"
 #include "Scripts/Coin.h"
 #include "Scripts/ControlsPage.h"
 #include "Scripts/CoinRotate.h"
@@ -78,7 +78,7 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<AppServicesBootstrap>();
     registry.add<AdMediationBootstrap>();
     registry.add<AdEventListener>();
-    registry.add<CameraSwitchKey>();
+    registry.add<CameraChoice>();
     registry.add<WheelieCamera>();
     registry.add<BalanceIndicator>();
     registry.add<BestDisplay>();

@@ -1,6 +1,5 @@
 #pragma once
 // A screen button's action: switches the selected bike's view between its first two cameras.
-// The camera switched to is stored, so the next ride starts with the same view.
 #include "engine/core/Registry.h"
 
 class CameraSwitch : public engine::Component {
@@ -10,9 +9,6 @@ public:
 
     // Deactivates all of the bike's cameras, then activates camera `counter`.
     void setcCameras();
-
-    // Shows the stored camera, if any, as if the switch had just chosen it.
-    void onStart() override;
 
     static void reflect(engine::TypeBuilder<CameraSwitch>& t);
 };
