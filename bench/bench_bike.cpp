@@ -4,6 +4,7 @@
 //   ninja -C build bench_bike && build/bench/bench_bike
 #include <benchmark/benchmark.h>
 
+#include "Scripts/Coin.h"
 #include "Scripts/GameConstant.h"
 #include "app/Runner.h"
 #include "engine/input/Input.h"
@@ -58,6 +59,34 @@ void BM_RideFrame(benchmark::State& state) {
     state.counters["kmh"] = bike.bikeSpeed;
 }
 BENCHMARK(BM_RideFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The same riding frame while the wallet credits 1000 coins, one stored and saved step a frame,
+// with its coin images flying.
+void BM_RideFrameCrediting(benchmark::State& state) {
+    auto rt = rideScene();
+    BikeController& bike = *rt->find("rigid_bike")->getComponent<BikeController>();
+    const Vec3 start = bike.transform().position();
+    for (int i = 0; i < 180; ++i) {
+        rt->input().setKey("W", bike.bikeSpeed < kCruise);
+        rt->frame(1.0f / 60);
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame % 1000 == 0) {
+            state.PauseTiming();
+            Coin::Instance->AddCoins(1000);
+            state.ResumeTiming();
+        }
+        rt->input().setKey("W", bike.bikeSpeed < kCruise);
+        rt->frame(1.0f / 60);
+        if (++frame % kLap == 0) {
+            state.PauseTiming();
+            bike.transform().setPosition(start);
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_RideFrameCrediting)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
 btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }

@@ -60,6 +60,21 @@ void BM_StoreCommitFrame5Keys(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreCommitFrame5Keys)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// One step of the wallet's stepped credit: read the balance, write it back one higher and save
+// at once (a 1000-coin credit does this once a frame for 1000 frames).
+void BM_StoreSteppedCreditSave(benchmark::State& state) {
+    TempDir dir;
+    engine::Log log;
+    engine::Store store(dir.path() / "progress.db", log);
+    fill(store);
+    for (auto _ : state) {
+        store.setInt("coinsValue", store.getInt("coinsValue") + 1);
+        store.save();
+    }
+    if (log.entries().size() != 1) state.SkipWithError("store logged an error");
+}
+BENCHMARK(BM_StoreSteppedCreditSave)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
 void BM_StoreGetInt(benchmark::State& state) {
     TempDir dir;
     engine::Log log;

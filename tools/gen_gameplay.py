@@ -81,7 +81,7 @@ def label_button(name, caption, pos, size, colour, *actions, anchor=(0.5, 0.5)):
                     **text(caption, 30)["fields"], "raycastTarget": False}))])
 
 def panel(name, title, title_colour, buttons, extra=()):
-    card = node(name + "Card", rect((0.5, 0.5), (0.5, 0.5), (0, 10), (560, 400)), image(CARD, "white"), children=[
+    card = node(name + "Card", rect((0.5, 0.5), (0.5, 0.5), (-10, 10), (520, 390)), image(CARD, "white"), children=[
         node(name + "Title", rect((0, 1), (1, 1), (0, -60), (0, 70)), text(title, 52, title_colour)),
         *extra, *buttons])
     # The dim backdrop also keeps the ride's own buttons from taking the pointer.
@@ -147,7 +147,7 @@ def wallet():
     shop_button = lambda name, caption, pos, method: label_button(name, caption, pos, (300, 62), (0.2, 0.55, 0.95, 1),
                                                                    action("HUD/Wallet", "Coin", method))
     shop = full("ShopPanel", image(DARK, "white", raycast=True), active=False, children=[
-        node("ShopBody", rect((0.5, 0.5), (0.5, 0.5), (0, 0), (520, 440)), image(CARD, "white"), children=[
+        node("ShopBody", rect((0.5, 0.5), (0.5, 0.5), (-20, 10), (480, 440)), image(CARD, "white"), children=[
             node("ShopTitle", rect((0, 1), (1, 1), (0, -50), (0, 60)), text("FREE COINS", 44, GOLD)),
             shop_button("InviteBtn", "Invite  +30", (0, 80), "InviteReward"),
             shop_button("FacebookInviteBtn", "Share  +40", (0, 5), "facebookInviteReward"),

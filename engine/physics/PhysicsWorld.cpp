@@ -711,6 +711,13 @@ void PhysicsWorld::updateTriggers() {
         p.other = &other;
         current.push_back(p);
     };
+    // A static trigger can only meet what moves: bodies, and triggers carried by bodies. They are
+    // gathered once, so many static triggers (a track of coins) cost one pass over them each.
+    std::vector<btCollisionObject*> movers;
+    for (RigidBody* b : bodies_)
+        if (b->body_ && b->body_->isInWorld()) movers.push_back(b->body_.get());
+    for (Collider* c : colliders_)
+        if (c->isTrigger_ && c->body_ && c->object_) movers.push_back(c->object_.get());
     for (Collider* t : colliders_) {
         if (!t->isTrigger_ || !t->object_) continue;
         btCollisionObject* self = t->object_.get();
@@ -720,15 +727,10 @@ void PhysicsWorld::updateTriggers() {
         if (t->body_) {
             w.getBroadphase()->aabbTest(lo, hi, candidates);
         } else {
-            // A static trigger can only meet what moves: bodies, and triggers carried by bodies.
-            auto consider = [&](btCollisionObject* o) {
+            for (btCollisionObject* o : movers) {
                 const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
                 if (proxy && TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) candidates.found.push_back(o);
-            };
-            for (RigidBody* b : bodies_)
-                if (b->body_ && b->body_->isInWorld()) consider(b->body_.get());
-            for (Collider* c : colliders_)
-                if (c->isTrigger_ && c->body_ && c->object_) consider(c->object_.get());
+            }
         }
         for (btCollisionObject* o : candidates.found) {
             if (o == self) continue;

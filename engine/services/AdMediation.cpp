@@ -115,7 +115,7 @@ void AdMediation::init(const std::string& appKey, const std::vector<AdUnit>& uni
 void AdMediation::loadInterstitial() {
     ++loadRequests_;
     // A load already under way or an ad waiting to be shown makes a new request a no-op.
-    if (interstitial_ != Slot::Empty || shown_ == Shown::Interstitial) return;
+    if (interstitial_ != Slot::Empty || shown_ == Shown::Interstitial || opening_ == Shown::Interstitial) return;
     interstitial_ = Slot::Loading;
     interstitialAt_ = now_ + settings_.loadDelaySeconds;
 }
@@ -166,7 +166,7 @@ void AdMediation::finishRewardedLoad() {
 }
 
 void AdMediation::showInterstitial() {
-    if (interstitial_ != Slot::Ready || showing()) {
+    if (interstitial_ != Slot::Ready || showing() || opening_ != Shown::None) {
         AdEventArgs a;
         a.event = AdEvent::InterstitialOnAdShowFailed;
         a.error = {kNotReady, "no interstitial is ready"};
@@ -175,11 +175,11 @@ void AdMediation::showInterstitial() {
     }
     interstitial_ = Slot::Empty;
     ++interstitialsShown_;
-    open(Shown::Interstitial);
+    opening_ = Shown::Interstitial;
 }
 
 void AdMediation::showRewardedVideo() {
-    if (rewarded_ != Slot::Ready || showing()) {
+    if (rewarded_ != Slot::Ready || showing() || opening_ != Shown::None) {
         AdEventArgs a;
         a.event = AdEvent::RewardedVideoOnAdShowFailed;
         a.error = {kNotReady, "no rewarded video is available"};
@@ -187,7 +187,7 @@ void AdMediation::showRewardedVideo() {
         return;
     }
     rewarded_ = Slot::Empty;
-    open(Shown::Rewarded);
+    opening_ = Shown::Rewarded;
 }
 
 void AdMediation::open(Shown kind) {
@@ -280,7 +280,14 @@ void AdMediation::advance(double unscaledTime) {
     }
     if (interstitial_ == Slot::Loading && now_ >= interstitialAt_) finishInterstitialLoad();
     if (rewarded_ == Slot::Loading && now_ >= rewardedAt_) finishRewardedLoad();
-    if (showing()) {
+    // A show opens in the frame's update after the call, as a real one opens a moment later: the
+    // caller's own steps (a pause that stops time) come first, and the pause-game option then
+    // keeps and gives back the time scale they left.
+    if (opening_ != Shown::None) {
+        const Shown kind = opening_;
+        opening_ = Shown::None;
+        open(kind);
+    } else if (showing()) {
         if (now_ >= shownUntil_)
             close(true);
         else

@@ -121,6 +121,7 @@ public:
     void subscribe(AdEvent event, std::function<void(const AdEventArgs&)> handler, std::weak_ptr<LifeToken> owner = {});
 
     // ---- the shown advertisement ----
+    // From the frame after the show call until it closes.
     bool showing() const { return shown_ != Shown::None; }
     float secondsLeft() const { return showing() ? static_cast<float>(shownUntil_ - now_) : 0.0f; }
     // The close button: the ad goes away now (a rewarded video closed early pays no reward).
@@ -179,6 +180,7 @@ private:
     Slot rewarded_ = Slot::Empty;
     double rewardedAt_ = 0;
     Shown shown_ = Shown::None;
+    Shown opening_ = Shown::None;  // shown, to open at the next advance
     double shownUntil_ = 0;
     float timeScaleBefore_ = 1;
     int loads_ = 0;

@@ -85,7 +85,11 @@ TEST_F(AdFixture, SameSeedSameFills) {
             ads().loadInterstitial();
             seconds(0.05f);
             out += ads().isInterstitialReady() ? '1' : '0';
-            if (ads().isInterstitialReady()) ads().showInterstitial(), ads().closeShownAd();
+            if (ads().isInterstitialReady()) {
+                ads().showInterstitial();
+                seconds(0.05f);
+                ads().closeShownAd();
+            }
         }
         return out;
     };
@@ -118,7 +122,7 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     seconds(0.05f);
     ads().setPauseGame(true);
     ads().showInterstitial();
-    seconds(1);
+    seconds(1.1f);
     ASSERT_TRUE(overlay()->activeSelf());
     EXPECT_TRUE(rt->audio().paused());
     EXPECT_EQ(rt->time().timeScale, 0);
@@ -143,6 +147,22 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     EXPECT_EQ(rt->time().timeScale, 1);
     EXPECT_TRUE(has("InterstitialOnAdClosed"));
     EXPECT_FALSE(rt->gui().hidden());
+}
+
+TEST_F(AdFixture, AGamePausedRightAfterTheShowCallStaysPausedWhenTheAdCloses) {
+    AdSettings s;
+    s.loadDelaySeconds = 0;
+    start(s);
+    ads().setPauseGame(true);
+    ads().loadInterstitial();
+    seconds(0.05f);
+    ads().showInterstitial();
+    EXPECT_FALSE(ads().showing());  // it opens in the next frame, after the caller's own steps
+    rt->time().timeScale = 0;       // the ride's pause, in the same frame as the show call
+    seconds(0.1f);
+    ASSERT_TRUE(ads().showing());
+    ads().closeShownAd();
+    EXPECT_EQ(rt->time().timeScale, 0);
 }
 
 TEST_F(AdFixture, AudioSwitchedOffStaysOffAfterTheAd) {

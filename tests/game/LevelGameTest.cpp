@@ -89,6 +89,7 @@ TEST_F(LevelGame, LevelZeroIsWonByShortWheeliesAndTheNextLevelStartsFresh) {
     EXPECT_TRUE(active("Levels/Level_01"));
     EXPECT_FALSE(active("Levels/Level_00"));
     EXPECT_TRUE(active("HUD/GamePlay_panel"));
+    EXPECT_GT(bike().getComponent<engine::AudioSource>()->volume(), 0) << "the next level is not silent";
 }
 
 TEST_F(LevelGame, RunningOutOfTimeFailsAndTheCountdownStaysStopped) {
@@ -272,9 +273,42 @@ TEST_F(LevelGame, RespawnGoesToTheNearestPointAndWithoutPointsClearsAtOnce) {
     frames(8);
     EXPECT_FALSE(gm().Reset);
 
+    // Equal distances keep the earlier point.
+    const engine::Vec3 at = gm().player->transform().position();
+    engine::SceneObject& east = rt->createObject("east");
+    engine::SceneObject& west = rt->createObject("west");
+    east.transform().setPosition(at + engine::Vec3{4, 0, 0});
+    west.transform().setPosition(at - engine::Vec3{4, 0, 0});
+    gm().spawnPoints = {engine::Ref<engine::SceneObject>(&west), engine::Ref<engine::SceneObject>(&east)};
+    gm().SpawnPlayerAtNearestPoint();
+    EXPECT_EQ(gm().nearestPoint.get(), &west);
+    frames(8);
+
     gm().spawnPoints.clear();
     gm().SpawnPlayerAtNearestPoint();
     EXPECT_FALSE(gm().Reset);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LevelGame, RestartReplaysTheLevelAndHomeKeepsTheStoppedTime) {
+    ride(true, 3);
+    gm().Pause();
+    frames(1);
+    gm().Restart();
+    frames(2);
+    EXPECT_EQ(rt->sceneName(), "GamePlay");
+    EXPECT_EQ(gm().level, 3);
+    EXPECT_EQ(rt->time().timeScale, 1);
+    EXPECT_TRUE(gm().timerRunning());
+
+    gm().Pause();
+    gm().Home();
+    frames(1);
+    EXPECT_EQ(rt->sceneName(), "tolvar_MainMenu");  // the start screen until the main menu exists
+    EXPECT_EQ(rt->time().timeScale, 0);
 }
 
 } // namespace

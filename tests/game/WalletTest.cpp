@@ -66,8 +66,11 @@ TEST_F(Wallet, CreditsRunningSideBySideAddUpAndAreCutShortByASceneChange) {
     frames(10);
     EXPECT_EQ(balance(), 70);
     rt->loadScene("tolvar_JS");
+    frames(1);  // the step at this frame's end may still land; the scene goes after it
+    const int atChange = balance();
+    EXPECT_LE(atChange, 71);
     frames(60);
-    EXPECT_LE(balance(), 71);
+    EXPECT_EQ(balance(), atChange);
 }
 
 TEST_F(Wallet, EveryImageFliesAndComesHomeHidden) {
