@@ -23,6 +23,9 @@ BLUE = [0.2, 0.45, 0.85, 1]
 GREEN = [0.2, 0.66, 0.36, 1]
 GREY = [0.3, 0.33, 0.4, 1]
 BAR_BG = [0.18, 0.2, 0.26, 1]
+PANEL_LIGHT = [0.13, 0.15, 0.2, 1]
+SIDE_COLOR = [0.07, 0.09, 0.13, 1]
+SIDE = 440  # canvas units: the menu column on the left, beside the 3D view
 
 
 def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5)):
@@ -130,6 +133,12 @@ def loading_screen(owner_path):
     ], active=False)
 
 
+def slider_fill():
+    """The filled part of a settings slider, with a knob riding on its end."""
+    return node("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1), (0, 0.5)), image(ACCENT, raycast=False)], [
+        node("Knob", [rect((0, 0), (30, 40), (1, 0.5)), image([0.95, 0.95, 1, 1], "button_round", False)])])
+
+
 def sound_manager():
     return node("SoundManager", [
         {"type": "SoundManager", "fields": {
@@ -149,9 +158,9 @@ def canvas(children, name="Canvas"):
 
 
 def stat_bar(name, caption, y):
-    return node(name + "Row", [rect((40, y), (380, 34), (0, 0.5), pivot=(0, 0.5))], [
+    return node(name + "Row", [rect((20, y), (380, 34), (0, 0.5), pivot=(0, 0.5))], [
         node("Caption", [rect((0, 0), (150, 34), (0, 0.5), pivot=(0, 0.5)), text(caption, 22, MUTED, 0)]),
-        node("Back", [rect((160, 0), (220, 16), (0, 0.5), pivot=(0, 0.5)), image(BAR_BG, raycast=False)], [
+        node("Back", [rect((160, 0), (200, 16), (0, 0.5), pivot=(0, 0.5)), image(BAR_BG, raycast=False)], [
             node(name, [fill_rect(), image(ACCENT, raycast=False, fill_method=1, fill=0.5)]),
         ]),
     ])
@@ -159,7 +168,7 @@ def stat_bar(name, caption, y):
 
 def buy_button(act):
     """BUY with the price beside it: the price shows only while the bike can be bought."""
-    b = button("Purchasebtn", "BUY", (0, 75), (320, 70), [act], GREEN, 30, (0.5, 0))
+    b = button("Purchasebtn", "BUY", (SIDE / 2, 75), (320, 70), [act], GREEN, 30, (0, 0))
     b["children"] = [
         node("Label", [rect((20, 0), (120, 70), (0, 0.5), pivot=(0, 0.5)), text("BUY", 30)]),
         node("CoinIcon", [rect((-130, 0), (38, 38), (1, 0.5)), image([1, 1, 1, 1], "coin", False)]),
@@ -169,8 +178,8 @@ def buy_button(act):
 
 
 BIKES = [("SportBike", "SPORT", 0.9, 0.75, 0.8, 0.85, 0),
-         ("ChopperBike", "CHOPPER", 0.7, 0.6, 0.45, 0.6, 750),
-         ("MotardBike", "MOTARD", 0.65, 0.9, 0.95, 0.7, 1500)]
+         ("ChopperBike", "CHOPPER", 0.7, 0.6, 0.45, 0.6, 350),
+         ("MotardBike", "MOTARD", 0.65, 0.9, 0.95, 0.7, 500)]
 
 
 def main_menu():
@@ -179,7 +188,6 @@ def main_menu():
         return action(M, "MainMenu", method, arg)
     C = "Canvas"
     main_panel = node("Mainmenu", [fill_rect()], [
-        node("Side", [rect((0, 0), (440, 0), (0, 0), (0, 1), (0, 0.5)), image(PANEL, raycast=False)]),
         label("Title", "WHEELIE", (220, -110), (400, 90), 72, INK, 1, (0, 1)),
         label("Subtitle", "ride it on one wheel", (220, -170), (400, 40), 24, GOLD, 1, (0, 1)),
         button("Btn_Levels", "LEVELS", (220, 120), (320, 70), [mm("levelSelection")], ACCENT, 30, (0, 0.5)),
@@ -194,32 +202,32 @@ def main_menu():
         label("Keys", "Arrows move  -  Enter selects  -  Esc back", (-24, 20), (520, 30), 18, MUTED, 2, (1, 0), (1, 0)),
     ])
     garage = node("Garage", [fill_rect()], [
-        label("Title", "GARAGE", (0, -60), (400, 70), 52, INK, 1, (0.5, 1)),
+        label("Title", "GARAGE", (220, -140), (400, 70), 52, INK, 1, (0, 1)),
         coin_bar("CoinBar", "coinsG", (-24, -24), [mm("CoinsReward_panel1")]),
         button("Back", "BACK", (100, -50), (150, 56), [mm("Garage_to_main")], GREY, 24, (0, 1)),
-        button("Arrow_L", "<", (90, 40), (80, 110), [mm("leftArrowCalled")], GREY, 48, (0, 0.5)),
-        button("Arrow_R", ">", (-90, 40), (80, 110), [mm("RightArrowCalled")], GREY, 48, (1, 0.5)),
-        node("Stats", [rect((30, 30), (440, 250), (0, 0), pivot=(0, 0)), image(PANEL, "button", False)], [
+        button("Arrow_L", "<", (SIDE + 70, 0), (80, 110), [mm("leftArrowCalled")], GREY, 48, (0, 0.5)),
+        button("Arrow_R", ">", (-70, 0), (80, 110), [mm("RightArrowCalled")], GREY, 48, (1, 0.5)),
+        node("Stats", [rect((20, 10), (400, 230), (0, 0.5), pivot=(0, 0.5)), image(PANEL_LIGHT, "button", False)], [
             stat_bar("Topspeed", "Top speed", 85),
             stat_bar("Acceleration", "Acceleration", 35),
             stat_bar("Handling", "Handling", -15),
             stat_bar("Break", "Brakes", -65),
         ]),
         buy_button(mm("Purchasebike")),
-        button("Playbtn", "CHOOSE", (0, 75), (260, 70), [mm("MainMenuReload")], BLUE, 30, (0.5, 0)),
-        button("Selecetd", "CHOSEN", (0, 75), (260, 70), [], ACCENT, 30, (0.5, 0)),
+        button("Playbtn", "CHOOSE", (SIDE / 2, 75), (320, 70), [mm("MainMenuReload")], BLUE, 30, (0, 0)),
+        button("Selecetd", "CHOSEN", (SIDE / 2, 75), (320, 70), [], ACCENT, 30, (0, 0)),
     ], active=False)
-    offer = lambda name, close: panel_box(name, "FREE COINS", (560, 330), [
-        node("Offer", [rect((0, 40), (400, 50))], [
+    offer = lambda name, close: panel_box(name, "FREE COINS", (560, 390), [
+        node("Offer", [rect((0, 60), (400, 50))], [
             node("CoinIcon", [rect((60, 0), (44, 44), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
             node("Text", [rect((30, 0), (300, 50)), text("+500 for a short video", 26, GOLD)]),
         ]),
-        button("Watch", "WATCH VIDEO", (0, -50), (300, 64), [mm("GetReward1")], GREEN, 26),
-        button("Close", "NO THANKS", (0, -125), (240, 52), [mm(close)], GREY, 22),
+        button("Watch", "WATCH VIDEO", (0, -62), (300, 64), [mm("GetReward1")], GREEN, 26),
+        button("Close", "NO THANKS", (0, -135), (240, 52), [mm(close)], GREY, 22),
     ])
     coins_panel = offer("CoinsPanel", "No_CoinsRequired")
     coins_panel["children"][0]["children"].append(
-        node("Balance", [rect((0, -10), (300, 40))], [
+        node("Balance", [rect((0, 8), (300, 40))], [
             node("CoinIcon", [rect((80, 0), (30, 30), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
             node("coinsS", [rect((20, 0), (150, 40)), text("0", 24, INK, 1)])]))
     purchase_panel = panel_box("Purchase_panel", "NOT ENOUGH COINS", (600, 330), [
@@ -232,12 +240,12 @@ def main_menu():
         node("MusicSlider", [rect((70, 60), (300, 22)), image(BAR_BG),
                              {"type": "UiSlider", "fields": {"minValue": 0, "maxValue": 1, "fillRect": C + "/SettingsPanel/Box/MusicSlider/Fill",
                                                              "onValueChanged": [action(C + "/SettingsPanel", "SoundSettings", "SetMusicVolume")]}}],
-             [node("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1), (0, 0.5)), image(ACCENT, raycast=False)])]),
+             [slider_fill()]),
         label("EffectsCaption", "Effects", (-170, -20), (160, 40), 26, INK, 0),
         node("EffectsSlider", [rect((70, -20), (300, 22)), image(BAR_BG),
                                {"type": "UiSlider", "fields": {"minValue": 0, "maxValue": 1, "fillRect": C + "/SettingsPanel/Box/EffectsSlider/Fill",
                                                                "onValueChanged": [action(C + "/SettingsPanel", "SoundSettings", "SetEffectsVolume")]}}],
-             [node("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1), (0, 0.5)), image(ACCENT, raycast=False)])]),
+             [slider_fill()]),
         button("Controls", "CONTROLS", (-120, -130), (220, 56), [action(C + "/ControlsPanel", "ControlsPage", "Show")], BLUE, 24),
         button("Close", "DONE", (120, -130), (220, 56),
                [action(C + "/SettingsPanel", "SoundSettings", "Hide"), mm("Setting_to_main")], GREY, 24),
@@ -257,7 +265,7 @@ def main_menu():
     for i, (tmpl, title, top, acc, hand, brk, price) in enumerate(BIKES):
         models.append(node("bike_%d" % i, [{"type": "GarageModel", "fields": {"bikeTemplate": tmpl, "turnSpeed": 22}}],
                            None, i == 0))
-        models[-1]["position"] = [0.9, 0.48, 0]
+        models[-1]["position"] = [0, 0.48, 0]
         models[-1]["rotation"] = [0, 200, 0]
         infos.append(node("info_%d" % i, [{"type": "Bikeinfo", "fields": {
             "Topspeed": top, "Acceleration": acc, "Handling": hand, "Break": brk, "price": price}}]))
@@ -297,14 +305,26 @@ def main_menu():
         node("AdMediation Bootstrap", [{"type": "AdMediationBootstrap"}]),
         node("AdEvents", [{"type": "AdEventListener"}]),
         menu,
-        dict(node("MenuCam", [{"type": "Camera", "fields": {"fieldOfView": 40, "clear": "sky"}}, {"type": "AudioListener"}]),
-             tag="MainCamera", position=[0, 1.5, -5.6], rotation=[9, 0, 0]),
-        dict(node("Sun", [{"type": "Light", "fields": {"intensity": 1.0, "shadows": True}}]), rotation=[50, -35, 0]),
+        # The 3D view fills the screen right of the menu column; a second camera clears the
+        # column itself, which is cheaper on software GL than covering the view with an image.
+        dict(node("MenuCam", [{"type": "Camera", "fields": {"fieldOfView": 40, "clear": "sky",
+                                                            "viewport": [SIDE / 1280, 0, 1 - SIDE / 1280, 1]}},
+                              {"type": "AudioListener"}]),
+             tag="MainCamera", position=[0, 1.45, -5.0], rotation=[9, 0, 0]),
+        dict(node("ColumnCam", [{"type": "Camera", "fields": {"clear": "color", "clearColor": SIDE_COLOR, "depth": -1,
+                                                              "viewport": [0, 0, SIDE / 1280, 1]}}]),
+             position=[0, -100, 0], rotation=[90, 0, 0]),
+        # No shadow map: the turning bike would redraw it every frame. A soft disc under the
+        # bike stands in for its shadow.
+        dict(node("Sun", [{"type": "Light", "fields": {"intensity": 1.0, "shadows": False}}]), rotation=[50, -35, 0]),
         node("Look", [{"type": "RenderSettings", "fields": {"fog": False}}]),
         dict(node("Floor", [{"type": "MeshRenderer", "fields": {"mesh": "plane", "color": [0.2, 0.21, 0.24, 1]}}]),
              scale=[60, 1, 60]),
         dict(node("Podium", [{"type": "MeshRenderer", "fields": {"mesh": "cylinder", "color": [0.32, 0.33, 0.37, 1]}}]),
-             position=[0.9, 0.12, 0], scale=[3.6, 0.24, 3.6]),
+             position=[0, 0.12, 0], scale=[3.6, 0.24, 3.6]),
+        dict(node("BikeShadow", [{"type": "MeshRenderer", "fields": {"mesh": "cylinder", "color": [0.05, 0.05, 0.07, 0.45],
+                                                                     "castShadows": False, "receiveShadows": False}}]),
+             position=[0, 0.245, 0], scale=[1.3, 0.005, 1.3]),
         node("Garage3D", [], models + infos),
         ui,
     ]
@@ -337,8 +357,9 @@ def level_selection():
         button("Collect", "COLLECT", (0, -50), (260, 64), [ls("CoinsReward")], GREEN, 26),
         button("Close", "NO THANKS", (0, -120), (220, 50), [ls("NoCoinRequired")], GREY, 22),
     ])
-    ui = canvas([node("Background", [fill_rect(), image([0.08, 0.1, 0.15, 1], raycast=False)]), level_list, coins,
-                 loading_screen(C)])
+    # The camera's clear colour is the background: a full-screen image would cost software GL
+    # as much again as everything else on this screen.
+    ui = canvas([level_list, coins, loading_screen(C)])
     sel = node(L, [
         {"type": "LevelSelect", "fields": {
             "buttons": [C + "/levelSelection/Levels/Level_%d" % i for i in range(LEVEL_BUTTONS)],

@@ -5,7 +5,6 @@
 // away behind the loading screen. What it decides goes to the store and to GameConstant.
 #include "engine/core/Registry.h"
 
-#include <memory>
 #include <vector>
 
 namespace engine {
@@ -14,7 +13,6 @@ class UiButton;
 class UiImage;
 class UiSlider;
 class UiText;
-struct AsyncLoad;
 }
 
 class MainMenu : public engine::Component {
@@ -79,8 +77,6 @@ public:
     void levelSelection();
     void SceneLoad();
     engine::Routine LaodingScene();
-
-    int reward() const { return reward_; }
 
     static void reflect(engine::TypeBuilder<MainMenu>& t);
 

@@ -7,7 +7,9 @@
 
 #include <limits>
 
-void MenuKeys::reflect(engine::TypeBuilder<MenuKeys>& t) { t.field("backButtons", &MenuKeys::backButtons); }
+void MenuKeys::reflect(engine::TypeBuilder<MenuKeys>& t) {
+    t.field("backButtons", &MenuKeys::backButtons).field("navigate", &MenuKeys::navigate);
+}
 
 namespace {
 engine::Vec2 centreOf(const engine::UiButton& b) {
@@ -60,18 +62,22 @@ void MenuKeys::onUpdate() {
     engine::Input& in = input();
     // A highlight left on a button that went away moves on with the next key.
     if (engine::UiButton* f = focus_.get(); f && (!f->isActiveAndEnabled() || !f->canInteract())) setFocus(nullptr);
-    if (in.getKeyDown("Left")) moveFocus(-1, 0);
-    if (in.getKeyDown("Right")) moveFocus(1, 0);
-    if (in.getKeyDown("Up")) moveFocus(0, 1);
-    if (in.getKeyDown("Down")) moveFocus(0, -1);
-    if (in.getKeyDown("Return") || in.getKeyDown("Keypad Enter") || in.getKeyDown("Space")) {
-        if (engine::UiButton* f = focus_.get(); f && f->canInteract()) f->press();
-    }
+    if (navigate) navigateByKeys(in);
     if (in.getKeyDown("Escape")) {
         for (const auto& ref : backButtons)
             if (engine::UiButton* b = ref.get(); b && b->isActiveAndEnabled() && b->canInteract()) {
                 b->press();
                 break;
             }
+    }
+}
+
+void MenuKeys::navigateByKeys(engine::Input& in) {
+    if (in.getKeyDown("Left")) moveFocus(-1, 0);
+    if (in.getKeyDown("Right")) moveFocus(1, 0);
+    if (in.getKeyDown("Up")) moveFocus(0, 1);
+    if (in.getKeyDown("Down")) moveFocus(0, -1);
+    if (in.getKeyDown("Return") || in.getKeyDown("Keypad Enter") || in.getKeyDown("Space")) {
+        if (engine::UiButton* f = focus_.get(); f && f->canInteract()) f->press();
     }
 }

@@ -2,12 +2,14 @@
 // Keyboard use of a menu: the arrow keys move a highlight between the buttons that can be
 // pressed right now (to the nearest one on screen in the arrow's direction), Enter or Space
 // presses the highlighted one, and Escape presses the first of `backButtons` that is on screen
-// and can be pressed (list the topmost panel's close button first).
+// and can be pressed (list the topmost panel's close button first). Where the arrows and Space
+// steer and ride (the ride scene), `navigate` is off and only Escape is used.
 #include "engine/core/Registry.h"
 
 #include <vector>
 
 namespace engine {
+class Input;
 class UiButton;
 }
 
@@ -15,6 +17,7 @@ class MenuKeys : public engine::Component {
     WHEELIE_COMPONENT(MenuKeys)
 public:
     std::vector<engine::Ref<engine::UiButton>> backButtons;
+    bool navigate = true;  // arrows move the highlight, Enter and Space press
 
     void onUpdate() override;
 
@@ -24,6 +27,7 @@ public:
 
 private:
     std::vector<engine::UiButton*> usableButtons() const;
+    void navigateByKeys(engine::Input& in);
     void moveFocus(float dx, float dy);
     void setFocus(engine::UiButton* b);
 

@@ -98,6 +98,7 @@ TEST_F(AdsFixture, ClosingAShownInterstitialAsksForTheNextThreeSecondsLater) {
     open(s);
     runUntil([&] { return ads().isInterstitialReady(); });
     component<MainMenu>("MainMenu").Qiutgame_panel();  // shows the ready interstitial
+    frames(1);
     ASSERT_TRUE(ads().showing());
     frames(2);
     const int before = ads().interstitialLoadRequests();

@@ -307,7 +307,7 @@ TEST_F(LevelGame, RestartReplaysTheLevelAndHomeKeepsTheStoppedTime) {
     gm().Pause();
     gm().Home();
     frames(1);
-    EXPECT_EQ(rt->sceneName(), "tolvar_MainMenu");  // the start screen until the main menu exists
+    EXPECT_EQ(rt->sceneName(), "MainMenu");
     EXPECT_EQ(rt->time().timeScale, 0);
 }
 

@@ -216,6 +216,24 @@ TEST_F(MenuFixture, KeyboardMovesTheHighlightPressesAndGoesBack) {
     EXPECT_TRUE(shown("Canvas/Mainmenu"));
 }
 
+TEST_F(MenuFixture, EscapeInARidePausesAndResumesAndTheArrowsOnlySteer) {
+    open("GamePlay");
+    auto tap = [&](const char* key) {
+        in().setKey(key, true);
+        frames(1);
+        in().setKey(key, false);
+        frames(1);
+    };
+    tap("Left");
+    EXPECT_EQ(component<MenuKeys>("RideKeys").focused(), nullptr);
+    tap("Escape");
+    EXPECT_TRUE(shown("HUD/Pause_Panel"));
+    EXPECT_EQ(rt->time().timeScale, 0);
+    tap("Escape");
+    EXPECT_FALSE(shown("HUD/Pause_Panel"));
+    EXPECT_EQ(rt->time().timeScale, 1);
+}
+
 TEST_F(MenuFixture, UnlockedLevelsAreInteractableAndAChosenLevelLoadsBehindTheBar) {
     open("LevelSelection", {{"UnlockLevel", 3}, {"firstTime", 1}, {"Bike0", 1}});
     auto& select = component<LevelSelect>("LevelSelection");
@@ -265,29 +283,51 @@ TEST_F(MenuFixture, LevelSelectionCoinOfferPaysAtOnce) {
     EXPECT_TRUE(shown("Canvas/levelSelection"));
 }
 
-TEST_F(MenuFixture, SceneFlowByClick) {
+// Each way between the scenes, pressed by a finger, by the mouse and by a scripted click.
+TEST_F(MenuFixture, SceneFlowByTouchMouseAndClick) {
     struct Row {
         const char* from;
-        std::vector<const char*> clicks;
+        std::vector<const char*> presses;
         const char* to;
         bool level;
+        int levelmode;  // stored "Levelmode" once there; -1 when not checked
     };
     const Row rows[] = {
-        {"MainMenu", {"Canvas/Mainmenu/Btn_Levels"}, "LevelSelection", true},
-        {"MainMenu", {"Canvas/Mainmenu/Btn_FreeRide"}, "GamePlay", false},
-        {"LevelSelection", {"Canvas/levelSelection/Back"}, "MainMenu", false},
-        {"LevelSelection", {"Canvas/levelSelection/Levels/Level_0"}, "GamePlay", false},
+        {"MainMenu", {"Canvas/Mainmenu/Btn_Levels"}, "LevelSelection", true, -1},
+        {"MainMenu", {"Canvas/Mainmenu/Btn_FreeRide"}, "GamePlay", false, 0},
+        {"LevelSelection", {"Canvas/levelSelection/Back"}, "MainMenu", false, -1},
+        {"LevelSelection", {"Canvas/levelSelection/Levels/Level_0"}, "GamePlay", false, 1},
+        {"GamePlay", {"HUD/GamePlay_panel/PauseButton", "HUD/Pause_Panel/Pause_PanelCard/HomeButton"}, "MainMenu", false, -1},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.from) + " -> " + r.to);
-        GameConstant::reset();
-        open(r.from);
-        for (const char* c : r.clicks) click(c);
-        frames(10);
-        EXPECT_EQ(rt->sceneName(), r.to);
-        EXPECT_EQ(GameConstant::Level, r.level);
-        if (std::string(r.to) == "GamePlay")
-            EXPECT_EQ(stored("Levelmode", 0), std::string(r.from) == "LevelSelection" ? 1 : 0);
+    enum class Way { Touch, Mouse, Click };
+    for (Way way : {Way::Touch, Way::Mouse, Way::Click}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.from) + " -> " + r.to + " way " + std::to_string(static_cast<int>(way)));
+            GameConstant::reset();
+            open(r.from);
+            for (const char* p : r.presses) {
+                ASSERT_TRUE(shown(p)) << p;
+                const engine::Vec2 at = centreOf(p);
+                if (way == Way::Touch) {
+                    in().setTouch(3, at, true);
+                    frames(1);
+                    in().setTouch(3, at, false);
+                } else if (way == Way::Mouse) {
+                    in().setMousePosition(at);
+                    in().setMouseButton(0, true);
+                    frames(1);
+                    in().setMouseButton(0, false);
+                } else {
+                    rt->ui().click(*rt->findPath(p));
+                    frames(1);
+                }
+                frames(3);
+            }
+            frames(10);
+            EXPECT_EQ(rt->sceneName(), r.to);
+            EXPECT_EQ(GameConstant::Level, r.level);
+            if (r.levelmode >= 0) EXPECT_EQ(stored("Levelmode", 0), r.levelmode);
+        }
     }
 }
 

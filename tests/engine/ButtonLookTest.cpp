@@ -1,0 +1,64 @@
+// Buttons are drawn in their state: held down darker, unusable dimmed, keyboard-highlighted
+// lighter, with the labels under them following.
+#include "engine/core/EngineTypes.h"
+#include "engine/core/Runtime.h"
+#include "engine/input/Input.h"
+#include "engine/ui/UiButton.h"
+#include "engine/ui/UiSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+const char* kScene = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"},
+    {"type": "UiRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}}], "children": [
+  {"name": "Button", "components": [{"type": "UiRect", "fields": {"sizeDelta": [200, 80]}},
+     {"type": "UiImage", "fields": {"color": [0.5, 0.5, 0.5, 1]}}, {"type": "UiButton"}], "children": [
+     {"name": "Label", "components": [{"type": "UiRect"}, {"type": "UiText", "fields": {"text": "GO", "color": [0.5, 0.5, 0.5, 1]}}]}]},
+  {"name": "Plain", "components": [{"type": "UiRect", "fields": {"anchoredPosition": [0, 200]}},
+     {"type": "UiImage", "fields": {"color": [0.5, 0.5, 0.5, 1]}}]}]}]})";
+
+TEST(ButtonLook, EachStateTintsTheButtonAndItsLabel) {
+    RuntimeSettings s;
+    Runtime rt(s);
+    registerEngineTypes(rt.registry());
+    rt.spawnFromJson(Json::parse(kScene), "buttons");
+    rt.frame(1.0f / 60);
+    auto& button = *rt.find("Button")->getComponent<UiButton>();
+    auto colours = [&] {
+        std::vector<Color> out;
+        for (const UiDrawItem& d : rt.ui().drawList()) out.push_back(d.color);
+        return out;  // button, label, plain image
+    };
+    struct Case {
+        const char* state;
+        float rgb, alpha;
+    };
+    auto check = [&](const Case& c) {
+        const auto cs = colours();
+        ASSERT_EQ(cs.size(), 3u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(cs[i].r, c.rgb, 1e-4f) << c.state << " item " << i;
+            EXPECT_NEAR(cs[i].a, c.alpha, 1e-4f) << c.state << " item " << i;
+        }
+        EXPECT_NEAR(cs[2].r, 0.5f, 1e-4f) << "a graphic outside any button keeps its colour";
+    };
+    check({"normal", 0.5f, 1});
+    button.highlighted = true;
+    check({"highlighted", 0.625f, 1});
+    button.highlighted = false;
+    const Vec2 centre{640, 360};
+    rt.input().setMousePosition(centre);
+    rt.input().setMouseButton(0, true);
+    rt.frame(1.0f / 60);
+    ASSERT_TRUE(button.isPressed());
+    check({"pressed", 0.36f, 1});
+    rt.input().setMouseButton(0, false);
+    rt.frame(1.0f / 60);
+    button.interactable = false;
+    check({"disabled", 0.275f, 0.6f});
+}
+
+} // namespace
+} // namespace engine
