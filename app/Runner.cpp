@@ -243,7 +243,16 @@ void Run::feedFrame(engine::Runtime& rt) {
         return;
     }
     script_.apply(frame, rt);
-    if (recording_) {
+    // Four and a half hours at 60 frames a second: beyond that the replay would not load again.
+    constexpr size_t kMaxRecordedFrames = 1000000;
+    if (recording_ && !recordingFull_ && recording_->frames.size() >= kMaxRecordedFrames) {
+        rt.log().info("replay: the run is longer than " + std::to_string(kMaxRecordedFrames) +
+                      " frames; the replay keeps the first ones");
+        rt.input().setRecorder({});
+        pending_.clear();
+        recordingFull_ = true;
+    }
+    if (recording_ && !recordingFull_) {
         ReplayFrame f{0, std::move(pending_)};
         pending_.clear();
         if (rt.screenWidth() != recordedWidth_ || rt.screenHeight() != recordedHeight_) {
@@ -285,7 +294,8 @@ void Run::beforeFrame(long long) {}
 
 void Run::afterFrame(long long frame) {
     framesRun_ = frame + 1;
-    if (recording_ && !recording_->frames.empty()) recording_->frames.back().dt = runtime_->time().unscaledDeltaTime;
+    if (recording_ && !recordingFull_ && !recording_->frames.empty())
+        recording_->frames.back().dt = runtime_->time().unscaledDeltaTime;
     if (recording_ && !options_.headless) keepBestRide();
     if (!trace_.is_open()) return;
     engine::Runtime& rt = *runtime_;

@@ -60,6 +60,7 @@ private:
     std::filesystem::path recordTo_;
     std::vector<engine::InputEvent> pending_;  // fed since the last frame began
     int recordedWidth_ = 0, recordedHeight_ = 0;  // the screen size the recording last saw
+    bool recordingFull_ = false;                   // the recording reached its length limit
 
     void startReplay(const std::filesystem::path& assets);
     void startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir);
