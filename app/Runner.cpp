@@ -263,7 +263,8 @@ void Run::feedFrame(engine::Runtime& rt) {
     }
 }
 
-// A windowed ride that set a level's personal best is kept as that level's best ride.
+// A recorded ride (every windowed one) that set a level's personal best is kept as that level's
+// best ride, up to the frame that set it.
 void Run::keepBestRide() {
     for (const BestDisplay* best : runtime_->componentsOfType<BestDisplay>()) {
         if (best->newBestLevel < 0) continue;
@@ -296,7 +297,7 @@ void Run::afterFrame(long long frame) {
     framesRun_ = frame + 1;
     if (recording_ && !recordingFull_ && !recording_->frames.empty())
         recording_->frames.back().dt = runtime_->time().unscaledDeltaTime;
-    if (recording_ && !options_.headless) keepBestRide();
+    if (recording_ && !recordingFull_) keepBestRide();
     if (!trace_.is_open()) return;
     engine::Runtime& rt = *runtime_;
     char t[40];

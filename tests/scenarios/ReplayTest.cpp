@@ -75,6 +75,28 @@ TEST(Replay, IrregularFrameTimesWithSeveralStepsInAFramePlayBackTheSame) {
     EXPECT_NEAR(std::stof(rows[300][1]), 5.93f, 0.01f);  // the times were the replay's
 }
 
+// A level ridden out to the end of its countdown sets the level's best: the ride up to that
+// frame is kept as the level's best replay, and plays back as the ride went.
+TEST(Replay, ARecordedRideThatSetsALevelsBestIsKeptAsThatLevelsBestRide) {
+    TempDir d;
+    d.write("in.json", R"([{"frame": 0, "axis": "Vertical", "value": 0.5}, {"frame": 150, "key": "2", "down": true},
+                           {"frame": 190, "key": "2", "down": false}])");
+    const std::string trace = " --trace ";
+    ASSERT_EQ(runGame(d, base(d, "data") + " --scene GamePlay --store-set Levelmode=1 --frames 2200 --fps 50 --input " +
+                             quote((d / "in.json").string()) + " --record " + quote((d / "r.json").string()) + trace +
+                             quote((d / "a.csv").string()))
+                  .status,
+              0);
+    const auto best = d / "data" / "replays" / "best-level-0.json";
+    ASSERT_TRUE(std::filesystem::exists(best));
+    ASSERT_EQ(runGame(d, base(d, "x") + " --replay " + quote(best.string()) + trace + quote((d / "b.csv").string())).status, 0);
+    const std::string full = readFile(d / "a.csv"), kept = readFile(d / "b.csv");
+    const auto rows = readCsv(d / "b.csv");
+    EXPECT_GT(rows.size(), 1900u);  // the countdown of 40 s ran out
+    EXPECT_LT(rows.size(), 2201u);
+    EXPECT_EQ(full.substr(0, kept.size()), kept);
+}
+
 TEST(Replay, BadOrForeignReplaysAreRefusedWithAClearMessage) {
     TempDir d;
     ASSERT_EQ(runGame(d, base(d, "data") + " --scene GamePlay --frames 20 --record " + quote((d / "good.json").string())).status, 0);

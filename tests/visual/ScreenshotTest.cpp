@@ -244,6 +244,9 @@ TEST_F(Screenshot, RideShowsTheTrackTheBikeAndTheDials) {
     const auto bike = img.mean(640, 470, 12);
     const auto road = img.mean(420, 600, 6);
     EXPECT_GT(distance(bike, road), 40);
+    // Every windowed ride is kept as the last ride's replay.
+    const std::string last = readFile(scratch("data") / "replays" / "last-ride.json");
+    EXPECT_NE(last.find("\"format\":\"wheelie replay\""), std::string::npos);
 }
 
 // A windowed ride, with its real frame times and several physics steps in some frames, rides
