@@ -4,23 +4,30 @@
 #include "AdMediationBootstrap.h"
 
 #include "Scripts/AppServicesBootstrap.h"
+#include "Scripts/BalanceIndicator.h"
 #include "Scripts/Bikeinfo.h"
 #include "Scripts/CameraSwitch.h"
+#include "Scripts/CameraChoice.h"
 #include "Scripts/Coin.h"
+#include "Scripts/ControlsPage.h"
 #include "Scripts/CoinRotate.h"
 #include "Scripts/Camera_Follow.h"
 #include "Scripts/FixedTouchField.h"
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/GarageModel.h"
+#include "Scripts/Ghost.h"
 #include "Scripts/Ground.h"
+#include "Scripts/LevelBests.h"
 #include "Scripts/LevelSelect.h"
 #include "Scripts/MainMenu.h"
 #include "Scripts/MenuKeys.h"
 #include "Scripts/ModeSelection.h"
 #include "Scripts/OrbitMovement.h"
+#include "Scripts/PersonalBest.h"
 #include "Scripts/SoundManager.h"
 #include "Scripts/SoundSettings.h"
+#include "Scripts/WheelieCamera.h"
 #include "Scripts/addcoins.h"
 #include "Toast/Toast.h"
 #include "engine/core/Registry.h"
@@ -75,5 +82,12 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<AppServicesBootstrap>();
     registry.add<AdMediationBootstrap>();
     registry.add<AdEventListener>();
+    registry.add<CameraChoice>();
+    registry.add<WheelieCamera>();
+    registry.add<BalanceIndicator>();
+    registry.add<BestDisplay>();
+    registry.add<LevelBests>();
+    registry.add<Ghost>();
+    registry.add<ControlsPage>();
     GameConstant::registerValues(registry);
 }

@@ -25,15 +25,19 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     cli.add_option("--trace", o.trace, "CSV file of the watched values, one row per frame");
     cli.add_option("--report", o.report, "JSON report written at the end of the run");
     cli.add_option("--screenshot", o.screenshot, "PNG of the last frame (windowed runs)");
-    cli.add_option("--width", o.width, "screen width in pixels")->check(CLI::Range(64, 16384));
-    cli.add_option("--height", o.height, "screen height in pixels")->check(CLI::Range(64, 16384));
+    cli.add_option("--record", o.record, "write a replay of this run (its input, frame times, scene, selections and store)");
+    cli.add_option("--replay", o.replay, "play a replay written by --record instead of live input (windowed or headless)")
+        ->check(CLI::ExistingFile);
+    cli.add_option("--config-dir", o.configDir, "folder of the window settings and key bindings (default $XDG_CONFIG_HOME/wheelie)");
+    auto* width = cli.add_option("--width", o.width, "screen width in pixels (windowed: for this run only)")->check(CLI::Range(64, 16384));
+    auto* height = cli.add_option("--height", o.height, "screen height in pixels (windowed: for this run only)")->check(CLI::Range(64, 16384));
     bool noVsync = false;
-    cli.add_flag("--no-vsync", noVsync, "do not wait for the display and cap no frames (frame-rate measurements)");
+    auto* vsync = cli.add_flag("--no-vsync", noVsync, "do not wait for the display and cap no frames (frame-rate measurements)");
     cli.add_option("--max-fps", o.maxFps,
                    "cap a windowed run at this many frames per second (default: the display's refresh rate, 60 if "
                    "unknown, whenever vsync is asked for but not honoured)")
         ->check(CLI::Range(1, 1000));
-    cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles)");
+    auto* fullscreen = cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles; for this run only)");
     cli.add_flag("--quiet", o.quiet, "do not echo the log");
     try {
         cli.parse(argc, argv);
@@ -58,6 +62,10 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
         o.frames = n;
     }
     o.vsync = !noVsync;
+    o.widthGiven = width->count() > 0;
+    o.heightGiven = height->count() > 0;
+    o.vsyncGiven = vsync->count() > 0;
+    o.fullscreenGiven = fullscreen->count() > 0;
     return o;
 }
 

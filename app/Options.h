@@ -24,11 +24,16 @@ struct Options {
     std::filesystem::path trace;           // CSV
     std::filesystem::path report;          // JSON
     std::filesystem::path screenshot;      // PNG of the last frame (windowed)
+    std::filesystem::path record;          // replay written at the end of the run
+    std::filesystem::path replay;          // replay played instead of live input
+    std::filesystem::path configDir;       // window settings and key bindings; empty = $XDG_CONFIG_HOME/wheelie
     int width = 1280;
     int height = 720;
     bool vsync = true;
     std::optional<int> maxFps;             // windowed frame cap; default: the display's rate if vsync is not honoured
     bool fullscreen = false;
+    // Given on the command line: these override the stored window settings for one run.
+    bool widthGiven = false, heightGiven = false, vsyncGiven = false, fullscreenGiven = false;
     bool quiet = false;                    // no log echo
 };
 

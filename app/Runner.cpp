@@ -2,11 +2,14 @@
 
 #include "Game.h"
 #include "app/AdOverlay.h"
+#include "app/DesktopSettings.h"
 #include "app/UsageError.h"
+#include "Scripts/PersonalBest.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/Engine.h"
 #include "engine/core/JsonRead.h"
 #include "engine/gui/Gui.h"
+#include "engine/input/Input.h"
 #include "engine/services/AdMediationHost.h"
 #include "engine/store/Store.h"
 #include "engine/ui/UiSystem.h"
@@ -23,6 +26,13 @@ const char* const kFirstScene = "MainMenu";
 
 std::filesystem::path defaultAssetDir() {
     if (const char* env = std::getenv("WHEELIE_ASSETS"); env && *env) return env;
+    // Installed: the data sits in share/wheelie beside the binary's bin/, wherever that was put.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "wheelie";
+        if (std::filesystem::is_directory(installed / "Scenes", ec)) return installed;
+    }
     return WHEELIE_ASSET_DIR;
 }
 
@@ -109,11 +119,15 @@ Run::Run(const Options& options) : options_(options) {
     const std::filesystem::path assets = options.assetDir.empty() ? defaultAssetDir() : options.assetDir;
     if (!std::filesystem::is_directory(assets / "Scenes"))
         throw UsageError("the game's data folder " + assets.string() + " has no Scenes/ (use --assets)");
+    const std::filesystem::path dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    if (!options.replay.empty()) {
+        startReplay(assets);
+        return;
+    }
     runtime_ = makeRuntime(assets, options.width, options.height, options.headless);
     engine::Runtime& rt = *runtime_;
     rt.log().setEcho(!options.quiet && !options.headless);
 
-    const std::filesystem::path dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     rt.system<engine::Store>() = engine::Store::openOrInMemory(dataDir / "progress.db", rt.log());
     for (const std::string& s : options.storeSets) {
         auto [key, text] = splitAssignment(s, "--store-set");
@@ -138,6 +152,8 @@ Run::Run(const Options& options) : options_(options) {
         if (std::filesystem::is_directory(options.report, ec) || !std::filesystem::is_directory(folder, ec))
             throw UsageError("--report " + options.report.string() + ": cannot be written (no such folder, or a folder)");
     }
+    // Windowed rides are always kept as the last ride's replay.
+    if (!options.record.empty() || !options.headless) startRecording(assets, dataDir);
 
     try {
         rt.loadSceneNow(options.scene.empty() ? kFirstScene : options.scene);
@@ -152,7 +168,138 @@ Run::Run(const Options& options) : options_(options) {
         for (const Watch& w : watches_) trace_ << "," << csvCell(Json(w.path()));
         trace_ << "\n";
     }
-    rt.setBeforePoll([this](engine::Runtime& r) { script_.apply(r.time().frameCount, r); });
+    rt.setBeforePoll([this](engine::Runtime& r) { feedFrame(r); });
+}
+
+void Run::startReplay(const std::filesystem::path& assets) {
+    const Options& o = options_;
+    for (const auto& [given, name] : {std::pair{!o.scene.empty(), "--scene"}, {!o.inputScript.empty(), "--input"},
+                                      {!o.storeSets.empty(), "--store-set"}, {!o.constants.empty(), "--constant"},
+                                      {!o.record.empty(), "--record"}})
+        if (given) throw UsageError(std::string("--replay takes the scene, input, selections and store from the replay; drop ") + name);
+    replay_ = Replay::load(o.replay);
+    const Replay& r = *replay_;
+    const std::string here = gameDataFingerprint(assets);
+    if (r.data != here)
+        throw UsageError("replay " + o.replay.string() + ": recorded with other game data (" + r.data + ", here " + here +
+                         "), so it would not ride the same");
+    runtime_ = makeRuntime(assets, r.width, r.height, o.headless);
+    engine::Runtime& rt = *runtime_;
+    rt.log().setEcho(!o.quiet && !o.headless);
+    // The store stays in memory: playing a ride back never touches the player's progress.
+    try {
+        for (const auto& [key, v] : r.store.items()) {
+            if (v[0] == "int") rt.system<engine::Store>().setInt(key, v[1].get<int>());
+            else if (v[0] == "float") rt.system<engine::Store>().setFloat(key, v[1].get<float>());
+            else rt.system<engine::Store>().setString(key, v[1].get<std::string>());
+        }
+        rt.system<engine::Store>().save();
+        for (const auto& [name, v] : r.constants.items()) {
+            const engine::StaticInfo* info = rt.registry().findStatic(name);
+            if (!info) throw UsageError("replay " + o.replay.string() + ": constants: no process-wide value " + name);
+            info->set(v);
+        }
+        script_ = InputScript::parse(r.actions, "replay " + o.replay.string() + ": actions");
+    } catch (const std::invalid_argument& e) {
+        throw UsageError("replay " + o.replay.string() + ": " + e.what());
+    }
+    try {
+        rt.loadSceneNow(r.scene);
+    } catch (const engine::SceneError& e) {
+        throw UsageError(e.what());
+    }
+    for (const std::string& w : o.watches) watches_.push_back(Watch::parse(rt, w));
+    if (!o.trace.empty()) {
+        trace_.open(o.trace, std::ios::binary | std::ios::trunc);
+        if (!trace_) throw UsageError("--trace " + o.trace.string() + ": cannot be written");
+        trace_ << "frame,time";
+        for (const Watch& w : watches_) trace_ << "," << csvCell(Json(w.path()));
+        trace_ << "\n";
+    }
+    rt.system<engine::Input>().setMuted(true);
+    rt.setBeforePoll([this](engine::Runtime& r) { feedFrame(r); });
+}
+
+void Run::startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir) {
+    engine::Runtime& rt = *runtime_;
+    Replay r;
+    r.data = gameDataFingerprint(assets);
+    r.scene = options_.scene.empty() ? kFirstScene : options_.scene;
+    r.width = recordedWidth_ = rt.screenWidth();
+    r.height = recordedHeight_ = rt.screenHeight();
+    for (const std::string& name : rt.registry().staticNames()) r.constants[name] = rt.registry().findStatic(name)->get();
+    for (const auto& [key, v] : rt.system<engine::Store>().entries()) {
+        if (const int* i = std::get_if<int>(&v)) r.store[key] = {"int", *i};
+        else if (const float* f = std::get_if<float>(&v)) r.store[key] = {"float", *f};
+        else r.store[key] = {"string", std::get<std::string>(v)};
+    }
+    r.actions = actionsBesideInput(script_);
+    recording_ = std::move(r);
+    recordTo_ = !options_.record.empty() ? options_.record : dataDir / "replays" / "last-ride.json";
+    dataDir_ = dataDir;
+    rt.system<engine::Input>().setRecorder([this](const engine::InputEvent& e) { pending_.push_back(e); });
+}
+
+// At the start of each frame, before input is polled: the replay's input of this frame, or the
+// script's, and the recording of what was fed since the last frame.
+void Run::feedFrame(engine::Runtime& rt) {
+    const long long frame = rt.time().frameCount;
+    if (replay_) {
+        if (frame >= 0 && frame < static_cast<long long>(replay_->frames.size())) {
+            const ReplayFrame& f = replay_->frames[static_cast<size_t>(frame)];
+            if (f.width > 0) rt.setScreenSize(f.width, f.height);
+            rt.system<engine::Input>().setMuted(false);
+            for (const engine::InputEvent& e : f.input) engine::feed(rt.system<engine::Input>(), e);
+            rt.system<engine::Input>().setMuted(true);
+        }
+        script_.apply(frame, rt);
+        return;
+    }
+    script_.apply(frame, rt);
+    // Four and a half hours at 60 frames a second: beyond that the replay would not load again.
+    constexpr size_t kMaxRecordedFrames = 1000000;
+    if (recording_ && !recordingFull_ && recording_->frames.size() >= kMaxRecordedFrames) {
+        rt.log().info("replay: the run is longer than " + std::to_string(kMaxRecordedFrames) +
+                      " frames; the replay keeps the first ones");
+        rt.system<engine::Input>().setRecorder({});
+        pending_.clear();
+        recordingFull_ = true;
+    }
+    if (recording_ && !recordingFull_) {
+        ReplayFrame f{0, std::move(pending_)};
+        pending_.clear();
+        if (rt.screenWidth() != recordedWidth_ || rt.screenHeight() != recordedHeight_) {
+            f.width = recordedWidth_ = rt.screenWidth();
+            f.height = recordedHeight_ = rt.screenHeight();
+        }
+        recording_->frames.push_back(std::move(f));
+    }
+}
+
+// A recorded ride (every windowed one) that set a level's personal best is kept as that level's
+// best ride, up to the frame that set it.
+void Run::keepBestRide() {
+    for (const BestDisplay* best : runtime_->componentsOfType<BestDisplay>()) {
+        if (best->newBestLevel < 0) continue;
+        const std::filesystem::path file = dataDir_ / "replays" / ("best-level-" + std::to_string(best->newBestLevel) + ".json");
+        try {
+            recording_->save(file);
+            runtime_->log().info("best ride of level " + std::to_string(best->newBestLevel) + " kept in " + file.string());
+        } catch (const std::exception& e) {
+            runtime_->log().error(e.what());
+        }
+    }
+}
+
+float Run::replayFrameTime(long long frame) const {
+    if (!replay_ || frame < 0 || frame >= static_cast<long long>(replay_->frames.size())) return 0;
+    return replay_->frames[static_cast<size_t>(frame)].dt;
+}
+
+std::optional<long long> Run::frameLimit() const {
+    if (!replay_) return options_.frames;
+    const long long n = static_cast<long long>(replay_->frames.size());
+    return options_.frames ? std::min(*options_.frames, n) : n;
 }
 
 Run::~Run() = default;
@@ -161,6 +308,9 @@ void Run::beforeFrame(long long) {}
 
 void Run::afterFrame(long long frame) {
     framesRun_ = frame + 1;
+    if (recording_ && !recordingFull_ && !recording_->frames.empty())
+        recording_->frames.back().dt = runtime_->time().unscaledDeltaTime;
+    if (recording_ && !recordingFull_) keepBestRide();
     if (!trace_.is_open()) return;
     engine::Runtime& rt = *runtime_;
     char t[40];
@@ -173,9 +323,10 @@ void Run::afterFrame(long long frame) {
 int Run::runHeadless() {
     engine::Runtime& rt = *runtime_;
     const float dt = 1.0f / static_cast<float>(options_.fps);
-    for (long long f = 0; !options_.frames || f < *options_.frames; ++f) {
+    const std::optional<long long> limit = frameLimit();
+    for (long long f = 0; !limit || f < *limit; ++f) {
         beforeFrame(f);
-        rt.frame(dt);
+        rt.frame(replay_ ? replayFrameTime(f) : dt);
         afterFrame(f);
         if (rt.quitRequested()) break;
     }
@@ -188,6 +339,14 @@ bool Run::finish() {
         trace_.close();
         if (!trace_) {
             std::fprintf(stderr, "wheelie: --trace %s: cannot be written\n", options_.trace.string().c_str());
+            ok = false;
+        }
+    }
+    if (recording_) {
+        try {
+            recording_->save(recordTo_);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "wheelie: %s\n", e.what());
             ok = false;
         }
     }

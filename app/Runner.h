@@ -3,6 +3,7 @@
 // watched values, the trace and the report. Windowed and headless runs share all of it.
 #include "app/InputScript.h"
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "app/Watch.h"
 #include "engine/core/Runtime.h"
 
@@ -40,9 +41,13 @@ public:
     void afterFrame(long long frame);
     // Headless: frames at the fixed rate until --frames or the game quits. Returns the exit status.
     int runHeadless();
-    // Writes the report, if asked for, and completes the trace. False (with a message on stderr)
-    // when either could not be written.
+    // Writes the report and the replay, if asked for, and completes the trace. False (with a
+    // message on stderr) when any of them could not be written.
     bool finish();
+    // The frame time of `frame` when a replay is played (its recorded time), 0 otherwise.
+    float replayFrameTime(long long frame) const;
+    // The frames a run should take: --frames, or a replay's length if shorter.
+    std::optional<long long> frameLimit() const;
 
 private:
     Options options_;
@@ -51,6 +56,18 @@ private:
     std::vector<Watch> watches_;
     std::ofstream trace_;
     long long framesRun_ = 0;
+    std::optional<Replay> replay_;     // being played
+    std::optional<Replay> recording_;  // being recorded
+    std::filesystem::path recordTo_;
+    std::vector<engine::InputEvent> pending_;  // fed since the last frame began
+    int recordedWidth_ = 0, recordedHeight_ = 0;  // the screen size the recording last saw
+    bool recordingFull_ = false;                   // the recording reached its length limit
+
+    void startReplay(const std::filesystem::path& assets);
+    void startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir);
+    void feedFrame(engine::Runtime& rt);
+    void keepBestRide();
+    std::filesystem::path dataDir_;
 };
 
 // Exit status of a run whose report or trace could not be written.

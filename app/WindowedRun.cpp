@@ -1,6 +1,12 @@
 #include "app/WindowedRun.h"
 
 #include "app/FramePacer.h"
+#include "app/DesktopSettings.h"
+#include "app/FrameOverlay.h"
+#include "app/Runner.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/input/KeyBindings.h"
 
 #include "engine/core/Runtime.h"
 #include "engine/gl/Renderer.h"
@@ -19,6 +25,7 @@
 #include <thread>
 
 #include <unistd.h>
+#include "engine/gui/Gui.h"
 
 namespace app {
 
@@ -71,10 +78,28 @@ bool renderQualityFromEnvironment(engine::RenderQuality& quality) {
 constexpr int kHudMinWidth = 907;
 constexpr int kHudMinHeight = 680;
 
+// F12: a PNG named after the local time, in the data folder's screenshots/, and one log line.
+void saveScreenshot(engine::Runtime& runtime, const engine::Renderer& renderer, const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::filesystem::path file = dir / ("wheelie-" + std::string(stamp) + ".png");
+    for (int n = 2; std::filesystem::exists(file, ec); ++n) file = dir / ("wheelie-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
+    if (renderer.screenshot(file))
+        runtime.log().info("screenshot saved to " + file.string());
+    else
+        runtime.log().error("screenshot " + file.string() + ": cannot be written");
+}
+
 } // namespace
 
 int runWindowed(engine::Runtime& runtime, const Options& options, const std::function<void(long long)>& beforeFrame,
-                const std::function<void(long long)>& afterFrame) {
+                const std::function<void(long long)>& afterFrame, const std::function<float(long long)>& frameTime,
+                const std::function<void(int, int, bool)>& windowState) {
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::Renderer> renderer;
     engine::RendererSettings rendererSettings;
@@ -97,7 +122,19 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         std::fprintf(stderr, "wheelie: %s\n", e.what());
         return 1;
     }
-    runtime.setFrameDrawer([&](engine::Runtime&) { renderer->draw(); });
+    {
+        const std::filesystem::path configDir = options.configDir.empty() ? defaultConfigDir() : options.configDir;
+        std::string error;
+        engine::KeyBindings bindings = engine::KeyBindings::load(configDir / "bindings.json", error);
+        if (!error.empty()) runtime.log().error(error);
+        runtime.system<engine::Input>().setBindings(std::move(bindings), configDir / "bindings.json");
+    }
+    const std::filesystem::path shotDir = (options.dataDir.empty() ? defaultDataDir() : options.dataDir) / "screenshots";
+    FrameOverlay overlay;
+    runtime.setFrameDrawer([&](engine::Runtime&) {
+        overlay.draw(runtime.system<engine::Gui>());
+        renderer->draw();
+    });
     // Frame rates measured with vsync still on would only show the display's rate.
     if (!options.vsync && window->swapInterval() != 0)
         std::fprintf(stderr, "wheelie: --no-vsync: the GL driver keeps waiting for the display (swap interval %d)\n",
@@ -127,13 +164,17 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     float dt = 1.0f / 60;
     while (!options.frames || frame < *options.frames) {
         if (!window->pollEvents(runtime)) break;
+        if (window->takeOverlayToggle()) overlay.shown = !overlay.shown;
         beforeFrame(frame);
         const double cpu0 = cpuSeconds();
-        runtime.frame(dt);
+        const float frameDt = frameTime ? frameTime(frame) : dt;
+        runtime.frame(frameDt);
         cpuInFrames += cpuSeconds() - cpu0;
+        overlay.frame(frameDt, runtime.time().physicsSteps);
         afterFrame(frame);
         ++frame;
         window->swap();
+        if (window->takeScreenshotRequest()) saveScreenshot(runtime, *renderer, shotDir);
         if (firstFrameAt < 0) firstFrameAt = secondsSinceProcessStart();
         if (const auto next = pacer.afterSwap(Clock::now())) std::this_thread::sleep_until(*next);
         sayCap();
@@ -150,6 +191,7 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         status = 1;
     }
     runtime.setFrameDrawer({});
+    if (windowState) windowState(window->width(), window->height(), window->fullscreen());
     std::printf("frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f, first frame after %.2f s\n", frame, seconds,
                 seconds > 0 ? static_cast<double>(frame) / seconds : 0.0,
                 frame > 0 ? cpuInFrames * 1000.0 / static_cast<double>(frame) : 0.0, firstFrameAt);

@@ -1,24 +1,55 @@
 // The game binary: options, then a headless run or a windowed one.
+#include "app/DesktopSettings.h"
 #include "app/Runner.h"
 #include "app/UsageError.h"
 #include "app/WindowedRun.h"
+#include "engine/core/Runtime.h"
 
 #include <cstdio>
+#include <functional>
 
 int main(int argc, char** argv) {
     using namespace app;
 
     int exitCode = 0;
-    const std::optional<Options> options = parseOptions(argc, argv, exitCode);
+    std::optional<Options> options = parseOptions(argc, argv, exitCode);
     if (!options) return exitCode;
+    // Windowed rides start as the last one ended; a replay brings its own screen size.
+    const bool desktop = !options->headless && options->replay.empty();
+    const std::filesystem::path prefsFile =
+        (options->configDir.empty() ? defaultConfigDir() : options->configDir) / "window.json";
+    WindowPrefs prefs;
+    if (desktop) {
+        std::string error;
+        prefs = loadWindowPrefs(prefsFile, error);
+        if (!error.empty()) std::fprintf(stderr, "wheelie: %s\n", error.c_str());
+        applyWindowPrefs(prefs, *options);
+    }
     try {
         Run run(*options);
         int status = 0;
-        if (options->headless)
+        if (options->headless) {
             status = run.runHeadless();
-        else
-            status = runWindowed(run.runtime(), *options, [&](long long f) { run.beforeFrame(f); },
-                                 [&](long long f) { run.afterFrame(f); });
+        } else {
+            Options windowed = *options;
+            windowed.frames = run.frameLimit();
+            if (!options->replay.empty()) {
+                windowed.width = run.runtime().screenWidth();
+                windowed.height = run.runtime().screenHeight();
+            }
+            status = runWindowed(run.runtime(), windowed, [&](long long f) { run.beforeFrame(f); },
+                                 [&](long long f) { run.afterFrame(f); },
+                                 options->replay.empty() ? std::function<float(long long)>{}
+                                                         : [&](long long f) { return run.replayFrameTime(f); },
+                                 [&](int width, int height, bool fullscreen) {
+                                     if (!desktop) return;
+                                     try {
+                                         saveWindowPrefs(prefsFile, prefsAfterRun(prefs, *options, width, height, fullscreen));
+                                     } catch (const std::exception& e) {
+                                         std::fprintf(stderr, "wheelie: %s\n", e.what());
+                                     }
+                                 });
+        }
         if (!run.finish()) return status != 0 ? status : kExitWriteFailed;
         return status;
     } catch (const UsageError& e) {

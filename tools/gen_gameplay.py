@@ -118,6 +118,9 @@ def ride_panel():
                 node("TargetLabel", rect((0, 1), (1, 1), (0, -8), (0, 16)), text("TARGET", 14, (0.85, 0.85, 0.9, 1)))]),
             node("DistanceLabel", rect((0, 1), (0.5, 1), (0, -8), (0, 16)), text("DISTANCE", 14, (0.85, 0.85, 0.9, 1))),
         ]),
+        # The level's personal best, beside the target (level mode only).
+        node("BestBox", rect((0.5, 1), (0.5, 1), (272, -20), (130, 64), (0.5, 1)), image((0, 0, 0, 0.45), "white"), children=[
+            node("BestDistance", rect((0, 0), (1, 1), (0, -6)), text("BEST -", 24, (0.6, 0.9, 1, 1)))]),
         # The wheelie indicators and the running counter, high in the middle.
         node("WheelingShow", rect((0.5, 1), (0.5, 1), (-40, -120), (320, 56), (0.5, 1)), text("WHEELIE!", 48, (1, 0.6, 0.1, 1)), active=False),
         node("WheelingShowtext", rect((0.5, 1), (0.5, 1), (-40, -172), (420, 30), (0.5, 1)), text("keep holding 2", 22, (1, 1, 1, 0.9)), active=False),
@@ -190,6 +193,10 @@ def wallet():
         shop,
     ])
 
+def new_best():
+    """Shown by BestDisplay when the level ended beyond its personal best."""
+    return node("NewBest", rect((0, 1), (1, 1), (0, -104), (0, 30)), text("NEW BEST!", 28, (0.6, 0.9, 1, 1)), active=False)
+
 def panels():
     restart = lambda pos: label_button("RestartButton", "Restart", pos, (240, 64), (0.95, 0.55, 0.15, 1), action(GM, GM, "Restart"))
     home = lambda pos: label_button("HomeButton", "Home", pos, (240, 64), (0.45, 0.45, 0.5, 1), action(GM, GM, "Home"))
@@ -199,9 +206,10 @@ def panels():
     done = panel("levelComplete", "LEVEL COMPLETE", GOLD, [
         label_button("NextLevelButton", "Next level", (0, 30), (320, 70), (0.2, 0.7, 0.3, 1), action(GM, GM, "LevelComplete")),
         restart((-130, -100)), home((130, -100))], extra=[
-        node("AllLevelsDone", rect((0, 1), (1, 1), (0, -110), (0, 36)), text("Every level done. Ride free!", 26, (1, 1, 1, 0.9)), active=False)])
+        node("AllLevelsDone", rect((0, 1), (1, 1), (0, -110), (0, 36)), text("Every level done. Ride free!", 26, (1, 1, 1, 0.9)), active=False),
+        new_best()])
     fail = panel("LevelFail_panel", "TIME IS UP", (1, 0.35, 0.3, 1), [
-        restart((0, 30)), home((0, -70))])
+        restart((0, 30)), home((0, -70))], extra=[new_best()])
     return [pause, done, fail]
 
 def toast():
@@ -210,8 +218,11 @@ def toast():
                 children=[node("ToastText", rect((0, 0), (1, 1)), text("", 26))])
 
 def hud():
+    best = {"type": "BestDisplay", "fields": {"hudBest": "HUD/GamePlay_panel/BestBox/BestDistance",
+                                              "successNewBest": "HUD/levelComplete/levelCompleteCard/NewBest",
+                                              "failureNewBest": "HUD/LevelFail_panel/LevelFail_panelCard/NewBest"}}
     return node("HUD", {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortOrder": 10}},
-                rect((0, 0), (1, 1)), children=[ride_panel(), wallet(), *panels(), toast()])
+                rect((0, 0), (1, 1)), best, children=[ride_panel(), wallet(), *panels(), toast()])
 
 # ---- levels, spawn points, props and coins --------------------------------------------------
 

@@ -98,6 +98,31 @@ def panel_box(name, title, size, children, active=False):
     ], active)
 
 
+# The keys a player can move on the controls page, with their captions.
+CONTROLS = [("W", "Throttle"), ("S", "Brake"), ("A", "Steer left"), ("D", "Steer right"), ("2", "Wheelie"),
+            ("F", "Lean forward"), ("V", "Lean back"), ("E", "Lean right"), ("Q", "Lean left"), ("X", "Rear brake"),
+            ("Z", "Assist"), ("C", "Reverse"), ("R", "Restart"), ("Tab", "Camera")]
+
+
+def controls_panel(C):
+    """The settings' controls page: a button per game key; ControlsPage fills in the keys."""
+    P = C + "/ControlsPanel"
+    rows = []
+    for i, (key, caption) in enumerate(CONTROLS):
+        col, row = divmod(i, 7)
+        rows.append(button("Row_%d" % i, caption, (-180 + 360 * col, 160 - 50 * row), (330, 44),
+                           [action(P, "ControlsPage", "Rebind", i)], BLUE, 22))
+    box = panel_box("ControlsPanel", "CONTROLS", (780, 560), rows + [
+        label("Prompt", "Pick a control to change its key", (0, -200), (700, 36), 22, MUTED),
+        button("Reset", "DEFAULT KEYS", (-130, -245), (240, 50), [action(P, "ControlsPage", "ResetKeys")], GREY, 22),
+        button("Done", "DONE", (130, -245), (240, 50), [action(P, "ControlsPage", "Hide")], GREY, 22),
+    ])
+    box["components"].append({"type": "ControlsPage", "fields": {
+        "gameKeys": [k for k, _ in CONTROLS], "captions": [c for _, c in CONTROLS],
+        "rowTexts": [P + "/Box/Row_%d/Label" % i for i in range(len(CONTROLS))], "prompt": P + "/Box/Prompt"}})
+    return box
+
+
 def loading_screen(owner_path):
     return node("loadingScreen", [fill_rect(), image([0.04, 0.05, 0.08, 1])], [
         label("Title", "LOADING", (0, 60), (600, 80), 48),
@@ -221,9 +246,11 @@ def main_menu():
                                {"type": "UiSlider", "fields": {"minValue": 0, "maxValue": 1, "fillRect": C + "/SettingsPanel/Box/EffectsSlider/Fill",
                                                                "onValueChanged": [action(C + "/SettingsPanel", "SoundSettings", "SetEffectsVolume")]}}],
              [slider_fill()]),
-        button("Close", "DONE", (0, -130), (220, 56),
+        button("Controls", "CONTROLS", (-120, -130), (220, 56), [action(C + "/ControlsPanel", "ControlsPage", "Show")], BLUE, 24),
+        button("Close", "DONE", (120, -130), (220, 56),
                [action(C + "/SettingsPanel", "SoundSettings", "Hide"), mm("Setting_to_main")], GREY, 24),
     ])
+    controls = controls_panel(C)
     settings["components"].append({"type": "SoundSettings", "fields": {
         "musicSlider": C + "/SettingsPanel/Box/MusicSlider", "effectsSlider": C + "/SettingsPanel/Box/EffectsSlider"}})
     quit_panel = panel_box("GameQuit_panel", "QUIT THE GAME?", (520, 280), [
@@ -231,7 +258,7 @@ def main_menu():
         button("No", "STAY", (110, -50), (180, 60), [mm("NoGamequit")], BLUE, 26),
     ])
     ui = canvas([main_panel, garage, coins_panel, offer("CoinsPanel1", "No_CoinsRequired1"), purchase_panel, settings,
-                 quit_panel, loading_screen(C)])
+                 controls, quit_panel, loading_screen(C)])
 
     models = []
     infos = []
@@ -340,6 +367,7 @@ def level_selection():
             "loadingScreen": C + "/loadingScreen", "Loading": C + "/loadingScreen/Loading",
             "Coinspanel": C + "/Coinspanel", "levelSelection": C + "/levelSelection"}},
         {"type": "ModeSelection"},
+        {"type": "LevelBests"},
         {"type": "MenuKeys", "fields": {"backButtons": [C + "/Coinspanel/Box/Close", C + "/levelSelection/Back"]}},
     ])
     return {"objects": [sound_manager(), sel,

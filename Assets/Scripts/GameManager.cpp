@@ -253,6 +253,7 @@ void GameManager::success() {
     StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::UnlockLevel, level + 1);
     StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::PlayerCoins,
                       StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::PlayerCoins) + CoinsArray[static_cast<size_t>(level)]);
+    endedDistance = distanceSave;
     distanceSave = 0;
     if (GameManager* gm = instance.get()) setText(gm->ShowDistance, engine::formatGeneral(gm->distanceSave));
     // After the last level the panel has no next level to offer.
@@ -271,6 +272,7 @@ void GameManager::success() {
 }
 
 void GameManager::failure() {
+    endedDistance = distanceSave;
     setActive(CoinAnimatedpanel.get(), false);
     if (engine::RigidBody* body = bikeBody()) body->setKinematic(true);
     setTimeScale(0);
@@ -418,6 +420,7 @@ void GameManager::reflect(engine::TypeBuilder<GameManager>& t) {
         .field("FirstPoint", &GameManager::FirstPoint)
         .field("SecondPoint", &GameManager::SecondPoint)
         .field("distanceSave", &GameManager::distanceSave)
+        .field("endedDistance", &GameManager::endedDistance)
         .field("ShowDistance", &GameManager::ShowDistance)
         .field("LevelArray", &GameManager::LevelArray)
         .field("Level", &GameManager::Level)

@@ -52,6 +52,8 @@ public:
     engine::Ref<engine::SceneObject> FirstPoint;      // wheelie start marker
     engine::Ref<engine::SceneObject> SecondPoint;     // wheelie end marker
     float distanceSave = 0;  // wheelie distance of this level: metres plus counted frames
+    // distanceSave as the level ended in success or failure, for the personal best; -1 once taken.
+    float endedDistance = -1;
     engine::Ref<engine::UiText> ShowDistance;
     std::vector<float> LevelArray;  // target wheelie distance, by level
     // By level: activated for that level; its pose is the bike's start pose in level mode.

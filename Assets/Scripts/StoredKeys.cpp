@@ -6,6 +6,8 @@ namespace StoredKeys {
 
 std::string bikeOwned(int bikeIndex) { return "Bike" + std::to_string(bikeIndex); }
 
+std::string bestDistance(int levelIndex) { return "BestDistance" + std::to_string(levelIndex); }
+
 int read(const engine::Store& store, IntKey key) { return store.getInt(key.name, key.absent); }
 float read(const engine::Store& store, FloatKey key) { return store.getFloat(key.name, key.absent); }
 std::string read(const engine::Store& store, StringKey key, const std::string& def) { return store.getString(key.name, def); }

@@ -37,6 +37,11 @@ inline constexpr IntKey downloadOfferIdentifier{"downloadOfferIdentifier", 1};  
 inline constexpr StringKey InviteTime{"InviteTime"};                  // default: now minus 2 days
 inline constexpr StringKey facebookInviteTime{"facebookInviteTime"};  // default: as InviteTime
 inline constexpr StringKey downloadTime{"downloadTime"};              // written, never read
+inline constexpr IntKey BikeCamera{"BikeCamera", -1};  // the bike camera last switched to; -1 = chase camera
+
+// "BestDistance" + level index: the longest wheelie distance reached on that level (float;
+// absent: the level has no best yet).
+std::string bestDistance(int levelIndex);
 
 // "Bike" + index in decimal without leading zeros: 1 when that bike is owned.
 std::string bikeOwned(int bikeIndex);

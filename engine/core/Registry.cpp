@@ -126,6 +126,12 @@ const StaticInfo* Registry::findStatic(std::string_view name) const {
     return it == statics_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> Registry::staticNames() const {
+    std::vector<std::string> out;
+    for (const auto& [n, _] : statics_) out.push_back(n);
+    return out;
+}
+
 std::vector<std::string> Registry::typeNames() const {
     std::vector<std::string> out;
     for (const auto& [n, _] : types_) out.push_back(n);

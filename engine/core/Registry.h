@@ -399,6 +399,7 @@ public:
         statics_[name] = std::move(s);
     }
     const StaticInfo* findStatic(std::string_view name) const;
+    std::vector<std::string> staticNames() const;
     std::vector<std::string> typeNames() const;
 
 private:

@@ -78,7 +78,9 @@ bool SdlInput::handle(const SDL_Event& e, Input& input, Vec2 pointScale, Vec2 pi
     case SDL_KEYUP: {
         if (e.key.repeat) return true;
         const char* name = SDL_GetKeyName(e.key.keysym.sym);
-        if (name && *name) setKey(input, name, true, e.type == SDL_KEYDOWN);
+        if (!name || !*name) return true;
+        if (e.type == SDL_KEYDOWN) input.notePhysicalKeyDown(name);
+        if (const std::string game = input.bindings().gameKey(name); !game.empty()) setKey(input, game, true, e.type == SDL_KEYDOWN);
         return true;
     }
     case SDL_MOUSEMOTION:

@@ -75,6 +75,18 @@ int Window::pixelHeight() const {
     return h;
 }
 
+int Window::width() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return w;
+}
+
+int Window::height() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return h;
+}
+
 void Window::syncScreenSize(Runtime& runtime) const {
     const int w = pixelWidth(), h = pixelHeight();
     if (w > 0 && h > 0 && (w != runtime.screenWidth() || h != runtime.screenHeight())) runtime.setScreenSize(w, h);
@@ -119,7 +131,11 @@ bool Window::pollEvents(Runtime& runtime) {
             default: break;
             }
         } else {
-            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) setFullscreen(!fullscreen_);
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                if (e.key.keysym.sym == SDLK_F11) setFullscreen(!fullscreen_);
+                if (e.key.keysym.sym == SDLK_F12) screenshotRequested_ = true;
+                if (e.key.keysym.sym == SDLK_F3) overlayToggled_ = !overlayToggled_;
+            }
             input_.handle(e, runtime.system<engine::Input>(), scale, pixels);
         }
     }

@@ -1,9 +1,11 @@
 #pragma once
-// The game's window: SDL2 with an OpenGL 3.3 core context. F11 toggles fullscreen.
+// The game's window: SDL2 with an OpenGL 3.3 core context. F11 toggles fullscreen; F12 and F3
+// are noted for the run to take a screenshot and toggle its frame-time overlay.
 #include "engine/gl/SdlInput.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 
 struct SDL_Window;
 
@@ -47,6 +49,12 @@ public:
     int pixelHeight() const;
     // Sets the runtime's screen size to the drawable size.
     void syncScreenSize(Runtime& runtime) const;
+    // The window size in screen points (what a stored window size means).
+    int width() const;
+    int height() const;
+    // True once after F12 / F3 went down (whatever the key bindings say).
+    bool takeScreenshotRequest() { return std::exchange(screenshotRequested_, false); }
+    bool takeOverlayToggle() { return std::exchange(overlayToggled_, false); }
 
 private:
     SDL_Window* window_ = nullptr;
@@ -57,6 +65,8 @@ private:
     bool fullscreen_ = false;
     bool focused_ = true;
     int minWidth_ = 0, minHeight_ = 0;
+    bool screenshotRequested_ = false;
+    bool overlayToggled_ = false;
 };
 
 } // namespace engine

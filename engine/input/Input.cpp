@@ -1,10 +1,12 @@
 #include "engine/input/Input.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/input/InputEvent.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -75,7 +77,14 @@ void Input::publish(Button& b) {
     b.pressed = b.released = false;
 }
 
+bool Input::accept(const InputEvent& event) {
+    if (muted_) return false;
+    if (recorder_) recorder_(event);
+    return true;
+}
+
 void Input::setKey(std::string_view name, bool down) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::Key, std::string(name), down})) return;
     std::string key = lower(name);
     auto it = keys_.find(key);
     if (it == keys_.end()) it = keys_.emplace(std::move(key), Button{}).first;
@@ -86,14 +95,19 @@ void Input::setKey(std::string_view name, bool down) {
     }
 }
 
-void Input::setAxisOverride(std::string_view axis, float value) { overrides_[lower(axis)] = finiteClamp(value, 1.0f); }
+void Input::setAxisOverride(std::string_view axis, float value) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::AxisOverride, std::string(axis), false, value})) return;
+    overrides_[lower(axis)] = finiteClamp(value, 1.0f);
+}
 
 void Input::clearAxisOverride(std::string_view axis) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::ClearAxisOverride, std::string(axis)})) return;
     auto it = overrides_.find(lower(axis));
     if (it != overrides_.end()) overrides_.erase(it);
 }
 
 void Input::setGamepadAxis(std::string_view axis, float value) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::GamepadAxis, std::string(axis), false, value})) return;
     gamepad_[lower(axis)] = finiteClamp(value, 1.0f);
 }
 
@@ -101,11 +115,18 @@ void Input::setTouchControlAxis(std::string_view axis, float value) {
     touchControls_[lower(axis)] = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
 }
 
-void Input::setMousePosition(Vec2 pixels) { rawMouse_ = finitePixels(pixels); }
+void Input::setMousePosition(Vec2 pixels) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::MousePosition, {}, false, 0, pixels})) return;
+    rawMouse_ = finitePixels(pixels);
+}
 
-void Input::setMouseButton(int button, bool down) { press(mouseButtons_[button], down); }
+void Input::setMouseButton(int button, bool down) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::MouseButton, {}, down, 0, {0, 0}, button})) return;
+    press(mouseButtons_[button], down);
+}
 
 void Input::setTouch(int fingerId, Vec2 pixels, bool down) {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::Touch, {}, down, 0, pixels, fingerId})) return;
     pixels = finitePixels(pixels);
     auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == fingerId; });
     if (down) {
@@ -125,6 +146,7 @@ void Input::setTouch(int fingerId, Vec2 pixels, bool down) {
 }
 
 void Input::poll(float unscaledDt) {
+    physicalDown_ = std::exchange(physicalPending_, std::string());
     const float dt = std::max(unscaledDt, 0.0f);
     publishing_.swap(changed_);
     changed_.clear();
@@ -245,6 +267,7 @@ Vec2 Input::primaryPointerPosition() const {
 }
 
 void Input::reset() {
+    if ((muted_ || recorder_) && !accept({InputEvent::Kind::Reset, {}})) return;
     keys_.clear();
     changed_.clear();
     publishing_.clear();

@@ -4,6 +4,7 @@
 // Key and axis names compare case-insensitively.
 #include "engine/core/System.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/input/KeyBindings.h"
 #include "engine/math/Types.h"
 
 namespace engine {
@@ -24,6 +26,8 @@ struct Touch {
     Vec2 deltaPosition{0, 0};  // pixels moved since the last frame
     Phase phase = Phase::Began;
 };
+
+struct InputEvent;
 
 class Input : public System {
 public:
@@ -53,6 +57,24 @@ public:
     void setMouseButton(int button, bool down);
     void setTouch(int fingerId, Vec2 pixels, bool down);
 
+    // Every feed above (and reset()) is reported here first, as it arrives: replays record it.
+    void setRecorder(std::function<void(const InputEvent&)> recorder) { recorder_ = std::move(recorder); }
+    // While muted, feeds are dropped: a replay shown in a window ignores the devices.
+    void setMuted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
+
+    // Which physical keyboard key acts as which game key (the window's backend applies them), and
+    // the file they are kept in (empty: not kept). The settings' controls page changes them.
+    void setBindings(KeyBindings bindings, std::filesystem::path file = {}) {
+        bindings_ = std::move(bindings);
+        bindingsFile_ = std::move(file);
+    }
+    KeyBindings& bindings() { return bindings_; }
+    const KeyBindings& bindings() const { return bindings_; }
+    const std::filesystem::path& bindingsFile() const { return bindingsFile_; }
+    // A physical keyboard key went down, by its own name, whatever it is bound to.
+    void notePhysicalKeyDown(std::string_view name) { physicalPending_ = std::string(name); }
+
     // --- once at the start of a frame ---
     void poll(float unscaledDt);
 
@@ -65,6 +87,8 @@ public:
     bool getMouseButton(int button) const;
     bool getMouseButtonDown(int button) const;
     bool getMouseButtonUp(int button) const;
+    // The physical key that went down since the last frame, by its own name; empty if none.
+    const std::string& physicalKeyDown() const { return physicalDown_; }
     const std::vector<Touch>& touches() const { return touches_; }
     int touchCount() const { return static_cast<int>(touches_.size()); }
     // The primary pointer is the left mouse button or the first touch of the list: this frame's
@@ -115,6 +139,14 @@ private:
     bool held(std::string_view name) const;
     void updateAxis(const std::string& axis, float target, float dt);
 
+    // False when the feed is to be dropped; reports it to the recorder otherwise.
+    bool accept(const InputEvent& event);
+
+    KeyBindings bindings_;
+    std::filesystem::path bindingsFile_;
+    std::string physicalPending_, physicalDown_;
+    std::function<void(const InputEvent&)> recorder_;
+    bool muted_ = false;
     ButtonMap keys_;
     // Keys whose state the next poll changes: keys fed since the last poll and keys showing an
     // edge. Poll touches only these, so a script naming thousands of keys costs nothing per frame.

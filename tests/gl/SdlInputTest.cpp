@@ -2,6 +2,7 @@
 // so no window or device is needed.
 #include "engine/input/Input.h"
 #include "engine/gl/SdlInput.h"
+#include "engine/input/KeyBindings.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -43,6 +44,30 @@ TEST(SdlInput, KeysArriveUnderSdlNames) {
     EXPECT_FALSE(input.getKeyDown("W"));
     EXPECT_TRUE(input.getKey("W"));
     EXPECT_TRUE(input.getKeyUp("2"));
+}
+
+TEST(SdlInput, ReboundKeysActAsTheirGameKeysAndTheOldKeysAsNothing) {
+    SdlInput backend;
+    Input input;
+    input.setBindings(KeyBindings::fromJson(Json::parse(R"({"W": "I", "S": "W"})")));
+    backend.handle(keyEvent(SDLK_i, true), input, kScale, kPixels);
+    input.poll(0.02f);
+    EXPECT_TRUE(input.getKey("W"));
+    EXPECT_FALSE(input.getKey("I"));
+    EXPECT_EQ(input.physicalKeyDown(), "I");  // what the controls page sees when it asks for a key
+    backend.handle(keyEvent(SDLK_w, true), input, kScale, kPixels);  // W now brakes
+    backend.handle(keyEvent(SDLK_2, true), input, kScale, kPixels);  // unbound keys act as themselves
+    input.poll(0.02f);
+    EXPECT_TRUE(input.getKey("S"));
+    EXPECT_TRUE(input.getKey("2"));
+    backend.handle(keyEvent(SDLK_i, false), input, kScale, kPixels);
+    backend.handle(keyEvent(SDLK_s, true), input, kScale, kPixels);  // S moved to W and acts as nothing
+    input.poll(0.02f);
+    EXPECT_FALSE(input.getKey("W"));
+    EXPECT_TRUE(input.getKey("S"));  // still held through physical W
+    backend.handle(keyEvent(SDLK_w, false), input, kScale, kPixels);
+    input.poll(0.02f);
+    EXPECT_FALSE(input.getKey("S"));
 }
 
 TEST(SdlInput, PointersHaveTheirOriginAtTheBottomLeft) {

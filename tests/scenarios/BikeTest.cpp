@@ -181,7 +181,10 @@ TEST_F(Ride, RiderBalancesTheWheelieForFiveSecondsAndLandsItOnRelease) {
 
 TEST_F(Ride, FullThrottleHeldWithoutLeanLoopsTheBikeOver) {
     crashByLooping();
-    EXPECT_GT(noseUp(), 40);
+    // The nose went past the bike's loop-over angle, upright across.
+    EXPECT_GE(noseUp(), 360 - bike->crashAngle04);
+    const float roll = angles().z > 180 ? 360 - angles().z : angles().z;
+    EXPECT_LT(roll, 10);
     EXPECT_TRUE(rt->log().contains("restart"));
     EXPECT_FALSE(rt->log().contains("new start"));
 }

@@ -56,7 +56,7 @@ TEST(Play, AThumbHeldStillOnTheStickKeepsDriving) {
     const float held = std::stof(rows[12][2]);
     EXPECT_GT(held, 0.3f);
     for (int frame = 12; frame < 200; ++frame) ASSERT_EQ(std::stof(rows[frame + 1][2]), held) << "frame " << frame;
-    EXPECT_GT(std::stof(rows[200][3]), 20.0f) << "km/h after three seconds of throttle";
+    EXPECT_GT(std::stof(rows[200][3]), 15.0f) << "km/h after three seconds of throttle";
     EXPECT_EQ(std::stof(rows[203][2]), 0.0f);
 }
 

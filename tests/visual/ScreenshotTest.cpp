@@ -67,7 +67,9 @@ std::string readFile(const fs::path& p) {
 int run(const std::string& command, const fs::path& output, bool machineAudio = false) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-    const std::string full = std::string("LIBGL_ALWAYS_SOFTWARE=1 ") + (machineAudio ? "" : "ALSOFT_DRIVERS=null ") +
+    // The player's own window settings and key bindings stay out of the tests.
+    const std::string config = (fs::temp_directory_path() / ("wheelie_visual_config_" + std::to_string(::getpid()))).string();
+    const std::string full = "XDG_CONFIG_HOME=" + config + " LIBGL_ALWAYS_SOFTWARE=1 " + (machineAudio ? "" : "ALSOFT_DRIVERS=null ") +
                              "ASAN_OPTIONS=" + asanOptions + " " + command + " >" + output.string() + " 2>&1";
     const int status = std::system(full.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -281,4 +283,34 @@ TEST_F(Screenshot, RideShowsTheTrackTheBikeAndTheDials) {
     const auto bike = img.mean(622, 428, 6);
     const auto road = img.mean(420, 600, 6);
     EXPECT_GT(distance(bike, road), 40);
+    // Every windowed ride is kept as the last ride's replay.
+    const std::string last = readFile(scratch("data") / "replays" / "last-ride.json");
+    EXPECT_NE(last.find("\"format\":\"wheelie replay\""), std::string::npos);
+}
+
+// A windowed ride, with its real frame times and several physics steps in some frames, rides
+// exactly as its replay does headless, and as the replay shown in a window again.
+TEST_F(Screenshot, WindowedRideAndItsReplayGiveTheSameTrace) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path input = scratch("wheelie.json"), replay = scratch("ride.replay.json");
+    std::ofstream(input) << R"([{"frame": 0, "key": "W", "down": true}, {"frame": 60, "key": "2", "down": true},
+                               {"frame": 100, "key": "F", "down": true}, {"frame": 120, "key": "F", "down": false},
+                               {"frame": 150, "key": "2", "down": false}])";
+    std::string watch;
+    for (const char* w : {"Transform.position", "Transform.eulerAngles", "BikeController.bikeSpeed", "BikeController.crashed"})
+        watch += std::string(" --watch rigid_bike:") + w;
+    const std::string data = " --data-dir " + scratch("data").string();
+    const std::string windowed = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 200 --no-vsync --input " +
+                                 input.string() + data + watch + " --record " + replay.string() + " --trace ";
+    ASSERT_EQ(run(windowed + scratch("window.csv").string(), scratch("window.log")), 0) << readFile(scratch("window.log"));
+    const std::string headless = std::string(WHEELIE_BINARY) + " --headless --quiet" + data + watch + " --replay " +
+                                 replay.string() + " --trace " + scratch("headless.csv").string();
+    ASSERT_EQ(run(headless, scratch("headless.log")), 0) << readFile(scratch("headless.log"));
+    const std::string shown = xvfbRun() + " " + WHEELIE_BINARY + " --no-vsync" + data + watch + " --replay " +
+                              replay.string() + " --trace " + scratch("shown.csv").string();
+    ASSERT_EQ(run(shown, scratch("shown.log")), 0) << readFile(scratch("shown.log"));
+    const std::string trace = readFile(scratch("window.csv"));
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 201);
+    EXPECT_EQ(trace, readFile(scratch("headless.csv")));
+    EXPECT_EQ(trace, readFile(scratch("shown.csv")));
 }

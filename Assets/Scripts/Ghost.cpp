@@ -1,0 +1,190 @@
+#include "Scripts/Ghost.h"
+
+#include "Scripts/GameConstant.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/PersonalBest.h"
+#include "Scripts/StoredKeys.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/store/Store.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+using engine::Json;
+
+void Ghost::reflect(engine::TypeBuilder<Ghost>& t) {
+    t.field("stepsPerSample", &Ghost::stepsPerSample).field("alpha", &Ghost::alpha);
+}
+
+namespace {
+
+constexpr size_t kMaxPoses = 200000;  // over two hours at 25 a second
+constexpr const char* kFormat = "wheelie ghost";
+
+bool levelRide(const GameManager* gm, const engine::Store& store) {
+    return gm && gm->timerRunning() && StoredKeys::read(store, StoredKeys::Levelmode) == 1;
+}
+
+} // namespace
+
+Ghost::Track Ghost::parse(const Json& j) {
+    if (!j.is_object() || j.value("format", "") != kFormat || j.value("version", 0) != 1)
+        throw std::invalid_argument("not a ghost of this game");
+    Track t;
+    for (const char* k : {"level", "bike"})
+        if (!j.contains(k) || !j[k].is_number_integer() || j[k].get<long long>() < 0 || j[k].get<long long>() > 10000)
+            throw std::invalid_argument(std::string(k) + ": expected a whole number");
+    t.level = j["level"].get<int>();
+    t.bike = j["bike"].get<int>();
+    if (!j.contains("interval") || !j["interval"].is_number() || !(j["interval"].get<double>() > 0.001) ||
+        j["interval"].get<double>() > 1)
+        throw std::invalid_argument("interval: expected seconds between poses");
+    t.interval = j["interval"].get<float>();
+    if (!j.contains("poses") || !j["poses"].is_array() || j["poses"].size() > kMaxPoses)
+        throw std::invalid_argument("poses: expected an array of at most 200000 poses");
+    for (size_t i = 0; i < j["poses"].size(); ++i) {
+        const Json& p = j["poses"][i];
+        float v[7];
+        if (!p.is_array() || p.size() != 7) throw std::invalid_argument("poses[" + std::to_string(i) + "]: expected 7 numbers");
+        for (size_t k = 0; k < 7; ++k) {
+            if (!p[k].is_number() || !std::isfinite(p[k].get<double>()) || std::fabs(p[k].get<double>()) > 1e6)
+                throw std::invalid_argument("poses[" + std::to_string(i) + "]: expected 7 finite numbers");
+            v[k] = p[k].get<float>();
+        }
+        const engine::Quat q(v[6], v[3], v[4], v[5]);
+        if (glm::length(q) < 0.5f) throw std::invalid_argument("poses[" + std::to_string(i) + "]: not a rotation");
+        t.poses.push_back({{v[0], v[1], v[2]}, glm::normalize(q)});
+    }
+    return t;
+}
+
+Json Ghost::toJson(const Track& t) {
+    Json poses = Json::array();
+    for (const Pose& p : t.poses)
+        poses.push_back({p.position.x, p.position.y, p.position.z, p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w});
+    return {{"format", kFormat}, {"version", 1}, {"level", t.level}, {"bike", t.bike}, {"interval", t.interval}, {"poses", poses}};
+}
+
+std::filesystem::path Ghost::file(int level) const {
+    const std::filesystem::path& db = runtime().system<engine::Store>().file();
+    if (db.empty()) return {};  // a store in memory: nowhere to keep ghosts
+    return db.parent_path() / "replays" / ("ghost-level-" + std::to_string(level) + ".json");
+}
+
+bool Ghost::shown() const { return ghost_ && ghost_->activeSelf(); }
+
+void Ghost::startRide(int level) {
+    level_ = level;
+    steps_ = 0;
+    bestAtStart_ = PersonalBest::read(runtime().system<engine::Store>(), level);
+    recording_ = Track{level, GameConstant::Bikeselection, stepsPerSample * engine::Time::kFixedDeltaTime, {}};
+    playback_ = Track{};
+    if (engine::SceneObject* g = ghost_.get()) destroy(*g);
+    ghost_ = nullptr;
+    const std::filesystem::path f = file(level);
+    std::error_code ec;
+    if (f.empty() || !std::filesystem::exists(f, ec)) return;
+    try {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        playback_ = parse(Json::parse(ss.str()));
+    } catch (const std::exception& e) {
+        log().error("ghost " + f.string() + ": " + e.what() + "; no ghost for this level");
+        playback_ = Track{};
+        return;
+    }
+    if (playback_.level != level || playback_.poses.empty()) {
+        playback_ = Track{};
+        return;
+    }
+    buildGhost(playback_.bike);
+}
+
+// A copy of the bike body's visual hierarchy with translucent materials and nothing else: no
+// bodies, colliders or behaviour, so it rides through everything.
+void Ghost::buildGhost(int bike) {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm || gm->Player.empty()) return;
+    if (bike < 0 || bike >= static_cast<int>(gm->Player.size())) bike = 0;
+    engine::SceneObject* body = gm->Player[static_cast<size_t>(bike)].get();
+    if (!body) return;
+    engine::SceneObject& root = runtime().createObject("Ghost");
+    const engine::Color tint{0.75f, 0.9f, 1, alpha};
+    std::vector<std::pair<const engine::SceneObject*, engine::SceneObject*>> todo{{body, &root}};
+    while (!todo.empty()) {
+        auto [from, to] = todo.back();
+        todo.pop_back();
+        if (const auto* mr = from->getComponent<engine::MeshRenderer>()) {
+            auto& copy = to->addComponent<engine::MeshRenderer>();
+            copy.mesh = mr->mesh;
+            copy.geometry = mr->geometry;
+            copy.texture = mr->texture;
+            copy.doubleSided = mr->doubleSided;
+            copy.castShadows = false;
+            const engine::Color c = mr->color();
+            copy.setColor({(c.r + tint.r) / 2, (c.g + tint.g) / 2, (c.b + tint.b) / 2, tint.a});
+        }
+        for (const engine::SceneObject* child : from->transform().children()) {
+            if (child->getComponent<engine::Camera>()) continue;
+            engine::SceneObject& c = runtime().createObject(child->name, to);
+            c.transform().setLocalPosition(child->transform().localPosition());
+            c.transform().setLocalRotation(child->transform().localRotation());
+            c.transform().setLocalScale(child->transform().localScale());
+            c.setActive(child->activeSelf());
+            todo.push_back({child, &c});
+        }
+    }
+    root.setActive(false);
+    ghost_ = &root;
+}
+
+void Ghost::onPhysicsStep() {
+    GameManager* gm = GameManager::instance.get();
+    if (!levelRide(gm, runtime().system<engine::Store>())) return;
+    if (gm->level != level_) startRide(gm->level);
+    if (steps_ % std::max(stepsPerSample, 1) == 0 && recording_.poses.size() < kMaxPoses)
+        if (engine::SceneObject* b = gm->player.get())
+            recording_.poses.push_back({b->transform().position(), b->transform().rotation()});
+    ++steps_;
+}
+
+void Ghost::save() {
+    const std::filesystem::path f = file(level_);
+    if (f.empty() || recording_.poses.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(f.parent_path(), ec);
+    std::ofstream out(f, std::ios::binary | std::ios::trunc);
+    out << toJson(recording_).dump() << "\n";
+    if (!out.flush()) log().error("ghost " + f.string() + ": cannot be written");
+}
+
+void Ghost::onLateUpdate() {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    if (gm->level != level_ && levelRide(gm, runtime().system<engine::Store>())) startRide(gm->level);
+    // A new best for this level (set when the level ended): this ride is the ghost from now on.
+    if (level_ >= 0) {
+        const std::optional<float> best = PersonalBest::read(runtime().system<engine::Store>(), level_);
+        if (best && (!bestAtStart_ || *best > *bestAtStart_)) {
+            save();
+            bestAtStart_ = best;
+        }
+    }
+    engine::SceneObject* g = ghost_.get();
+    if (!g) return;
+    const float t = rideTime() / playback_.interval;
+    const bool on = levelRide(gm, runtime().system<engine::Store>()) && t < static_cast<float>(playback_.poses.size() - 1);
+    if (g->activeSelf() != on) g->setActive(on);
+    if (!on) return;
+    const size_t i = static_cast<size_t>(t);
+    const float f = t - static_cast<float>(i);
+    const Pose& a = playback_.poses[i];
+    const Pose& b = playback_.poses[std::min(i + 1, playback_.poses.size() - 1)];
+    g->transform().setPosition(glm::mix(a.position, b.position, f));
+    g->transform().setRotation(glm::slerp(a.rotation, b.rotation, f));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The ghost of a level: while a level ride runs, the bike's pose is sampled every few physics
+// steps from the start of the countdown; when the ride sets the level's personal best, the
+// samples are kept in the data folder as replays/ghost-level-N.json. A later ride of that level
+// shows them as a translucent copy of the bike, without colliders, riding along on the same
+// clock. A ghost file that cannot be read is reported once and not shown.
+#include "engine/core/Registry.h"
+#include "engine/core/Time.h"
+#include "engine/math/Types.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+class Ghost : public engine::Component {
+    WHEELIE_COMPONENT(Ghost)
+public:
+    int stepsPerSample = 2;  // physics steps between samples (0.04 s)
+    float alpha = 0.35f;     // of the ghost's colours
+
+    void onPhysicsStep() override;
+    void onLateUpdate() override;
+
+    // Seconds into the ride the ghost is shown at; whether it is shown.
+    float rideTime() const { return static_cast<float>(steps_) * engine::Time::kFixedDeltaTime; }
+    bool shown() const;
+
+    static void reflect(engine::TypeBuilder<Ghost>& t);
+
+    struct Pose {
+        engine::Vec3 position{0};
+        engine::Quat rotation{1, 0, 0, 0};
+    };
+    struct Track {
+        int level = 0, bike = 0;
+        float interval = 0.04f;  // s between poses
+        std::vector<Pose> poses;
+    };
+    // Throws std::invalid_argument saying what is wrong.
+    static Track parse(const engine::Json& j);
+    static engine::Json toJson(const Track& t);
+
+private:
+    void startRide(int level);
+    void save();
+    void buildGhost(int bike);
+    std::filesystem::path file(int level) const;
+
+    int level_ = -1;
+    int64_t steps_ = 0;             // physics steps of this level's ride
+    std::optional<float> bestAtStart_;
+    Track recording_;
+    Track playback_;
+    engine::Ref<engine::SceneObject> ghost_;
+};

@@ -1,0 +1,203 @@
+#include "app/Replay.h"
+
+#include "app/UsageError.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace app {
+
+using engine::Json;
+
+namespace {
+
+constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
+constexpr size_t kMaxEventsPerFrame = 4096;
+constexpr int kMaxDepth = 8;
+
+int depth(const Json& j) {
+    // Iterative, so a hostile file cannot recurse us off the stack.
+    int deepest = 0;
+    std::vector<std::pair<const Json*, int>> todo{{&j, 1}};
+    while (!todo.empty()) {
+        auto [node, d] = todo.back();
+        todo.pop_back();
+        deepest = std::max(deepest, d);
+        if (d > kMaxDepth) return d;
+        if (node->is_structured())
+            for (const Json& child : *node) todo.push_back({&child, d + 1});
+    }
+    return deepest;
+}
+
+} // namespace
+
+Json Replay::toJson() const {
+    Json j;
+    j["format"] = kFormat;
+    j["version"] = kVersion;
+    j["data"] = data;
+    j["scene"] = scene;
+    j["width"] = width;
+    j["height"] = height;
+    j["constants"] = constants;
+    j["store"] = store;
+    j["actions"] = actions;
+    Json fs = Json::array();
+    for (const ReplayFrame& f : frames) {
+        Json in = Json::array();
+        for (const engine::InputEvent& e : f.input) in.push_back(engine::toJson(e));
+        if (f.width > 0)
+            fs.push_back(Json::array({f.dt, in, {f.width, f.height}}));
+        else
+            fs.push_back(in.empty() ? Json::array({f.dt}) : Json::array({f.dt, in}));
+    }
+    j["frames"] = fs;
+    return j;
+}
+
+void Replay::save(const std::filesystem::path& file) const {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    // Written beside the old file and moved over it, so a crash never leaves half a replay.
+    const std::filesystem::path tmp = file.string() + ".part";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << toJson().dump() << "\n";
+        if (!out.flush()) throw std::runtime_error("replay " + file.string() + ": cannot be written");
+    }
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) throw std::runtime_error("replay " + file.string() + ": cannot be written (" + ec.message() + ")");
+}
+
+Replay Replay::load(const std::filesystem::path& file) {
+    const std::string label = "replay " + file.string();
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) throw UsageError(label + ": cannot be read");
+    if (size > kMaxFileBytes) throw UsageError(label + ": larger than 256 MB, not a replay of this game");
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Json j;
+    try {
+        j = Json::parse(ss.str());
+    } catch (const Json::parse_error&) {
+        throw UsageError(label + ": not a replay of this game (not JSON)");
+    }
+    return parse(j, label);
+}
+
+Replay Replay::parse(const Json& j, const std::string& label) {
+    if (!j.is_object() || !j.contains("format") || j["format"] != kFormat)
+        throw UsageError(label + ": not a replay of this game");
+    if (!j.contains("version") || !j["version"].is_number_integer() || j["version"].get<long long>() != kVersion)
+        throw UsageError(label + ": a replay of another version of the game (this one plays version " +
+                         std::to_string(kVersion) + ")");
+    auto fail = [&](const std::string& where, const std::string& what) -> UsageError {
+        return UsageError(label + ": " + where + ": " + what);
+    };
+    auto field = [&](const char* name, bool (Json::*is)() const noexcept, const char* kind) -> const Json& {
+        if (!j.contains(name) || !(j[name].*is)()) throw fail(name, std::string("expected ") + kind);
+        return j[name];
+    };
+    Replay r;
+    r.data = field("data", &Json::is_string, "a string").get<std::string>();
+    r.scene = field("scene", &Json::is_string, "a string").get<std::string>();
+    if (r.scene.empty() || r.scene.size() > 4096) throw fail("scene", "expected a scene name");
+    for (const char* dim : {"width", "height"}) {
+        const Json& v = field(dim, &Json::is_number_integer, "a whole number");
+        if (v.get<long long>() < 64 || v.get<long long>() > 16384) throw fail(dim, "expected 64 to 16384 pixels");
+    }
+    r.width = j["width"].get<int>();
+    r.height = j["height"].get<int>();
+    r.constants = field("constants", &Json::is_object, "an object");
+    r.store = field("store", &Json::is_object, "an object");
+    for (const auto& [key, v] : r.store.items()) {
+        const bool ok = v.is_array() && v.size() == 2 && v[0].is_string() &&
+                        ((v[0] == "int" && v[1].is_number_integer() && v[1].get<long long>() >= INT32_MIN &&
+                          v[1].get<long long>() <= INT32_MAX) ||
+                         (v[0] == "float" && v[1].is_number() && std::isfinite(v[1].get<double>())) ||
+                         (v[0] == "string" && v[1].is_string()));
+        if (!ok) throw fail("store." + key, "expected [\"int\", n], [\"float\", x] or [\"string\", \"text\"]");
+    }
+    r.actions = field("actions", &Json::is_array, "an array");
+    if (depth(r.constants) > 2) throw fail("constants", "expected plain values");
+    if (depth(r.actions) > 3) throw fail("actions", "expected input-script actions");
+    const Json& frames = field("frames", &Json::is_array, "an array");
+    r.frames.reserve(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Json& f = frames[i];
+        const std::string where = "frames[" + std::to_string(i) + "]";
+        if (!f.is_array() || f.empty() || f.size() > 3 || !f[0].is_number())
+            throw fail(where, "expected [frame time], [frame time, [input events]] or [frame time, [input events], [width, height]]");
+        ReplayFrame rf;
+        const double dt = f[0].get<double>();
+        if (!std::isfinite(dt) || dt <= 0 || dt > 10) throw fail(where, "the frame time must be above 0 and at most 10 s");
+        rf.dt = static_cast<float>(dt);
+        if (f.size() == 2) {
+            if (!f[1].is_array() || f[1].size() > kMaxEventsPerFrame)
+                throw fail(where, "expected at most 4096 input events");
+            for (size_t k = 0; k < f[1].size(); ++k) {
+                try {
+                    rf.input.push_back(engine::inputEventFromJson(f[1][k]));
+                } catch (const std::invalid_argument& e) {
+                    throw fail(where + "[1][" + std::to_string(k) + "]", e.what());
+                }
+            }
+        }
+        if (f.size() == 3) {
+            const Json& size = f[2];
+            auto pixels = [](const Json& v) { return v.is_number_integer() && v.get<long long>() >= 64 && v.get<long long>() <= 16384; };
+            if (!size.is_array() || size.size() != 2 || !pixels(size[0]) || !pixels(size[1]))
+                throw fail(where + "[2]", "expected [width, height] of 64 to 16384 pixels");
+            rf.width = size[0].get<int>();
+            rf.height = size[1].get<int>();
+        }
+        r.frames.push_back(std::move(rf));
+    }
+    return r;
+}
+
+Json actionsBesideInput(const InputScript& script) {
+    Json out = Json::array();
+    for (const ScriptAction& a : script.actions()) {
+        const char* kind = a.kind == ScriptAction::Kind::Click  ? "click"
+                           : a.kind == ScriptAction::Kind::Call  ? "call"
+                           : a.kind == ScriptAction::Kind::Scene ? "scene"
+                                                                 : nullptr;
+        if (kind) out.push_back({{"frame", a.frame}, {kind, a.name}});
+    }
+    return out;
+}
+
+std::string gameDataFingerprint(const std::filesystem::path& assetDir) {
+    std::vector<std::filesystem::path> files;
+    for (const char* dir : {"Scenes", "Prefabs"}) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(assetDir / dir, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_regular_file()) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    // FNV-1a over the relative names and the contents.
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const std::string& bytes) {
+        for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    };
+    for (const std::filesystem::path& p : files) {
+        mix(std::filesystem::relative(p, assetDir).generic_string());
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        mix(ss.str());
+    }
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+} // namespace app

@@ -1,0 +1,109 @@
+#include "engine/input/KeyBindings.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+void checkName(std::string_view name, const std::string& what) {
+    if (name.empty() || name.size() > 32) throw std::invalid_argument(what + " must be a key name of 1 to 32 characters");
+}
+
+} // namespace
+
+KeyBindings KeyBindings::fromJson(const Json& j) {
+    if (!j.is_object()) throw std::invalid_argument("expected an object of game key to physical key, like {\"W\": \"I\"}");
+    if (j.size() > 256) throw std::invalid_argument("more than 256 bindings");
+    KeyBindings b;
+    for (const auto& [game, physical] : j.items()) {
+        checkName(game, "a game key");
+        if (!physical.is_string()) throw std::invalid_argument("\"" + game + "\": expected the name of a physical key");
+        const std::string& p = physical.get_ref<const std::string&>();
+        checkName(p, "\"" + game + "\"");
+        if (b.byGame_.count(lower(game))) throw std::invalid_argument("\"" + game + "\" is bound twice");
+        if (auto it = b.byPhysical_.find(lower(p)); it != b.byPhysical_.end())
+            throw std::invalid_argument("\"" + p + "\" acts as both \"" + it->second + "\" and \"" + game + "\"");
+        b.byGame_[lower(game)] = {game, p};
+        b.byPhysical_[lower(p)] = game;
+    }
+    return b;
+}
+
+KeyBindings KeyBindings::load(const std::filesystem::path& file, std::string& error) {
+    error.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > 64 * 1024) {
+        error = "key bindings " + file.string() + ": " + (ec ? "cannot be read" : "larger than 64 KB") + "; the default keys apply";
+        return {};
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        return fromJson(Json::parse(ss.str()));
+    } catch (const Json::parse_error&) {
+        error = "key bindings " + file.string() + ": not JSON; the default keys apply";
+    } catch (const std::invalid_argument& e) {
+        error = "key bindings " + file.string() + ": " + e.what() + "; the default keys apply";
+    }
+    return {};
+}
+
+std::string KeyBindings::gameKey(std::string_view physical) const {
+    const std::string p = lower(physical);
+    if (auto it = byPhysical_.find(p); it != byPhysical_.end()) return it->second;
+    // A game key moved to another physical key no longer acts as itself.
+    if (byGame_.count(p)) return {};
+    return std::string(physical);
+}
+
+std::string KeyBindings::physicalKey(std::string_view game) const {
+    if (auto it = byGame_.find(lower(game)); it != byGame_.end()) return it->second.physical;
+    // Its own key, unless that physical key now acts as another game key.
+    return byPhysical_.count(lower(game)) ? std::string() : std::string(game);
+}
+
+void KeyBindings::bind(std::string_view game, std::string_view physical) {
+    checkName(game, "a game key");
+    checkName(physical, "a physical key");
+    if (auto it = byGame_.find(lower(game)); it != byGame_.end()) {
+        byPhysical_.erase(lower(it->second.physical));
+        byGame_.erase(it);
+    }
+    if (auto it = byPhysical_.find(lower(physical)); it != byPhysical_.end()) {
+        byGame_.erase(lower(it->second));
+        byPhysical_.erase(it);
+    }
+    // Bound to itself: the default, nothing to keep.
+    if (lower(game) == lower(physical)) return;
+    byGame_[lower(game)] = {std::string(game), std::string(physical)};
+    byPhysical_[lower(physical)] = std::string(game);
+}
+
+Json KeyBindings::toJson() const {
+    Json j = Json::object();
+    for (const auto& [_, e] : byGame_) j[e.game] = e.physical;
+    return j;
+}
+
+void KeyBindings::save(const std::filesystem::path& file) const {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << toJson().dump(2) << "\n";
+    if (!out.flush()) throw std::runtime_error("key bindings " + file.string() + ": cannot be written");
+}
+
+} // namespace engine

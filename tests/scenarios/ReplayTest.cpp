@@ -1,0 +1,138 @@
+// Replays: a recorded run played back gives the same trace byte for byte, leaves the player's
+// progress alone, and a bad or foreign replay is refused with a message naming the file.
+#include "RunHelpers.h"
+
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+const char* const kRide = R"([{"frame": 0, "key": "W", "down": true}, {"frame": 120, "key": "2", "down": true},
+                              {"frame": 160, "key": "F", "down": true}, {"frame": 185, "key": "F", "down": false},
+                              {"frame": 200, "axis": "Horizontal", "value": 0.5}, {"frame": 260, "key": "2", "down": false},
+                              {"frame": 280, "pointer": "down", "x": 900, "y": 80, "id": 0},
+                              {"frame": 290, "pointer": "up", "x": 900, "y": 80, "id": 0},
+                              {"frame": 300, "call": "GameManager.SpawnPlayerAtNearestPoint"}])";
+
+std::string watches() {
+    std::string w;
+    for (const char* f : {"position", "eulerAngles"}) w += std::string(" --watch rigid_bike:Transform.") + f;
+    for (const char* f : {"bikeSpeed", "EngineRPM", "crashed", "isFrontWheelInAir"}) w += std::string(" --watch rigid_bike:BikeController.") + f;
+    return w + " --watch time.frame --watch time.scale";
+}
+
+std::string base(const TempDir& d, const std::string& data) {
+    return "--headless --quiet --data-dir " + quote((d / data).string()) + watches();
+}
+
+TEST(Replay, PlayedBackGivesTheSameTraceByteForByteAndLeavesTheProgressAlone) {
+    TempDir d;
+    d.write("in.json", kRide);
+    const RunResult rec = runGame(d, base(d, "data") + " --scene GamePlay --frames 360 --fps 60 --store-set PlayerCoins=777" +
+                                         " --constant GameConstant.Bikeselection=2 --input " + quote((d / "in.json").string()) +
+                                         " --trace " + quote((d / "a.csv").string()) + " --record " + quote((d / "r.json").string()) +
+                                         " --report " + quote((d / "rec.json").string()));
+    ASSERT_EQ(rec.status, 0) << rec.err;
+    // Another player's data folder: the replay brings its own store and selections.
+    const RunResult play = runGame(d, base(d, "other") + " --store-set PlayerCoins=1 --report " + quote((d / "rep.json").string()) +
+                                          " --replay " + quote((d / "r.json").string()) + " --trace " + quote((d / "b.csv").string()));
+    ASSERT_NE(play.status, 0) << "--replay with --store-set must be refused";
+    EXPECT_NE(play.err.find("drop --store-set"), std::string::npos) << play.err;
+
+    const RunResult ok = runGame(d, base(d, "other") + " --report " + quote((d / "rep.json").string()) + " --replay " +
+                                        quote((d / "r.json").string()) + " --trace " + quote((d / "b.csv").string()));
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    const std::string a = readFile(d / "a.csv");
+    EXPECT_EQ(a, readFile(d / "b.csv"));
+    EXPECT_EQ(readCsv(d / "a.csv").size(), 361u);
+    // The ride's store as recorded (coins picked up on the way included), kept in memory.
+    const json recorded = json::parse(readFile(d / "rec.json")), replayed = json::parse(readFile(d / "rep.json"));
+    EXPECT_GE(replayed["store"]["PlayerCoins"], 777);
+    EXPECT_EQ(replayed["store"], recorded["store"]);
+    EXPECT_FALSE(std::filesystem::exists(d / "other" / "progress.db"));
+}
+
+TEST(Replay, IrregularFrameTimesWithSeveralStepsInAFramePlayBackTheSame) {
+    TempDir d;
+    d.write("in.json", kRide);
+    ASSERT_EQ(runGame(d, base(d, "data") + " --scene GamePlay --frames 300 --input " + quote((d / "in.json").string()) +
+                             " --record " + quote((d / "r.json").string()))
+                  .status,
+              0);
+    // Frame times as a window gives them: mostly short, now and then a long one of many steps.
+    json r = json::parse(readFile(d / "r.json"));
+    for (size_t i = 0; i < r["frames"].size(); ++i) r["frames"][i][0] = i % 37 == 0 ? 0.21 : (i % 3 == 0 ? 0.007 : 0.0173);
+    // And the window resized half way.
+    r["frames"][150] = json::array({0.0173, r["frames"][150].size() > 1 ? r["frames"][150][1] : json::array(), {960, 540}});
+    d.write("jitter.json", r.dump());
+    const std::string play = base(d, "x") + " --replay " + quote((d / "jitter.json").string()) + " --trace ";
+    ASSERT_EQ(runGame(d, play + quote((d / "a.csv").string())).status, 0);
+    ASSERT_EQ(runGame(d, play + quote((d / "b.csv").string())).status, 0);
+    EXPECT_EQ(readFile(d / "a.csv"), readFile(d / "b.csv"));
+    const auto rows = readCsv(d / "a.csv");
+    ASSERT_EQ(rows.size(), 301u);
+    EXPECT_NEAR(std::stof(rows[300][1]), 5.93f, 0.01f);  // the times were the replay's
+}
+
+// A level ridden out to the end of its countdown sets the level's best: the ride up to that
+// frame is kept as the level's best replay, and plays back as the ride went.
+TEST(Replay, ARecordedRideThatSetsALevelsBestIsKeptAsThatLevelsBestRide) {
+    TempDir d;
+    d.write("in.json", R"([{"frame": 0, "axis": "Vertical", "value": 0.5}, {"frame": 150, "key": "2", "down": true},
+                           {"frame": 190, "key": "2", "down": false}])");
+    const std::string trace = " --trace ";
+    ASSERT_EQ(runGame(d, base(d, "data") + " --scene GamePlay --store-set Levelmode=1 --frames 2200 --fps 50 --input " +
+                             quote((d / "in.json").string()) + " --record " + quote((d / "r.json").string()) + trace +
+                             quote((d / "a.csv").string()))
+                  .status,
+              0);
+    const auto best = d / "data" / "replays" / "best-level-0.json";
+    ASSERT_TRUE(std::filesystem::exists(best));
+    ASSERT_EQ(runGame(d, base(d, "x") + " --replay " + quote(best.string()) + trace + quote((d / "b.csv").string())).status, 0);
+    const std::string full = readFile(d / "a.csv"), kept = readFile(d / "b.csv");
+    const auto rows = readCsv(d / "b.csv");
+    EXPECT_GT(rows.size(), 1900u);  // the countdown of 40 s ran out
+    EXPECT_LT(rows.size(), 2201u);
+    EXPECT_EQ(full.substr(0, kept.size()), kept);
+}
+
+TEST(Replay, BadOrForeignReplaysAreRefusedWithAClearMessage) {
+    TempDir d;
+    ASSERT_EQ(runGame(d, base(d, "data") + " --scene GamePlay --frames 20 --record " + quote((d / "good.json").string())).status, 0);
+    const json good = json::parse(readFile(d / "good.json"));
+    auto with = [&](const std::string& pointer, const json& value) {
+        json j = good;
+        j[json::json_pointer(pointer)] = value;
+        return j.dump();
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"notjson.json", "{ frames: ", "not a replay of this game (not JSON)"},
+        {"foreign.json", R"({"format": "some other game", "version": 1})", "not a replay of this game"},
+        {"version.json", with("/version", 2), "another version of the game"},
+        {"data.json", with("/data", "0123456789abcdef"), "recorded with other game data"},
+        {"dt.json", with("/frames/3/0", -0.5), "frames[3]: the frame time must be above 0"},
+        {"event.json", with("/frames/2", json::array({0.02, json::array({json::array({"warp", 1})})})),
+         "frames[2][1][0]: unknown input event \"warp\""},
+        {"axis.json", with("/frames/2", json::array({0.02, json::array({json::array({"axis", "Vertical", 1e9})})})),
+         "the axis value is out of range"},
+        {"size.json", with("/frames/2", json::array({0.02, json::array(), json::array({10, 10})})),
+         "frames[2][2]: expected [width, height] of 64 to 16384 pixels"},
+        {"store.json", with("/store/PlayerCoins", json::array({"int", "lots"})), "store.PlayerCoins: expected"},
+        {"constant.json", with("/constants/GameConstant.Nothing", 1), "no process-wide value GameConstant.Nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.write(c.name, c.text);
+        const RunResult r = runGame(d, base(d, "data") + " --replay " + quote((d / c.name).string()));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(std::string("replay ") + (d / c.name).string()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
