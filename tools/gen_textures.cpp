@@ -572,8 +572,9 @@ void drawContactShadow(const std::filesystem::path& file) {
         for (int x = 0; x < 64; ++x) {
             const float dx = (static_cast<float>(x) + 0.5f) / 32 - 1, dy = (static_cast<float>(y) + 0.5f) / 64 - 1;
             const float r = std::sqrt(dx * dx + dy * dy);
-            const float a = std::clamp(1 - r, 0.0f, 1.0f);
-            cv.blend(x, y, Rgba{0, 0, 0, a * a * (3 - 2 * a) * 0.75f}, 1);
+            // Dark over the middle third, then a smooth fall to nothing at the edge.
+            const float a = std::clamp((1 - r) / 0.65f, 0.0f, 1.0f);
+            cv.blend(x, y, Rgba{0, 0, 0, a * a * (3 - 2 * a) * 0.8f}, 1);
         }
     cv.save(file);
 }

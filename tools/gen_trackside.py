@@ -5,7 +5,8 @@
 
 The circuit is read from the ride scene's road pieces (Track/Road/road_NN), so the scenery
 follows the road if it changes. Written (all deterministic, seeded):
-  TreeRound, TreeConifer   one tree each: trunk and crown as small inline meshes
+  TreeRound, TreeConifer   one tree each: trunk and crown in one small inline mesh, coloured per
+                           vertex rather than textured so the trees of an area merge into one draw
   Trackside                the rest, one template the ride scene names once:
     Horizon      a tree line just outside the field's fence and hills behind it, so the far edge
                  of the ground is never a straight line against the sky
@@ -169,36 +170,44 @@ def blob(radius, height, rng, rings=4, sides=8):
             a, b = r * row + s, r * row + s + 1
             c, d = a + row, b + row
             idx += [a, c, d, a, d, b]
-    return {"vertices": verts, "normals": normals, "indices": idx}
+    # Leaves in clumps of lighter and darker green, lighter towards the top.
+    colors = [vec(*(c * (0.8 + 0.35 * rng.random() + 0.1 * v[1] / height) for c in (0.24, 0.46, 0.18))) for v in verts]
+    return {"vertices": verts, "normals": normals, "colors": colors, "indices": idx}
+
+
+def merge(parts):
+    """One mesh of several {vertices, normals, colors, indices} parts, each with a colour for
+    vertices that have none, moved up by its y offset."""
+    out = {"vertices": [], "normals": [], "colors": [], "indices": []}
+    for mesh, color, dy in parts:
+        base = len(out["vertices"])
+        out["vertices"] += [vec(v[0], v[1] + dy, v[2]) for v in mesh["vertices"]]
+        out["normals"] += mesh["normals"]
+        out["colors"] += mesh.get("colors") or [vec(*color)] * len(mesh["vertices"])
+        out["indices"] += [base + i for i in mesh["indices"]]
+    return out
 
 
 def tree_templates():
+    """Each tree is one mesh (trunk and crown), so a tree costs one renderer."""
     rng = random.Random(7)
     tv, tn, ti = prism(0.22, 0.14, 3.2, 6, rng)
     trunk = {"vertices": tv, "normals": tn, "indices": ti}
-    round_tree = node("TreeRound", children=[
-        node("trunk", components=[renderer(geometry=trunk, color=(1, 1, 1), texture="bark", tile=(1, 1.5),
-                                           distance=SCENERY_DISTANCE)]),
-        node("crown", position=(0, 2.2, 0), components=[
-            renderer(geometry=blob(2.2, 4.2, rng), color=(0.95, 1, 0.92), texture="leaves", tile=(3, 3),
-                     distance=SCENERY_DISTANCE)]),
-    ])
+    round_mesh = merge([(trunk, (0.42, 0.30, 0.19), 0), (blob(2.2, 4.2, rng), None, 2.2)])
+    round_tree = node("TreeRound", components=[renderer(geometry=round_mesh, distance=SCENERY_DISTANCE)])
     # A conifer: three cones stacked, each wider than the one above.
     verts, normals, idx = [], [], []
-    for k, (r, h, y) in enumerate(((2.0, 3.2, 1.2), (1.6, 2.8, 2.9), (1.1, 2.4, 4.5))):
+    for r, h, y in ((2.0, 3.2, 1.2), (1.6, 2.8, 2.9), (1.1, 2.4, 4.5)):
         v, n, i = prism(r, 0.0, h, 9, rng, wobble=0.12, y0=y)
         base = len(verts)
         verts += v
         normals += n
         idx += [base + j for j in i]
-    conifer = {"vertices": verts, "normals": normals, "indices": idx}
+    colors = [vec(*(c * (0.75 + 0.4 * rng.random()) for c in (0.15, 0.34, 0.16))) for _ in verts]
+    needles = {"vertices": verts, "normals": normals, "colors": colors, "indices": idx}
     cv, cn, ci = prism(0.18, 0.12, 1.6, 6, rng)
-    conifer_tree = node("TreeConifer", children=[
-        node("trunk", components=[renderer(geometry={"vertices": cv, "normals": cn, "indices": ci}, texture="bark",
-                                           tile=(1, 1.5), distance=SCENERY_DISTANCE)]),
-        node("crown", components=[renderer(geometry=conifer, color=(0.75, 0.9, 0.8), texture="leaves", tile=(3, 3),
-                                           distance=SCENERY_DISTANCE)]),
-    ])
+    conifer_mesh = merge([({"vertices": cv, "normals": cn, "indices": ci}, (0.40, 0.29, 0.19), 0), (needles, None, 0)])
+    conifer_tree = node("TreeConifer", components=[renderer(geometry=conifer_mesh, distance=SCENERY_DISTANCE)])
     return round_tree, conifer_tree
 
 

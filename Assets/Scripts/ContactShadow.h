@@ -11,8 +11,8 @@ class ContactShadow : public engine::Component {
     WHEELIE_COMPONENT(ContactShadow)
 public:
     std::string targetTag = "Player";
-    float length = 2.2f;      // m, along the bike
-    float width = 0.9f;       // m
+    float length = 2.4f;      // m, along the bike
+    float width = 1.1f;       // m
     float lift = 0.03f;       // m above the ground, clear of the road's surface
     float fadeHeight = 1.6f;  // m of the bike's origin above the ground where it is gone
     float opacity = 0.9f;     // at the ground (the picture's own alpha on top); kept under 1 so it blends
