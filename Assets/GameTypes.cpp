@@ -1,14 +1,29 @@
 #include "GameTypes.h"
 
+#include "AdEventListener.h"
+#include "AdMediationBootstrap.h"
+
+#include "Scripts/AppServicesBootstrap.h"
 #include "Scripts/Bikeinfo.h"
 #include "Scripts/CameraSwitch.h"
+#include "Scripts/Coin.h"
+#include "Scripts/CoinRotate.h"
 #include "Scripts/Camera_Follow.h"
 #include "Scripts/ContactShadow.h"
 #include "Scripts/FixedTouchField.h"
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/GarageModel.h"
 #include "Scripts/Ground.h"
+#include "Scripts/LevelSelect.h"
+#include "Scripts/MainMenu.h"
+#include "Scripts/MenuKeys.h"
+#include "Scripts/ModeSelection.h"
 #include "Scripts/OrbitMovement.h"
+#include "Scripts/SoundManager.h"
+#include "Scripts/SoundSettings.h"
+#include "Scripts/addcoins.h"
+#include "Toast/Toast.h"
 #include "engine/core/Registry.h"
 #include "kestrelrig/Mobile/Scripts/mobileControls.h"
 #include "kestrelrig/Scripts/BikeAudio.h"
@@ -32,6 +47,10 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<GameManager>();
     registry.add<BikeController>();
     registry.add<Ground>();
+    registry.add<CoinRotate>();
+    registry.add<Coin>();
+    registry.add<addcoins>();
+    registry.add<Toast>();
     registry.add<BikeAudio>();
     registry.add<BikeSkid>();
     registry.add<SkidMarksDestr>();
@@ -44,5 +63,15 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<startScript>();
     registry.add<toMainMenu>();
     registry.add<carScript>();
+    registry.add<MainMenu>();
+    registry.add<LevelSelect>();
+    registry.add<ModeSelection>();
+    registry.add<GarageModel>();
+    registry.add<MenuKeys>();
+    registry.add<SoundManager>();
+    registry.add<SoundSettings>();
+    registry.add<AppServicesBootstrap>();
+    registry.add<AdMediationBootstrap>();
+    registry.add<AdEventListener>();
     GameConstant::registerValues(registry);
 }

@@ -1,11 +1,13 @@
 #include "app/Runner.h"
 
 #include "GameTypes.h"
+#include "app/AdOverlay.h"
 #include "app/UsageError.h"
 #include "app/WindowedRun.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/EngineTypes.h"
 #include "engine/gui/Gui.h"
+#include "engine/services/AdMediationHost.h"
 #include "engine/store/Store.h"
 
 #include <cstdio>
@@ -15,8 +17,7 @@ namespace app {
 
 using engine::Json;
 
-// The demonstration start screen until the game's own main menu exists.
-const char* const kFirstScene = "tolvar_MainMenu";
+const char* const kFirstScene = "MainMenu";
 
 std::filesystem::path defaultAssetDir() {
     if (const char* env = std::getenv("WHEELIE_ASSETS"); env && *env) return env;
@@ -37,7 +38,9 @@ std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetD
     s.headless = headless;
     auto rt = std::make_unique<engine::Runtime>(s);
     engine::registerEngineTypes(rt->registry());
+    engine::registerServicesTypes(rt->registry());
     registerGameTypes(rt->registry());
+    installAdOverlay(*rt);
     return rt;
 }
 

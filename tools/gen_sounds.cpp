@@ -371,6 +371,52 @@ Buffer levelFail() {
     return b;
 }
 
+// A cash-register flourish: two quick chimes a fifth apart over a short rising sweep.
+Buffer purchased() {
+    Buffer b(samplesFor(0.7));
+    addAt(b, 0, 0.12, false, [](double t) {
+        const double hz = 600 + 1800 * t / 0.12;
+        return 0.35 * std::sin(kTwoPi * hz * t) * std::sin(kPi * t / 0.12);
+    });
+    addAt(b, 0.1, 0.6, false, [](double t) { return chime(t, midiHz(84), 0.15); });
+    addAt(b, 0.2, 0.5, false, [](double t) { return chime(t, midiHz(91), 0.18); });
+    fadeEnds(b, 0.001, 0.08);
+    normalise(b, 0.7);
+    return b;
+}
+
+// A low double buzz: the purse is too light.
+Buffer noMoney() {
+    Buffer b(samplesFor(0.42));
+    for (int i = 0; i < 2; ++i)
+        addAt(b, 0.2 * i, 0.16, false, [](double t) {
+            const double env = std::min(1.0, t / 0.01) * std::min(1.0, (0.16 - t) / 0.03);
+            return 0.6 * env * softSquare(kTwoPi * midiHz(43) * t);
+        });
+    lowPass(b, 1800, false);
+    fadeEnds(b, 0.001, 0.02);
+    normalise(b, 0.65);
+    return b;
+}
+
+// A short swoosh with a rising blip, for flicking between bikes in the garage.
+Buffer bikeChange() {
+    Rng rng(71);
+    Buffer b(samplesFor(0.3));
+    Buffer air = noise(b.size(), rng);
+    bandPass(air, 1500, 0.8, false);
+    addAt(b, 0, 0.3, false, [&air](double t) {
+        const size_t n = std::min(air.size() - 1, static_cast<size_t>(t * kRate));
+        return 0.8 * std::sin(kPi * t / 0.3) * air[n];
+    });
+    addAt(b, 0.12, 0.14, false, [](double t) {
+        return 0.3 * std::exp(-t / 0.05) * std::sin(kTwoPi * (700 + 2200 * t) * t);
+    });
+    fadeEnds(b, 0.002, 0.03);
+    normalise(b, 0.6);
+    return b;
+}
+
 Buffer musicLoop() {
     Rng rng(61);
     const double beat = 0.5;  // s, 120 beats a minute
@@ -417,6 +463,48 @@ Buffer musicLoop() {
     return b;
 }
 
+// The ride's loop: a driving A minor riff at 140 beats a minute with a steadier kick.
+Buffer rideMusicLoop() {
+    Rng rng(81);
+    const double beat = 60.0 / 140;
+    const double length = 16 * beat;
+    Buffer b(samplesFor(length));
+    const int roots[] = {45, 45, 41, 43};  // A, A, F, G
+    for (int bar = 0; bar < 4; ++bar) {
+        for (int e = 0; e < 8; ++e) {  // eighth-note bass
+            const double at = (bar * 4 + e / 2.0) * beat;
+            const double hz = midiHz(roots[bar] + (e % 4 == 3 ? 12 : 0));
+            addAt(b, at, 0.25, true, [hz](double t) {
+                const double env = std::min(1.0, t / 0.004) * std::exp(-t / 0.09);
+                return 0.5 * env * softSquare(kTwoPi * hz * t);
+            });
+        }
+        for (int q = 0; q < 4; ++q)
+            addAt(b, (bar * 4 + q) * beat, 0.16, true, [](double t) {
+                const double hz = 48 + 80 * std::exp(-t / 0.025);
+                return 0.6 * std::exp(-t / 0.06) * std::sin(kTwoPi * hz * t);
+            });
+        const int lead[] = {69, 72, 76, 72, 74, 72, 71, 67};
+        for (int e = 0; e < 8; e += 2) {
+            const double hz = midiHz(lead[(bar * 2 + e) % 8] + (bar == 2 ? -4 : 0));
+            addAt(b, (bar * 4 + e / 2.0) * beat, 0.3, true, [hz](double t) {
+                const double env = std::min(1.0, t / 0.01) * std::exp(-t / 0.2);
+                return 0.22 * env * triangleish(kTwoPi * hz * t);
+            });
+        }
+    }
+    Buffer hat = noise(samplesFor(0.03), rng);
+    highPass(hat, 7000, false);
+    for (int e = 0; e < 32; ++e)
+        addAt(b, e * beat / 2, 0.03, true, [&hat, e](double t) {
+            const size_t n = std::min(hat.size() - 1, static_cast<size_t>(t * kRate));
+            return (e % 2 ? 0.14 : 0.07) * std::exp(-t / 0.01) * hat[n];
+        });
+    lowPass(b, 6000, true);
+    normalise(b, 0.3);
+    return b;
+}
+
 engine::AudioClip toClip(const Buffer& b) {
     std::vector<int16_t> samples(b.size());
     for (size_t i = 0; i < b.size(); ++i)
@@ -442,7 +530,8 @@ int main(int argc, char** argv) {
         {"engine_idle", engineIdle},   {"engine_high", engineHigh}, {"engine_start", engineStart},
         {"gear_change", gearChange},   {"skid", skid},              {"button_click", buttonClick},
         {"coin", coin},                {"level_complete", levelComplete}, {"level_fail", levelFail},
-        {"music_loop", musicLoop},
+        {"music_loop", musicLoop},     {"music_ride", rideMusicLoop}, {"purchased", purchased},
+        {"no_money", noMoney},         {"bike_change", bikeChange},
     };
     try {
         for (const auto& [name, make] : sounds) {

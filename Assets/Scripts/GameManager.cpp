@@ -1,25 +1,53 @@
 #include "Scripts/GameManager.h"
 
 #include "Scripts/GameConstant.h"
+#include "Scripts/StoredKeys.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
+#include "engine/math/Numbers.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/services/AdMediationHost.h"
+#include "kestrelrig/Scripts/BikeController.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
+
+using engine::SceneObject;
 
 engine::Ref<GameManager> GameManager::instance;
 
-void GameManager::reflect(engine::TypeBuilder<GameManager>& t) {
-    t.field("isgrounded", &GameManager::isgrounded)
-        .field("Reset", &GameManager::Reset)
-        .field("Bikes", &GameManager::Bikes)
-        .field("Player", &GameManager::Player)
-        .field("SpwanPoint", &GameManager::SpwanPoint)
-        .field("spawnPoints", &GameManager::spawnPoints);
+namespace {
+
+void setActive(SceneObject* o, bool active) {
+    if (o) o->setActive(active);
+}
+template <class T>
+void setActive(const engine::Ref<T>& c, bool active) {
+    if (T* t = c.get()) t->object().setActive(active);
+}
+SceneObject* firstChild(SceneObject* o) {
+    if (!o || o->transform().children().empty()) return nullptr;
+    return o->transform().children().front();
+}
+template <class T>
+void setText(const engine::Ref<T>& t, const std::string& text) {
+    if (T* p = t.get()) p->text = text;
 }
 
-void GameManager::onStart() {
-    registerInstance();
-    placeBikeForFreeRide();
+} // namespace
+
+// ---- helpers -------------------------------------------------------------------------------
+
+int GameManager::levelCount() const {
+    return static_cast<int>(std::min({LevelArray.size(), TimeArray.size(), CoinsArray.size(), Level.size()}));
 }
+
+// The tables are read only inside their common length: a level past the last one (a stored
+// "UnlockLevel" after the last level was won) plays as the last.
+int GameManager::clampLevel(int index) const { return std::clamp(index, 0, std::max(levelCount() - 1, 0)); }
 
 int GameManager::bikeIndex() {
     const int selected = GameConstant::Bikeselection;
@@ -30,20 +58,393 @@ int GameManager::bikeIndex() {
     return 0;
 }
 
-void GameManager::placeBikeForFreeRide() {
-    if (Bikes.empty()) return;
-    for (auto& bike : Bikes)
-        if (bike) bike->setActive(false);
-    engine::SceneObject* bike = Bikes[static_cast<size_t>(bikeIndex())].get();
-    if (!bike) return;
-    bike->setActive(true);
-    if (engine::SceneObject* start = SpwanPoint.get()) {
-        bike->transform().setPosition(start->transform().position());
-        bike->transform().setRotation(start->transform().rotation());
+SceneObject* GameManager::bike() {
+    const int i = GameConstant::Bikeselection;
+    return i >= 0 && i < static_cast<int>(Player.size()) ? Player[static_cast<size_t>(i)].get() : nullptr;
+}
+engine::RigidBody* GameManager::bikeBody() {
+    SceneObject* b = bike();
+    return b ? b->getComponent<engine::RigidBody>() : nullptr;
+}
+engine::AudioSource* GameManager::bikeSource() {
+    SceneObject* b = bike();
+    return b ? b->getComponent<engine::AudioSource>() : nullptr;
+}
+
+void GameManager::setBikeVolume(float volume) {
+    if (engine::AudioSource* s = bikeSource()) {
+        if (volume == 0 && s->volume() > 0) bikeVolume_ = s->volume();
+        s->setVolume(volume);
     }
+}
+
+// Nothing assigns GameConstant.Sound, so giving it back would leave a resumed ride silent: the
+// engine sound gets the volume it had before the ride was stopped.
+void GameManager::restoreBikeVolume() { setBikeVolume(bikeVolume_); }
+
+void GameManager::setListener(bool enabled) {
+    if (SceneObject* cam = findWithTag("MainCamera"))
+        if (auto* l = cam->getComponent<engine::AudioListener>()) l->setEnabled(enabled);
+}
+
+void GameManager::setTimeScale(float scale) { runtime().time().timeScale = scale; }
+
+void GameManager::setCoinDisplay(bool shown) {
+    setActive(Coin, shown);
+    if (engine::UiText* t = Coins.get()) t->setEnabled(shown);
+}
+
+void GameManager::setCountdownText(const std::string& text) {
+    if (engine::UiImage* t = timer.get())
+        if (SceneObject* c = firstChild(&t->object()))
+            if (auto* label = c->getComponent<engine::UiText>()) label->text = text;
+}
+
+void GameManager::placeBike(SceneObject* at) {
+    if (Bikes.empty()) return;
+    SceneObject* root = Bikes[static_cast<size_t>(bikeIndex())].get();
+    if (!root) return;
+    root->setActive(true);
+    if (at) {
+        root->transform().setPosition(at->transform().position());
+        root->transform().setRotation(at->transform().rotation());
+    }
+}
+
+bool GameManager::levelMode() const { return StoredKeys::read(store(), StoredKeys::Levelmode) == 1; }
+
+engine::AdMediation& GameManager::ads() {
+    if (!ads_) ads_ = &engine::AdMediationHost::ads(runtime());
+    return *ads_;
+}
+
+// The game never waits for an advertisement: what follows runs at once.
+void GameManager::interstitialStep() {
+    engine::AdMediation& a = ads();
+    if (a.isInterstitialReady())
+        a.showInterstitial();
+    else
+        a.loadInterstitial();
+}
+
+// ---- start ---------------------------------------------------------------------------------
+
+void GameManager::onStart() {
+    setActive(Panel_Reward.get(), GameConstant::Level);
+    const int sound = StoredKeys::read(store(), StoredKeys::Sound);
+    setListener(sound != 1);
+    runtime().audio().setPaused(sound == 1);
+    log().info("Sound" + std::to_string(sound));
+    if (engine::AudioSource* music = BG.get()) music->play();
+    level = clampLevel(GameConstant::LevelSelection);
+    if (levelCount() > 0) {
+        tempseconds = TimeArray[static_cast<size_t>(level)];
+        setCountdownText(engine::formatGeneral(TimeArray[static_cast<size_t>(level)]));
+    }
+    ctrlHub = find("gameScenario");
+    outsideControls = ctrlHub ? ctrlHub->getComponent<controlHub>() : nullptr;
+    bikeIndex();
+    player = bike();
+    level = clampLevel(StoredKeys::read(store(), StoredKeys::UnlockLevel));
+    setTimeScale(1);
+    registerInstance();
+    if (levelMode() && levelCount() > 0)
+        setUpLevelMode();
+    else
+        setUpFreeRide();
 }
 
 void GameManager::registerInstance() {
     if (GameManager* older = instance.get(); older && older != this) destroy(*older);
     instance = this;
+}
+
+void GameManager::setUpLevelMode() {
+    setActive(Stunts.get(), false);
+    setActive(CoinsRotate.get(), false);
+    setActive(CoinAnimatedpanel.get(), true);
+    for (auto& b : Bikes) setActive(b.get(), false);
+    level = clampLevel(GameConstant::LevelSelection);
+    const auto li = static_cast<size_t>(level);
+    setCoinDisplay(true);
+    timerstart = true;
+    setActive(Wheeling_Reward, true);
+    setText(Wheeling_Reward, engine::formatWhole(LevelArray[li]));
+    setCountdownText(engine::formatWhole(TimeArray[li]));
+    setActive(Level[li].get(), true);
+    placeBike(Level[li].get());
+}
+
+void GameManager::setUpFreeRide() {
+    setActive(Stunts.get(), true);
+    setActive(CoinsRotate.get(), true);
+    setActive(CoinAnimatedpanel.get(), true);
+    for (auto& b : Bikes) setActive(b.get(), false);
+    setActive(timer, false);
+    setCoinDisplay(true);
+    if (engine::UiText* t = Wheeling_Reward.get()) {
+        t->setEnabled(false);
+        setActive(firstChild(&t->object()), false);
+    }
+    placeBike(SpwanPoint.get());
+}
+
+// ---- per-frame step ------------------------------------------------------------------------
+
+void GameManager::onUpdate() {
+    Needleupdate();
+    Gear_needle();
+    if (timerstart) {
+        if (tempseconds > 0) {
+            TimerCount();
+            // The distance test follows the countdown, so the target reached in the frame in
+            // which the countdown passes zero still wins.
+            if (distanceSave >= LevelArray[static_cast<size_t>(level)] && levelMode())
+                success();
+            else
+                return;
+        } else {
+            failure();
+        }
+    }
+    if (levelCount() > 0) setText(Wheeling_Reward, engine::formatGeneral(LevelArray[static_cast<size_t>(level)]));
+    if (!ads().isInterstitialReady()) ads().loadInterstitial();
+}
+
+void GameManager::Needleupdate() {
+    SceneObject* b = bike();
+    const auto* c = b ? b->getComponent<BikeController>() : nullptr;
+    const float speed = c ? c->bikeSpeed : 0;
+    setText(needle, engine::formatWhole(speed));
+    if (engine::UiImage* bar = Speed_Show.get()) bar->setFillAmount(speed / 220);
+}
+
+void GameManager::Gear_needle() {
+    SceneObject* b = bike();
+    const auto* c = b ? b->getComponent<BikeController>() : nullptr;
+    if (!c) return;
+    SceneObject* gear = Needle_gear ? &Needle_gear->object() : nullptr;
+    if (c->isReverseOn) {
+        setActive(gear, false);
+        setActive(firstChild(gear), false);
+        setActive(Reverse_R, true);
+    } else {
+        setActive(R, false);
+        setActive(D, true);
+        setActive(gear, true);
+        setActive(firstChild(gear), true);
+        setActive(Reverse_R, false);
+        setText(Needle_gear, std::to_string(c->CurrentGear));
+    }
+}
+
+void GameManager::TimerCount() {
+    if (!timerstart) return;
+    tempseconds -= time().deltaTime();
+    setCountdownText(engine::formatWhole(tempseconds));
+}
+
+// ---- success and failure -------------------------------------------------------------------
+
+void GameManager::success() {
+    setCoinDisplay(false);
+    setActive(CoinAnimatedpanel.get(), false);
+    StoredKeys::write(store(), StoredKeys::UnlockLevel, level + 1);
+    StoredKeys::write(store(), StoredKeys::PlayerCoins,
+                      StoredKeys::read(store(), StoredKeys::PlayerCoins) + CoinsArray[static_cast<size_t>(level)]);
+    distanceSave = 0;
+    if (GameManager* gm = instance.get()) setText(gm->ShowDistance, engine::formatGeneral(gm->distanceSave));
+    // After the last level the panel has no next level to offer.
+    const bool last = level >= levelCount() - 1;
+    if (engine::UiButton* next = NextLevelButton.get()) next->interactable = !last;
+    setActive(AllLevelsDone.get(), last);
+    setActive(levelComplete.get(), true);
+    log().info("Bar bar Call Ho raha Ya Win");
+    interstitialStep();
+    setActive(GamePlay_panel.get(), false);
+    if (engine::RigidBody* body = bikeBody()) body->setKinematic(true);
+    setTimeScale(0);
+    setListener(false);
+    setBikeVolume(0);
+    timerstart = false;
+}
+
+void GameManager::failure() {
+    setActive(CoinAnimatedpanel.get(), false);
+    if (engine::RigidBody* body = bikeBody()) body->setKinematic(true);
+    setTimeScale(0);
+    log().info("Bar bar Call Ho raha Ya Fail");
+    interstitialStep();
+    levelfail();
+    setCoinDisplay(false);
+    setBikeVolume(0);
+    timerstart = false;
+    setListener(false);
+}
+
+void GameManager::levelfail() {
+    timerstart = false;
+    setActive(LevelFail_panel.get(), true);
+    setActive(GamePlay_panel.get(), false);
+}
+
+// ---- button actions ------------------------------------------------------------------------
+
+void GameManager::LevelComplete() {
+    if (level + 1 >= levelCount()) {
+        log().info("all levels done: no next level after level " + std::to_string(level));
+        return;
+    }
+    level += 1;
+    for (auto& l : Level) setActive(l.get(), false);
+    setCoinDisplay(true);
+    timerstart = true;
+    setTimeScale(1);
+    GameConstant::LevelSelection = level;
+    const auto li = static_cast<size_t>(level);
+    tempseconds = TimeArray[li];
+    setCountdownText(engine::formatGeneral(TimeArray[li]));
+    distanceSave = 0;
+    setText(ShowDistance, "0");
+    setText(Wheeling_Reward, engine::formatGeneral(LevelArray[li]));
+    if (engine::RigidBody* body = bikeBody()) {
+        body->setKinematic(false);
+        body->setVelocity({0, 0, 0});
+        body->setAngularVelocity({0, 0, 0});
+    }
+    setActive(Level[li].get(), true);
+    setActive(GamePlay_panel.get(), true);
+    setActive(levelComplete.get(), false);
+    placeBike(Level[li].get());
+    setListener(true);
+    restoreBikeVolume();
+}
+
+void GameManager::Pause() {
+    interstitialStep();
+    setActive(CoinAnimatedpanel.get(), false);
+    setCoinDisplay(false);
+    setListener(false);
+    setBikeVolume(0);
+    setTimeScale(0);
+    setActive(Pause_Panel.get(), true);
+    setActive(GamePlay_panel.get(), false);
+}
+
+void GameManager::Resume() {
+    setCoinDisplay(true);
+    setTimeScale(1);
+    setActive(Pause_Panel.get(), false);
+    setActive(GamePlay_panel.get(), true);
+    setListener(true);
+    restoreBikeVolume();
+}
+
+void GameManager::Restart() {
+    setCoinDisplay(true);
+    if (levelMode()) {
+        setTimeScale(1);
+        if (levelCount() > 0) {
+            tempseconds = TimeArray[static_cast<size_t>(level)];
+            setCountdownText(engine::formatGeneral(TimeArray[static_cast<size_t>(level)]));
+        }
+        setListener(true);
+        timerstart = true;
+    } else {
+        setListener(true);
+        setTimeScale(1);
+        distanceSave = 0;
+        setText(ShowDistance, "0");
+    }
+    runtime().loadScene("GamePlay");
+}
+
+void GameManager::Home() { runtime().loadScene("MainMenu"); }
+
+// ---- respawn -------------------------------------------------------------------------------
+
+void GameManager::SpawnPlayerAtNearestPoint() {
+    if (controlHub* hub = outsideControls.get()) hub->restartBike = true;
+    Reset = true;
+    if (spawnPoints.empty()) {
+        // No point to move to and no completion to clear the flag: the bike would restart every step.
+        Reset = false;
+        return;
+    }
+    nearestPoint.reset();
+    float best = std::numeric_limits<float>::infinity();
+    SceneObject* from = player.get();
+    for (auto& p : spawnPoints) {
+        SceneObject* point = p.get();
+        if (!point || !from) continue;
+        const float d = glm::distance(from->transform().position(), point->transform().position());
+        if (d < best) {
+            best = d;
+            nearestPoint = point;
+        }
+    }
+    invoke("b", 0.1f);
+}
+
+void GameManager::b() {
+    Reset = false;
+    if (SceneObject* p = nearestPoint.get())
+        if (SceneObject* who = player.get()) who->transform().setPosition(p->transform().position());
+}
+
+void GameManager::reflect(engine::TypeBuilder<GameManager>& t) {
+    t.field("Reverse_R", &GameManager::Reverse_R)
+        .field("Stunts", &GameManager::Stunts)
+        .field("CoinsRotate", &GameManager::CoinsRotate)
+        .field("BG", &GameManager::BG)
+        .field("WheelingShow", &GameManager::WheelingShow)
+        .field("WheelingShowtext", &GameManager::WheelingShowtext)
+        .field("R", &GameManager::R)
+        .field("D", &GameManager::D)
+        .field("CoinAnimatedpanel", &GameManager::CoinAnimatedpanel)
+        .field("CoinsArray", &GameManager::CoinsArray)
+        .field("needle", &GameManager::needle)
+        .field("distancetext", &GameManager::distancetext)
+        .field("isgrounded", &GameManager::isgrounded)
+        .field("Needle_gear", &GameManager::Needle_gear)
+        .field("Coins", &GameManager::Coins)
+        .field("Coin", &GameManager::Coin)
+        .field("Speed_Show", &GameManager::Speed_Show)
+        .field("Bikes", &GameManager::Bikes)
+        .field("SpwanPoint", &GameManager::SpwanPoint)
+        .field("Pause_Panel", &GameManager::Pause_Panel)
+        .field("GamePlay_panel", &GameManager::GamePlay_panel)
+        .field("FirstPoint", &GameManager::FirstPoint)
+        .field("SecondPoint", &GameManager::SecondPoint)
+        .field("distanceSave", &GameManager::distanceSave)
+        .field("ShowDistance", &GameManager::ShowDistance)
+        .field("LevelArray", &GameManager::LevelArray)
+        .field("Level", &GameManager::Level)
+        .field("level", &GameManager::level)
+        .field("levelComplete", &GameManager::levelComplete)
+        .field("Wheeling_Reward", &GameManager::Wheeling_Reward)
+        .field("Player", &GameManager::Player)
+        .field("TimeArray", &GameManager::TimeArray)
+        .field("timer", &GameManager::timer)
+        .field("LevelFail_panel", &GameManager::LevelFail_panel)
+        .field("spawnPoints", &GameManager::spawnPoints)
+        .field("player", &GameManager::player)
+        .field("Panel_Reward", &GameManager::Panel_Reward)
+        .field("Reset", &GameManager::Reset)
+        .field("nearestPoint", &GameManager::nearestPoint)
+        .field("NextLevelButton", &GameManager::NextLevelButton)
+        .field("AllLevelsDone", &GameManager::AllLevelsDone)
+        .property("timerstart", [](const GameManager& g) { return g.timerstart; })
+        .property("tempseconds", [](const GameManager& g) { return g.tempseconds; })
+        .method("Needleupdate", &GameManager::Needleupdate)
+        .method("Gear_needle", &GameManager::Gear_needle)
+        .method("TimerCount", &GameManager::TimerCount)
+        .method("levelfail", &GameManager::levelfail)
+        .method("LevelComplete", &GameManager::LevelComplete)
+        .method("Pause", &GameManager::Pause)
+        .method("Resume", &GameManager::Resume)
+        .method("Restart", &GameManager::Restart)
+        .method("Home", &GameManager::Home)
+        .method("SpawnPlayerAtNearestPoint", &GameManager::SpawnPlayerAtNearestPoint)
+        .method("b", &GameManager::b);
 }

@@ -1,9 +1,25 @@
 #pragma once
-// The ride manager of the ride scene. Other components reach the ride through `instance`; the
+// The ride manager of "GamePlay": sets up a level-mode ride (start pose, countdown, target
+// wheelie distance) or a free ride (stunt props, track coins), updates the HUD every frame,
+// ends a level in success or failure, and carries the ride's button actions (pause, resume,
+// restart, home, next level, respawn). Other components reach the ride through `instance`; the
 // bike reads the two ride flags every physics step.
+//
+// Index: fields (HUD, panels, level tables, bikes); start; per-frame step; success and failure;
+// button actions; respawn.
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Registry.h"
+#include "engine/ui/UiButton.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/UiText.h"
+#include "kestrelrig/Scripts/controlHub.h"
 
 #include <vector>
+
+namespace engine {
+class AdMediation;
+class RigidBody;
+}
 
 class GameManager : public engine::Component {
     WHEELIE_COMPONENT(GameManager)
@@ -11,22 +27,101 @@ public:
     // The registered ride manager; a newer one destroys the older and takes its place.
     static engine::Ref<GameManager> instance;
 
+    engine::Ref<engine::UiImage> Reverse_R;       // shown while the bike's reverse is engaged
+    engine::Ref<engine::SceneObject> Stunts;      // stunt props: free ride only
+    engine::Ref<engine::SceneObject> CoinsRotate; // track coins: free ride only
+    engine::Ref<engine::AudioSource> BG;          // ride music, started once
+    engine::Ref<engine::UiText> WheelingShow;     // wheelie indicators, while key 2 is held
+    engine::Ref<engine::UiText> WheelingShowtext;
+    engine::Ref<engine::UiImage> R;               // reverse-key indicator
+    engine::Ref<engine::UiImage> D;               // drive indicator
+    engine::Ref<engine::SceneObject> CoinAnimatedpanel;
+    std::vector<int> CoinsArray;                  // coins paid for a success, by level
+    engine::Ref<engine::UiText> needle;           // speed, km/h
+    engine::Ref<engine::UiText> distancetext;     // running wheelie counter
     bool isgrounded = false;  // a collider tagged "Player" is inside a ground trigger
-    bool Reset = false;       // a respawn is in progress
+    engine::Ref<engine::UiText> Needle_gear;      // gear number; its first child goes with it
+    engine::Ref<engine::UiText> Coins;            // coin display, enabled with the icon
+    engine::Ref<engine::UiImage> Coin;            // coin icon
+    engine::Ref<engine::UiImage> Speed_Show;      // speed bar: fill = km/h / 220
     // By bike index: the root object of each bike; only the selected one is active in a ride.
     std::vector<engine::Ref<engine::SceneObject>> Bikes;
-    // By bike index: the part of each bike that carries its BikeController.
-    std::vector<engine::Ref<engine::SceneObject>> Player;
     engine::Ref<engine::SceneObject> SpwanPoint;  // free-ride start: the bike takes its position and rotation
+    engine::Ref<engine::SceneObject> Pause_Panel;
+    engine::Ref<engine::SceneObject> GamePlay_panel;  // the riding HUD
+    engine::Ref<engine::SceneObject> FirstPoint;      // wheelie start marker
+    engine::Ref<engine::SceneObject> SecondPoint;     // wheelie end marker
+    float distanceSave = 0;  // wheelie distance of this level: metres plus counted frames
+    engine::Ref<engine::UiText> ShowDistance;
+    std::vector<float> LevelArray;  // target wheelie distance, by level
+    // By level: activated for that level; its pose is the bike's start pose in level mode.
+    std::vector<engine::Ref<engine::SceneObject>> Level;
+    int level = 0;
+    engine::Ref<engine::SceneObject> levelComplete;  // success panel
+    engine::Ref<engine::UiText> Wheeling_Reward;     // target distance; its first child hides in free ride
+    // By bike index: the part of each bike that carries its BikeController, body and engine sound.
+    std::vector<engine::Ref<engine::SceneObject>> Player;
+    std::vector<float> TimeArray;  // countdown, s, by level
+    engine::Ref<engine::UiImage> timer;  // countdown widget; its first child carries the text
+    engine::Ref<engine::SceneObject> LevelFail_panel;
     std::vector<engine::Ref<engine::SceneObject>> spawnPoints;  // respawn points; only their positions count
+    engine::Ref<engine::SceneObject> player;  // Player[Bikeselection], set at start
+    engine::Ref<engine::SceneObject> Panel_Reward;  // shown only when the ride came through level selection
+    bool Reset = false;  // a respawn is in progress
+    engine::Ref<engine::SceneObject> nearestPoint;
+    // After the last level there is no next one: its button is not interactable and this shows.
+    engine::Ref<engine::UiButton> NextLevelButton;
+    engine::Ref<engine::SceneObject> AllLevelsDone;
 
     void onStart() override;
+    void onUpdate() override;
+
+    void Needleupdate();
+    void Gear_needle();
+    void TimerCount();
+    void levelfail();
+    void LevelComplete();
+    void Pause();
+    void Resume();
+    void Restart();
+    void Home();
+    void SpawnPlayerAtNearestPoint();
+    void b();
+
+    // Levels every table has an entry for.
+    int levelCount() const;
+    bool timerRunning() const { return timerstart; }
+    float secondsLeft() const { return tempseconds; }
 
     static void reflect(engine::TypeBuilder<GameManager>& t);
 
 private:
     void registerInstance();
-    void placeBikeForFreeRide();
+    void setUpLevelMode();
+    void setUpFreeRide();
+    void success();
+    void failure();
+    void interstitialStep();
+    engine::AdMediation& ads();
     // The selected bike's index, or 0 (with a log line) when the selection names no bike.
     int bikeIndex();
+    int clampLevel(int index) const;
+    engine::SceneObject* bike();  // Player[Bikeselection]
+    engine::RigidBody* bikeBody();
+    engine::AudioSource* bikeSource();
+    void setBikeVolume(float volume);
+    void restoreBikeVolume();
+    void setListener(bool enabled);
+    void setTimeScale(float scale);
+    void setCoinDisplay(bool shown);
+    void setCountdownText(const std::string& text);
+    void placeBike(engine::SceneObject* at);
+    bool levelMode() const;
+
+    engine::Ref<engine::SceneObject> ctrlHub;
+    engine::Ref<controlHub> outsideControls;
+    bool timerstart = false;
+    float tempseconds = 0;  // s left on the countdown
+    float bikeVolume_ = 1;  // the engine sound's volume before the ride silenced it
+    engine::AdMediation* ads_ = nullptr;
 };

@@ -11,6 +11,7 @@ float read(const engine::Store& store, FloatKey key) { return store.getFloat(key
 std::string read(const engine::Store& store, StringKey key, const std::string& def) { return store.getString(key.name, def); }
 float readAsFloat(const engine::Store& store, IntKey key) { return store.getFloat(key.name, static_cast<float>(key.absent)); }
 void write(engine::Store& store, IntKey key, int value) { store.setInt(key.name, value); }
+void write(engine::Store& store, FloatKey key, float value) { store.setFloat(key.name, value); }
 void write(engine::Store& store, StringKey key, const std::string& value) { store.setString(key.name, value); }
 
 bool isBikeOwned(const engine::Store& store, int bikeIndex) {

@@ -26,6 +26,8 @@ inline constexpr IntKey biker{"biker", 0};                // index of the chosen
 inline constexpr IntKey firstTime{"firstTime", 0};        // 0 until the first-run defaults are written
 inline constexpr IntKey Sound{"Sound", 0};                // 1 = sound off, anything else on (read as float too)
 inline constexpr FloatKey Music{"Music", 0.0f};           // music volume (never written)
+inline constexpr FloatKey MusicVolume{"MusicVolume", 1.0f};      // settings slider, 0..1
+inline constexpr FloatKey EffectsVolume{"EffectsVolume", 1.0f};  // settings slider, 0..1
 inline constexpr IntKey Levelmode{"Levelmode", 0};        // 1 = level mode, anything else free ride
 inline constexpr IntKey UnlockLevel{"UnlockLevel", 0};    // highest selectable level index
 inline constexpr IntKey coinsValue{"coinsValue", 0};      // the wallet's own animated coin count
@@ -46,6 +48,7 @@ std::string read(const engine::Store& store, StringKey key, const std::string& d
 // A float read of an int key gives the int's value (the sound manager reads "Sound" so).
 float readAsFloat(const engine::Store& store, IntKey key);
 void write(engine::Store& store, IntKey key, int value);
+void write(engine::Store& store, FloatKey key, float value);
 void write(engine::Store& store, StringKey key, const std::string& value);
 bool isBikeOwned(const engine::Store& store, int bikeIndex);
 

@@ -1,7 +1,11 @@
 #pragma once
 // The game's diagnostic log: every line is kept with the frame it was written in, so
-// headless reports and tests can read it back, and optionally echoed to stderr.
+// headless reports and tests can read it back, and optionally echoed to stderr. Writing is safe
+// from any thread (a service's completion may log from its worker); entries() is for the main
+// thread once no other thread writes.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,13 +32,14 @@ public:
     // Lines written since the cap was reached are counted, not kept (a crashed bike logs every step).
     int64_t dropped() const { return dropped_; }
     bool contains(const std::string& text) const;
-    void clear() { entries_.clear(); dropped_ = 0; }
+    void clear();
 
     static constexpr size_t kMaxEntries = 20000;
 
 private:
     std::vector<LogEntry> entries_;
-    int64_t frame_ = 0;
+    mutable std::mutex mutex_;
+    std::atomic<int64_t> frame_ = 0;
     int64_t dropped_ = 0;
     bool echo_ = false;
 };

@@ -261,7 +261,10 @@ void Runtime::loadScene(const std::string& nameOrFile) { pendingLoad_ = nameOrFi
 std::shared_ptr<AsyncLoad> Runtime::loadSceneAsync(const std::string& nameOrFile) {
     auto op = std::make_shared<AsyncLoad>();
     op->scene = nameOrFile;
-    asyncLoads_.push_back({op, 0, {}, scenePath(nameOrFile)});
+    PendingAsync p;
+    p.op = op;
+    p.path = scenePath(nameOrFile);
+    asyncLoads_.push_back(std::move(p));
     return op;
 }
 
@@ -297,16 +300,41 @@ std::vector<SceneObject*> Runtime::spawnFromJson(const Json& file, const std::st
     return adopt(SceneFile::build(*this, file, fileLabel));
 }
 
+namespace {
+// The prefab names a parsed scene file starts objects from, at any depth.
+void collectTemplates(const Json& node, std::vector<std::string>& out) {
+    if (node.is_object()) {
+        if (auto it = node.find("template"); it != node.end() && it->is_string()) out.push_back(it->get<std::string>());
+        if (auto it = node.find("children"); it != node.end())
+            for (const Json& c : *it) collectTemplates(c, out);
+    }
+}
+} // namespace
+
 void Runtime::advanceAsyncLoads() {
-    // Reading, parsing and building are spread over frames so the loading screen can move.
+    // Reading, the templates and building each take a frame, and the bar is shown nearly full
+    // for two more before the swap, so a loading screen moves in every frame it is up; the
+    // objects are built here and started at the swap.
     for (auto& p : asyncLoads_) {
         if (p.op->isDone) continue;
         try {
             if (p.stage == 0) {
                 p.parsed = SceneFile::read(p.path);
-                p.op->progress = 0.5f;
+                p.op->progress = 0.2f;
             } else if (p.stage == 1) {
-                p.op->progress = 0.9f;
+                std::vector<std::string> names;
+                if (auto it = p.parsed.find("objects"); it != p.parsed.end() && it->is_array())
+                    for (const Json& n : *it) collectTemplates(n, names);
+                for (const std::string& n : names) templateObject(n);
+                p.op->progress = 0.4f;
+            } else if (p.stage == 2) {
+                p.built = SceneFile::build(*this, p.parsed, p.path.string());
+                p.parsed = Json();
+                p.op->progress = 0.6f;
+            } else if (p.stage == 3) {
+                p.op->progress = 0.8f;
+            } else if (p.stage == 4) {
+                p.op->progress = 0.95f;
             }
         } catch (const SceneError& e) {
             p.op->failed = true;
@@ -324,14 +352,13 @@ void Runtime::finishSceneLoads() {
             it = asyncLoads_.erase(it);
             continue;
         }
-        if (it->stage >= 3) {
+        if (it->stage >= 5) {
             PendingAsync p = std::move(*it);
             it = asyncLoads_.erase(it);
             try {
-                auto built = SceneFile::build(*this, p.parsed, p.path.string());
                 p.op->progress = 1.0f;
                 p.op->isDone = true;
-                replaceScene(std::move(built), sceneNameOf(p.path));
+                replaceScene(std::move(p.built), sceneNameOf(p.path));
             } catch (const SceneError& e) {
                 p.op->failed = true;
                 p.op->isDone = true;

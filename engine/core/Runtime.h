@@ -256,6 +256,7 @@ private:
         std::shared_ptr<AsyncLoad> op;
         int stage = 0;
         Json parsed;
+        std::vector<std::unique_ptr<SceneObject>> built;  // built, not yet part of the scene
         std::filesystem::path path;
     };
     std::vector<PendingAsync> asyncLoads_;

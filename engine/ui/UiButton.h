@@ -1,6 +1,8 @@
 #pragma once
 // A pressable area: a pointer that goes down and comes back up on the button while it is
 // interactable (and no canvas group above forbids it) runs its onClick actions in order.
+// It is drawn in its state: darker while held down, dimmed while it cannot be used, lighter
+// while keyboard navigation has it highlighted (its graphic and the graphics of its children).
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/BoundAction.h"
@@ -16,6 +18,10 @@ public:
 
     bool interactable = true;
     std::vector<BoundAction> onClick;
+    bool highlighted = false;  // has the keyboard focus
+
+    // A pointer went down on it and has not come up yet.
+    bool isPressed() const { return pressed_; }
 
     // Interactable itself and not locked by a canvas group.
     bool canInteract() const;

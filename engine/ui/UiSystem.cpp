@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiButton.h"
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiRect.h"
@@ -202,6 +203,24 @@ SceneObject* UiSystem::raycast(Vec2 point) {
     return nullptr;
 }
 
+// A button's state shows on its graphic and on the graphics below it (its label, its icon).
+Color UiSystem::stateTint(const Tree& t, const Node& n, Color c) const {
+    const UiButton* button = nullptr;
+    for (int i = static_cast<int>(&n - t.nodes.data()); i >= 0 && !button; i = t.nodes[static_cast<size_t>(i)].parent)
+        button = t.nodes[static_cast<size_t>(i)].object->getComponent<UiButton>();
+    if (!button || !button->enabled()) return c;
+    auto scale = [&c](float k) { c.r = std::min(1.0f, c.r * k), c.g = std::min(1.0f, c.g * k), c.b = std::min(1.0f, c.b * k); };
+    if (!button->canInteract()) {
+        scale(0.55f);
+        c.a *= 0.6f;
+    } else if (button->isPressed()) {
+        scale(0.72f);
+    } else if (button->highlighted) {
+        scale(1.25f);
+    }
+    return c;
+}
+
 std::vector<UiDrawItem> UiSystem::drawList() {
     layout();
     std::vector<UiDrawItem> out;
@@ -212,7 +231,7 @@ std::vector<UiDrawItem> UiSystem::drawList() {
             if (!g || !n.active || !g->enabled()) continue;
             UiDrawItem item;
             item.rect = n.screen;
-            item.color = g->color;
+            item.color = stateTint(t, n, g->color);
             item.color.a *= n.alpha;
             if (g->kind() == UiGraphic::Kind::Image) {
                 const auto& image = static_cast<const UiImage&>(*g);

@@ -12,6 +12,7 @@
 // again from the current fields, so nothing goes stale. The tree under each canvas is cached and
 // rebuilt only when UI components come or go or the hierarchy under a canvas changes.
 #include "engine/core/Handle.h"
+#include "engine/math/Color.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Types.h"
 #include "engine/ui/UiDrawItem.h"
@@ -103,6 +104,7 @@ private:
     bool structureIntact() const;
     void layoutTree(Tree& tree, int width, int height);
     Component* handlerFor(SceneObject* hit) const;
+    Color stateTint(const Tree& t, const Node& n, Color c) const;
     Press* findPress(int pointerId);
     void pointerDown(int pointerId, Vec2 position);
     void pointerDrag(int pointerId, Vec2 position);

@@ -3,10 +3,22 @@
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 
+#include "Scripts/GameConstant.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/addcoins.h"
+#include "engine/core/SceneObject.h"
+#include "engine/math/Numbers.h"
+#include "kestrelrig/Scripts/BikeController.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <glm/glm.hpp>
 
 void keyboardControls::reflect(engine::TypeBuilder<keyboardControls>& t) {
-    t.field("ctrlHub", &keyboardControls::ctrlHub).field("outsideControls", &keyboardControls::outsideControls);
+    t.field("ctrlHub", &keyboardControls::ctrlHub)
+        .field("outsideControls", &keyboardControls::outsideControls)
+        .property("distance", [](const keyboardControls& k) { return k.distance; })
+        .property("once", [](const keyboardControls& k) { return k.once; });
 }
 
 void keyboardControls::onStart() {
@@ -54,6 +66,94 @@ void keyboardControls::onUpdate() {
     }
 }
 
-void keyboardControls::wheelieHeldStep() {}
-void keyboardControls::wheelieEndStep() {}
-void keyboardControls::reverseIndicatorStep() {}
+// ---- the wheelie meter ---------------------------------------------------------------------
+// A wheelie, for the meter, is the time key 2 is held: it counts frames above 10 km/h without
+// rear brake or reverse, and at the release adds the straight-line metres between the two
+// markers and the counter to the level's distance.
+
+namespace {
+
+std::string positionText(const engine::Vec3& p) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", p.x, p.y, p.z);
+    return buf;
+}
+
+void showIndicator(const engine::Ref<engine::UiText>& t, bool shown) {
+    if (engine::UiText* p = t.get()) p->object().setActive(shown);
+}
+
+} // namespace
+
+engine::Color keyboardControls::counterColour(int distance) {
+    if (distance <= 15) return {0, 1, 0, 1};
+    if (distance <= 40) return {1, 0, 0, 1};
+    if (distance <= 70) return {0, 1, 1, 1};
+    if (distance <= 100) return {1, 235.0f / 255, 4.0f / 255, 1};
+    return {1, 1, 1, 1};
+}
+
+engine::SceneObject* keyboardControls::selectedBike() const {
+    GameManager* gm = GameManager::instance.get();
+    const int i = GameConstant::Bikeselection;
+    if (!gm || i < 0 || i >= static_cast<int>(gm->Player.size())) return nullptr;
+    return gm->Player[static_cast<size_t>(i)].get();
+}
+
+void keyboardControls::wheelieHeldStep() {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    showIndicator(gm->WheelingShow, true);
+    showIndicator(gm->WheelingShowtext, true);
+    engine::SceneObject* bike = selectedBike();
+    if (!once) {
+        log().info("DistanceCheck1");
+        if (engine::SceneObject* first = gm->FirstPoint.get(); first && bike) {
+            first->transform().setPosition(bike->transform().position());
+            log().info("Firstpoint" + positionText(first->transform().position()));
+        }
+        once = true;
+    }
+    const controlHub* hub = outsideControls.get();
+    const BikeController* c = bike ? bike->getComponent<BikeController>() : nullptr;
+    if (!hub->rearBrakeOn && c && c->bikeSpeed > 10 && !hub->reverse) {
+        distance += 1;
+        if (engine::UiText* t = gm->distancetext.get()) t->text = engine::formatWhole(distance);
+    }
+}
+
+void keyboardControls::wheelieEndStep() {
+    if (!once) return;
+    once = false;
+    log().info("DistanceCheckComplete");
+    GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    engine::SceneObject* first = gm->FirstPoint.get();
+    engine::SceneObject* second = gm->SecondPoint.get();
+    if (engine::SceneObject* bike = selectedBike(); bike && second) second->transform().setPosition(bike->transform().position());
+    if (first && second) gm->distanceSave = glm::distance(first->transform().position(), second->transform().position()) + gm->distanceSave;
+    log().info(engine::formatGeneral(gm->distanceSave));
+    if (second) log().info("Secondpoint" + positionText(second->transform().position()));
+    if (engine::UiText* t = gm->distancetext.get()) t->color = counterColour(distance);
+    if (distance >= 16)
+        if (engine::SceneObject* o = findWithTag("GameManager"))
+            if (auto* bonus = o->getComponent<addcoins>()) bonus->adding();
+    const controlHub* hub = outsideControls.get();
+    if (!hub->rearBrakeOn && !hub->reverse) {
+        gm->distanceSave += static_cast<float>(distance);
+        if (engine::UiText* t = gm->ShowDistance.get()) t->text = engine::formatWhole(gm->distanceSave);
+        if (engine::SceneObject* panel = gm->CoinAnimatedpanel.get()) panel->setActive(true);
+        distance = 0;
+        if (engine::UiText* t = gm->distancetext.get()) t->text = engine::formatWhole(distance);
+    }
+    showIndicator(gm->WheelingShow, false);
+    showIndicator(gm->WheelingShowtext, false);
+}
+
+// The ride manager sets both indicators again from the bike in its next frame update.
+void keyboardControls::reverseIndicatorStep() {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    if (engine::UiImage* r = gm->R.get()) r->object().setActive(true);
+    if (engine::UiImage* d = gm->D.get()) d->object().setActive(false);
+}

@@ -2,6 +2,7 @@
 // Keyboard (and anything the input layer maps onto the same keys and axes) into the control hub,
 // every frame. The wheelie meter hooks into the same frame update around the full-throttle key.
 #include "engine/core/Registry.h"
+#include "engine/math/Color.h"
 #include "kestrelrig/Scripts/controlHub.h"
 
 class keyboardControls : public engine::Component {
@@ -16,6 +17,9 @@ public:
     static constexpr float kAxisDivisor = 1.112f;
     static constexpr float kLeanStep = 0.1f;  // per frame: a full lean takes 10 frames
 
+    // The colour of the wheelie counter at the end of a wheelie, by the counter.
+    static engine::Color counterColour(int distance);
+
 private:
     // Wheelie meter hook points: while the full-throttle key is held, when it is not, and when
     // the reverse key went down.
@@ -24,6 +28,10 @@ private:
     void reverseIndicatorStep();
 
     static float ramp(float value, bool up, bool down);
+    engine::SceneObject* selectedBike() const;
+
+    int distance = 0;   // the running wheelie counter, in frames (may carry over)
+    bool once = false;  // a wheelie is in progress
 
     engine::Ref<engine::SceneObject> ctrlHub;
     engine::Ref<controlHub> outsideControls;

@@ -1,0 +1,303 @@
+#include "Scripts/Coin.h"
+
+#include "Scripts/StoredKeys.h"
+#include "engine/core/LocalDateTime.h"
+#include "engine/core/Runtime.h"
+#include "engine/store/Store.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/CanvasGroup.h"
+
+using engine::SceneObject;
+using engine::Vec3;
+
+engine::Ref<Coin> Coin::Instance;
+
+// ---- balances and credits ------------------------------------------------------------------
+
+int Coin::Coins() const { return StoredKeys::read(store(), StoredKeys::coinsValue); }
+int Coin::Gems() const { return StoredKeys::read(store(), StoredKeys::GemValue); }
+
+void Coin::setCoins(int value) {
+    StoredKeys::write(store(), StoredKeys::coinsValue, value);
+    store().save();
+}
+void Coin::setGems(int value) {
+    StoredKeys::write(store(), StoredKeys::GemValue, value);
+    store().save();
+}
+int Coin::removeAds(const engine::Store& s) { return StoredKeys::read(s, StoredKeys::removeAds); }
+void Coin::setRemoveAds(engine::Store& s, int value) {
+    StoredKeys::write(s, StoredKeys::removeAds, value);
+    s.save();
+}
+int Coin::downloadOfferIdentifier(const engine::Store& s) { return StoredKeys::read(s, StoredKeys::downloadOfferIdentifier); }
+void Coin::setDownloadOfferIdentifier(engine::Store& s, int value) { StoredKeys::write(s, StoredKeys::downloadOfferIdentifier, value); }
+
+std::pair<int, int> Coin::creditSteps(int a) {
+    if (a <= 0) return {1, 0};
+    if (a < 100) return {1, a};
+    if (a < 1000) return {5, a / 5};
+    if (a == 1000) return {1, 1000};
+    return {100, a / 100};
+}
+
+void Coin::onStart() {
+    if (Coin* older = Instance.get(); older && older != this) destroy(*older);
+    Instance = this;
+    GetCoinPositions();
+    if (engine::UiText* t = coinText.get()) t->text = std::to_string(Coins());
+}
+
+void Coin::GetCoinPositions() {
+    if (SceneObject* parent = animatedCoins.get())
+        for (SceneObject* c : parent->transform().children()) coinPositions.push_back(c->transform().position());
+    // The gem images need their homes as much as the coins do.
+    gemPositions.clear();
+    if (SceneObject* parent = animatedGems.get())
+        for (SceneObject* g : parent->transform().children()) gemPositions.push_back(g->transform().position());
+}
+
+void Coin::onUpdate() {
+    SceneObject* panel = coinspanel.get();
+    SceneObject* marker = OffAdPos.get();
+    if (!panel || !marker) return;
+    engine::moveTo(*panel, {{"y", marker->transform().position().y}, {"time", 0.5f}, {"easetype", std::string("linear")}});
+}
+
+void Coin::AddCoins(int coins) {
+    CoinsAnimation();
+    startRoutine(UpdateCoinText(coins));
+}
+
+void Coin::AddGems(int gems) {
+    GemssAnimation();
+    startRoutine(UpdateGemsText(gems));
+    if (SceneObject* p = shopPanel.get()) p->setActive(false);
+}
+
+void Coin::DeductCoins(int coins) {
+    setCoins(Coins() - coins);
+    if (engine::UiText* t = coinText.get()) t->text = std::to_string(Coins());
+}
+
+void Coin::DeductGems(int gems) {
+    setGems(Gems() - gems);
+    if (engine::UiText* t = gemText.get()) t->text = std::to_string(Gems());
+}
+
+engine::Routine Coin::UpdateCoinText(int coins) {
+    const auto [step, count] = creditSteps(coins);
+    for (int i = 0; i < count; ++i) {
+        co_await engine::endOfFrame();
+        // Read afresh: credits running side by side add up.
+        setCoins(Coins() + step);
+        if (engine::UiText* t = coinText.get()) t->text = std::to_string(Coins());
+    }
+}
+
+engine::Routine Coin::UpdateGemsText(int gems) {
+    const auto [step, count] = creditSteps(gems);
+    for (int i = 0; i < count; ++i) {
+        co_await engine::endOfFrame();
+        setGems(Gems() + step);
+        if (engine::UiText* t = gemText.get()) t->text = std::to_string(Gems());
+    }
+}
+
+// ---- fly-to-the-bar ------------------------------------------------------------------------
+// Image i leaves 0.1·i s after the call, gathers at its parent's origin 0.3 s later while it
+// grows, and reaches the bar 0.5 s after that.
+
+void Coin::flyAll(SceneObject* parent, const char* onArrive) {
+    if (!parent) return;
+    float delay = 0;
+    for (SceneObject* c : parent->transform().children()) {
+        c->setActive(true);
+        engine::scaleTo(*c, {{"scale", Vec3{1, 1, 1}}, {"time", 0.2f}, {"delay", delay}, {"islocal", true}});
+        engine::moveTo(*c, {{"position", Vec3{0, 0, 0}}, {"time", 0.3f}, {"delay", delay}, {"islocal", true},
+                            {"easetype", std::string("linear")}, {"oncomplete", std::string(onArrive)},
+                            {"oncompletetarget", &object()}, {"oncompleteparams", c}});
+        delay += 0.1f;
+    }
+}
+
+void Coin::CoinsAnimation() { flyAll(animatedCoins.get(), "MoveToCoinBar"); }
+void Coin::GemssAnimation() { flyAll(animatedGems.get(), "MoveToGemBar"); }
+
+void Coin::flyToBar(SceneObject* image, SceneObject* bar, const char* onArrive) {
+    if (!image || !bar) return;
+    engine::moveTo(*image, {{"position", bar->transform().position()}, {"time", 0.5f}, {"islocal", false},
+                            {"easetype", std::string("linear")}, {"oncomplete", std::string(onArrive)},
+                            {"oncompletetarget", &object()}, {"oncompleteparams", image}});
+}
+
+void Coin::MoveToCoinBar(SceneObject* coin) { flyToBar(coin, coinBar.get(), "ResetCoinPosition"); }
+void Coin::MoveToGemBar(SceneObject* Gem) { flyToBar(Gem, gemBar.get(), "ResetGemPosition"); }
+
+void Coin::sendHome(SceneObject* image, const std::vector<Vec3>& homes) {
+    if (!image) return;
+    if (SceneObject* parent = image->transform().parent()) {
+        const auto& siblings = parent->transform().children();
+        for (size_t k = 0; k < siblings.size(); ++k)
+            if (siblings[k] == image && k < homes.size()) image->transform().setPosition(homes[k]);
+    }
+    image->setActive(false);
+}
+
+void Coin::ResetCoinPosition(SceneObject* coin) { sendHome(coin, coinPositions); }
+void Coin::ResetGemPosition(SceneObject* Gem) { sendHome(Gem, gemPositions); }
+
+void Coin::OnCompleteMoveFrom(SceneObject* coin) {
+    if (!coin) return;
+    engine::scaleTo(*coin, {{"scale", Vec3{0, 0, 0}}, {"time", 0.1f}, {"islocal", true},
+                            {"easetype", std::string("easeOutBounce")}, {"oncomplete", std::string("ResetCoinPosition")},
+                            {"oncompletetarget", &object()}, {"oncompleteparams", coin}});
+}
+
+void Coin::OnCompleteMoveFromGem(SceneObject* Gem) {
+    if (!Gem) return;
+    engine::scaleTo(*Gem, {{"scale", Vec3{0, 0, 0}}, {"time", 0.1f}, {"islocal", true},
+                           {"easetype", std::string("easeOutBounce")}, {"oncomplete", std::string("ResetGemPosition")},
+                           {"oncompletetarget", &object()}, {"oncompleteparams", Gem}});
+}
+
+void Coin::HideCoins() {
+    if (auto* g = object().getComponent<engine::CanvasGroup>()) g->alpha = 0;
+}
+void Coin::ShowCoins() {
+    if (auto* g = object().getComponent<engine::CanvasGroup>()) g->alpha = 1;
+}
+
+// ---- shop panel and rewards ----------------------------------------------------------------
+
+bool Coin::inviteDue(const char* key) const {
+    const engine::LocalDateTime now = engine::LocalDateTime::now();
+    const engine::LocalDateTime absent = now.addDays(-2);
+    const std::string text = store().getString(key, absent.toString());
+    const engine::LocalDateTime last = engine::LocalDateTime::parse(text).value_or(absent);
+    return last.addDays(1) <= now;
+}
+
+void Coin::ShowShopPanel() {
+    SceneObject* panel = shopPanel.get();
+    if (!panel) return;
+    if (panel->activeSelf()) {
+        HideShopPanel();
+        return;
+    }
+    if (engine::UiText* a = alertText.get()) a->transform().setLocalScale({0, 0, 0});
+    panel->setActive(true);
+    if (!panel->transform().children().empty()) {
+        SceneObject* body = panel->transform().children().front();
+        body->transform().setLocalScale({0.5f, 0.5f, 0.5f});
+        engine::scaleTo(*body, {{"time", 0.35f}, {"scale", Vec3{1, 1, 1}}, {"easetype", std::string("easeOutBack")}});
+    }
+    if (SceneObject* b = inviteBtn.get()) b->setActive(inviteDue(StoredKeys::InviteTime.name));
+    if (SceneObject* b = facebookInviteBtn.get()) b->setActive(inviteDue(StoredKeys::facebookInviteTime.name));
+}
+
+void Coin::HideShopPanel() {
+    SceneObject* panel = shopPanel.get();
+    if (!panel || panel->transform().children().empty()) return;
+    engine::scaleTo(*panel->transform().children().front(),
+                    {{"scale", Vec3{0.5f, 0.5f, 0.5f}}, {"time", 0.3f}, {"oncomplete", std::string("deactivePanel")},
+                     {"oncompletetarget", &object()}, {"easetype", std::string("easeInBack")}});
+}
+
+void Coin::deactivePanel() {
+    if (SceneObject* p = shopPanel.get()) p->setActive(false);
+}
+
+void Coin::claimReward() {
+    AddCoins(50);
+    setDownloadOfferIdentifier(store(), downloadOfferIdentifier(store()) + 1);
+    StoredKeys::write(store(), StoredKeys::downloadTime, engine::LocalDateTime::now().toString());
+    if (SceneObject* b = downloadBtn.get())
+        if (SceneObject* parent = b->transform().parent()) parent->setActive(false);
+}
+
+void Coin::InviteReward() {
+    AddCoins(30);
+    StoredKeys::write(store(), StoredKeys::InviteTime, engine::LocalDateTime::now().toString());
+    if (SceneObject* b = inviteBtn.get()) b->setActive(false);
+}
+
+void Coin::facebookInviteReward() {
+    AddCoins(40);
+    StoredKeys::write(store(), StoredKeys::facebookInviteTime, engine::LocalDateTime::now().toString());
+    if (SceneObject* b = facebookInviteBtn.get()) b->setActive(false);
+}
+
+void Coin::RewardEarned(bool isdone) {
+    log().error(isdone ? "True" : "False");
+    log().error("0900");
+    if (isdone) AddCoins(20);
+}
+
+void Coin::OnCompletePurchase(int coins) { AddCoins(coins); }
+
+// ---- alert ---------------------------------------------------------------------------------
+
+void Coin::ShowAlert(const std::string& message) {
+    if (engine::UiText* a = alertText.get()) {
+        a->text = message;
+        a->transform().setLocalScale({1, 1, 1});
+    }
+    invoke("HideAlert", 1);
+}
+
+void Coin::HideAlert() {
+    if (engine::UiText* a = alertText.get()) a->transform().setLocalScale({0, 0, 0});
+}
+
+void Coin::reflect(engine::TypeBuilder<Coin>& t) {
+    t.field("icon", &Coin::icon)
+        .field("coinText", &Coin::coinText)
+        .field("gemText", &Coin::gemText)
+        .field("coinImage", &Coin::coinImage)
+        .field("animatedCoins", &Coin::animatedCoins)
+        .field("animatedGems", &Coin::animatedGems)
+        .field("coinBar", &Coin::coinBar)
+        .field("gemBar", &Coin::gemBar)
+        .field("shopPanel", &Coin::shopPanel)
+        .field("inviteBtn", &Coin::inviteBtn)
+        .field("facebookInviteBtn", &Coin::facebookInviteBtn)
+        .field("downloadBtn", &Coin::downloadBtn)
+        .field("Onadpos", &Coin::Onadpos)
+        .field("OffAdPos", &Coin::OffAdPos)
+        .field("coinspanel", &Coin::coinspanel)
+        .field("gemspanel", &Coin::gemspanel)
+        .field("claimBtn", &Coin::claimBtn)
+        .field("downloadAppName", &Coin::downloadAppName)
+        .field("downloadAppIcon", &Coin::downloadAppIcon)
+        .field("alertText", &Coin::alertText)
+        .field("coinPositions", &Coin::coinPositions)
+        .field("gemPositions", &Coin::gemPositions)
+        .property("Coins", [](const Coin& c) { return c.Coins(); })
+        .property("Gems", [](const Coin& c) { return c.Gems(); })
+        .method("AddCoins", &Coin::AddCoins)
+        .method("DeductCoins", &Coin::DeductCoins)
+        .method("AddGems", &Coin::AddGems)
+        .method("DeductGems", &Coin::DeductGems)
+        .method("CoinsAnimation", &Coin::CoinsAnimation)
+        .method("GemssAnimation", &Coin::GemssAnimation)
+        .method("MoveToCoinBar", &Coin::MoveToCoinBar)
+        .method("MoveToGemBar", &Coin::MoveToGemBar)
+        .method("ResetCoinPosition", &Coin::ResetCoinPosition)
+        .method("ResetGemPosition", &Coin::ResetGemPosition)
+        .method("OnCompleteMoveFrom", &Coin::OnCompleteMoveFrom)
+        .method("OnCompleteMoveFromGem", &Coin::OnCompleteMoveFromGem)
+        .method("GetCoinPositions", &Coin::GetCoinPositions)
+        .method("HideCoins", &Coin::HideCoins)
+        .method("ShowCoins", &Coin::ShowCoins)
+        .method("ShowShopPanel", &Coin::ShowShopPanel)
+        .method("HideShopPanel", &Coin::HideShopPanel)
+        .method("deactivePanel", &Coin::deactivePanel)
+        .method("claimReward", &Coin::claimReward)
+        .method("InviteReward", &Coin::InviteReward)
+        .method("facebookInviteReward", &Coin::facebookInviteReward)
+        .method("WatchAd", &Coin::WatchAd)
+        .method("RewardEarned", &Coin::RewardEarned)
+        .method("OnCompletePurchase", &Coin::OnCompletePurchase)
+        .method("HideAlert", &Coin::HideAlert);
+}

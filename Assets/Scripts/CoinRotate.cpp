@@ -1,0 +1,27 @@
+#include "Scripts/CoinRotate.h"
+
+#include "Scripts/Coin.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/StoredKeys.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+void CoinRotate::onUpdate() {
+    const float degrees = kDegreesPerSecond * time().deltaTime();
+    if (degrees == 0) return;
+    engine::Transform& t = transform();
+    t.setLocalRotation(t.localRotation() * glm::angleAxis(glm::radians(degrees), engine::Vec3{0, 0, 1}));
+}
+
+void CoinRotate::onTriggerEnter(engine::Collider& other) {
+    if (!other.compareTag("Player")) return;
+    if (object().destroyQueued()) return;  // two colliders of the bike in one step pay once
+    if (GameManager* gm = GameManager::instance.get())
+        if (engine::SceneObject* panel = gm->CoinAnimatedpanel.get()) panel->setActive(true);
+    StoredKeys::write(store(), StoredKeys::PlayerCoins, StoredKeys::read(store(), StoredKeys::PlayerCoins) + 1);
+    if (Coin* wallet = Coin::Instance.get()) wallet->AddCoins(1);
+    destroy(object());
+}

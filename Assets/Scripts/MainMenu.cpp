@@ -1,0 +1,318 @@
+#include "Scripts/MainMenu.h"
+
+#include "Scripts/Bikeinfo.h"
+#include "Scripts/GameConstant.h"
+#include "Scripts/LoadingRoutine.h"
+#include "Scripts/MenuAds.h"
+#include "Scripts/SoundManager.h"
+#include "Scripts/StoredKeys.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Runtime.h"
+#include "engine/ui/UiSlider.h"
+#include "engine/math/Numbers.h"
+#include "engine/store/Store.h"
+#include "engine/ui/UiButton.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/UiText.h"
+
+#include <charconv>
+#include <string>
+
+engine::Ref<MainMenu> MainMenu::instance;
+
+void MainMenu::reflect(engine::TypeBuilder<MainMenu>& t) {
+    t.field("bikeinfo", &MainMenu::bikeinfo)
+        .field("BikeSelection", &MainMenu::BikeSelection)
+        .field("Bikeindex", &MainMenu::Bikeindex)
+        .field("Garage", &MainMenu::Garage)
+        .field("Mainmenu", &MainMenu::Mainmenu)
+        .field("SoundOn", &MainMenu::SoundOn)
+        .field("SoundOff", &MainMenu::SoundOff)
+        .field("coinsM", &MainMenu::coinsM)
+        .field("coinsG", &MainMenu::coinsG)
+        .field("coinsS", &MainMenu::coinsS)
+        .field("Topspeed", &MainMenu::Topspeed)
+        .field("Acceleration", &MainMenu::Acceleration)
+        .field("Handling", &MainMenu::Handling)
+        .field("Break", &MainMenu::Break)
+        .field("Playbtn", &MainMenu::Playbtn)
+        .field("Purchasebtn", &MainMenu::Purchasebtn)
+        .field("Price", &MainMenu::Price)
+        .field("Purchase_panel", &MainMenu::Purchase_panel)
+        .field("GameQuit_panel", &MainMenu::GameQuit_panel)
+        .field("loadingScreen", &MainMenu::loadingScreen)
+        .field("Loading", &MainMenu::Loading)
+        .field("CoinsPanel", &MainMenu::CoinsPanel)
+        .field("CoinsPanel1", &MainMenu::CoinsPanel1)
+        .field("Selecetd", &MainMenu::Selecetd)
+        .field("Sound_bg", &MainMenu::Sound_bg)
+        .method("BikePreview", &MainMenu::BikePreview)
+        .method("leftArrowCalled", &MainMenu::leftArrowCalled)
+        .method("RightArrowCalled", &MainMenu::RightArrowCalled)
+        .method("Main_tO_Garage", &MainMenu::Main_tO_Garage)
+        .method("Garage_to_main", &MainMenu::Garage_to_main)
+        .method("Purchasebike", &MainMenu::Purchasebike)
+        .method("PurchasePanel", &MainMenu::PurchasePanel)
+        .method("Purchase_No_btn", &MainMenu::Purchase_No_btn)
+        .method("MainMenuReload", &MainMenu::MainMenuReload)
+        .method("CoinsReward_panel", &MainMenu::CoinsReward_panel)
+        .method("No_CoinsRequired", &MainMenu::No_CoinsRequired)
+        .method("CoinsReward_panel1", &MainMenu::CoinsReward_panel1)
+        .method("No_CoinsRequired1", &MainMenu::No_CoinsRequired1)
+        .method("GetReward1", &MainMenu::GetReward1)
+        .method("GiveReward", &MainMenu::GiveReward)
+        .method("Settingpanel", &MainMenu::Settingpanel)
+        .method("Setting_to_main", &MainMenu::Setting_to_main)
+        .method("Soundon", &MainMenu::Soundon)
+        .method("SoundOFF", &MainMenu::SoundOFF)
+        .method("Qiutgame_panel", &MainMenu::Qiutgame_panel)
+        .method("NoGamequit", &MainMenu::NoGamequit)
+        .method("GameQuitYes", &MainMenu::GameQuitYes)
+        .method("levelSelection", &MainMenu::levelSelection)
+        .method("SceneLoad", &MainMenu::SceneLoad);
+}
+
+namespace {
+void setActive(const engine::Ref<engine::SceneObject>& o, bool active) {
+    if (engine::SceneObject* p = o.get()) p->setActive(active);
+}
+template <class C>
+void setShown(const engine::Ref<C>& c, bool shown) {
+    if (C* p = c.get()) p->object().setActive(shown);
+}
+void cue(AudioClp clp) {
+    if (SoundManager* s = SoundManager::instance.get()) s->PlayAudioClip(clp);
+}
+} // namespace
+
+void MainMenu::onCreate() {
+    if (MainMenu* older = instance.get(); older && older != this) destroy(*older);
+    instance = this;
+    StoredKeys::firstRunInitialisation(store());
+}
+
+void MainMenu::onStart() {
+    if (engine::AudioSource* music = Sound_bg.get(); music && !music->isPlaying()) music->play();
+    const int sound = StoredKeys::read(store(), StoredKeys::Sound);
+    const bool off = sound == 1;
+    runtime().audio().setPaused(off);
+    setActive(SoundOn, !off);
+    setActive(SoundOff, off);
+    log().info("Sound" + std::to_string(sound));
+    showCoins(StoredKeys::read(store(), StoredKeys::PlayerCoins));
+    StoredKeys::write(store(), StoredKeys::Levelmode, 0);
+}
+
+void MainMenu::onUpdate() {
+    BikePreview(Bikeindex);
+    const int coins = StoredKeys::read(store(), StoredKeys::PlayerCoins);
+    showCoins(coins);
+    log().info("playerCoins" + std::to_string(coins));
+}
+
+void MainMenu::showCoins(int coins) {
+    const std::string text = std::to_string(coins);
+    for (const auto* display : {&coinsM, &coinsG, &coinsS})
+        if (engine::UiText* t = display->get()) t->text = text;
+}
+
+void MainMenu::BikePreview(int index) {
+    engine::Store& s = store();
+    const int chosen = StoredKeys::read(s, StoredKeys::biker);
+    GameConstant::Bikeselection = chosen;
+    if (bikeCount() == 0) return;
+    // A scene value or a call outside the garage's range shows the nearest bike.
+    Bikeindex = std::clamp(index, 0, bikeCount() - 1);
+    for (auto& model : BikeSelection) setActive(model, false);
+    setActive(BikeSelection[static_cast<size_t>(Bikeindex)], true);
+
+    const bool owned = StoredKeys::isBikeOwned(s, Bikeindex);
+    const bool isChosen = Bikeindex == chosen;
+    setShown(Selecetd, owned && isChosen);
+    setShown(Playbtn, owned && !isChosen);
+    setShown(Purchasebtn, !owned);
+    if (engine::UiText* p = Price.get()) p->setEnabled(!owned);
+    if (owned && isChosen) GameConstant::Bikeselection = chosen;
+    bikeInfodetail();
+}
+
+void MainMenu::bikeInfodetail() {
+    if (Bikeindex < 0 || Bikeindex >= static_cast<int>(bikeinfo.size())) return;
+    engine::SceneObject* o = bikeinfo[static_cast<size_t>(Bikeindex)].get();
+    const Bikeinfo* b = o ? o->getComponent<Bikeinfo>() : nullptr;
+    if (!b) return;
+    const std::pair<const engine::Ref<engine::UiImage>*, float> bars[] = {
+        {&Topspeed, b->Topspeed}, {&Acceleration, b->Acceleration}, {&Handling, b->Handling}, {&Break, b->Break}};
+    for (const auto& [bar, fill] : bars)
+        if (engine::UiImage* i = bar->get()) i->setFillAmount(fill);
+    if (engine::UiText* p = Price.get()) p->text = engine::formatGeneral(b->price);
+}
+
+void MainMenu::leftArrowCalled() {
+    if (Bikeindex > 0) {
+        --Bikeindex;
+        cue(AudioClp::CarChange);
+    }
+    BikePreview(Bikeindex);
+}
+
+void MainMenu::RightArrowCalled() {
+    if (Bikeindex < bikeCount() - 1) {
+        ++Bikeindex;
+        cue(AudioClp::CarChange);
+    }
+    BikePreview(Bikeindex);
+}
+
+void MainMenu::Main_tO_Garage() {
+    setActive(Garage, true);
+    setActive(Mainmenu, false);
+    reward_ = 1;
+}
+
+void MainMenu::Garage_to_main() {
+    setActive(Mainmenu, true);
+    setActive(Garage, false);
+    reward_ = 0;
+}
+
+void MainMenu::Purchasebike() {
+    engine::Store& s = store();
+    // The price is read back from its text, as shown; a text that is no whole number buys nothing.
+    int price = 0;
+    const std::string text = Price ? Price->text : std::string();
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), price);
+    if (ec != std::errc() || end != text.data() + text.size() || price < 0) {
+        log().error("Purchasebike: the price text \"" + text + "\" is not a whole number of coins; nothing bought");
+        return;
+    }
+    const int coins = StoredKeys::read(s, StoredKeys::PlayerCoins);
+    if (coins < price) {
+        setShown(Selecetd, false);
+        setActive(Purchase_panel, true);
+        setShown(Playbtn, false);
+        setShown(Purchasebtn, true);
+        setActive(Garage, false);
+        if (engine::UiText* p = Price.get()) p->setEnabled(true);
+        cue(AudioClp::NoMoney);
+        return;
+    }
+    StoredKeys::write(s, StoredKeys::PlayerCoins, coins - price);
+    s.setInt(StoredKeys::bikeOwned(Bikeindex), 1);
+    setShown(Playbtn, true);
+    setShown(Purchasebtn, false);
+    if (engine::UiText* p = Price.get()) p->setEnabled(false);
+    cue(AudioClp::Purchased);
+}
+
+void MainMenu::PurchasePanel() {
+    setActive(Purchase_panel, true);
+    setActive(Garage, false);
+}
+
+void MainMenu::Purchase_No_btn() {
+    setActive(Garage, true);
+    setActive(Purchase_panel, false);
+}
+
+void MainMenu::MainMenuReload() {
+    StoredKeys::write(store(), StoredKeys::biker, Bikeindex);
+    log().info("MainMenuReload: bike chosen");
+    setShown(Selecetd, true);
+    setShown(Playbtn, false);
+    GameConstant::Bikeselection = Bikeindex;
+    store().setInt(StoredKeys::bikeOwned(Bikeindex), 1);
+}
+
+void MainMenu::CoinsReward_panel() {
+    setActive(CoinsPanel, true);
+    setActive(Mainmenu, false);
+}
+
+void MainMenu::No_CoinsRequired() {
+    setActive(Mainmenu, true);
+    setActive(CoinsPanel, false);
+}
+
+void MainMenu::CoinsReward_panel1() {
+    setActive(CoinsPanel1, true);
+    setActive(Garage, false);
+}
+
+void MainMenu::No_CoinsRequired1() {
+    setActive(Garage, true);
+    setActive(CoinsPanel1, false);
+}
+
+void MainMenu::GetReward1() {
+    if (!MenuAds::rewardedVideoAvailable(runtime())) return;
+    MenuAds::showRewardedVideo(runtime());
+    GiveReward();
+}
+
+void MainMenu::GiveReward() {
+    engine::Store& s = store();
+    const int coins = StoredKeys::read(s, StoredKeys::PlayerCoins) + 500;
+    StoredKeys::write(s, StoredKeys::PlayerCoins, coins);
+    showCoins(coins);
+    if (reward_ == 1) {
+        setActive(Garage, true);
+        setActive(CoinsPanel1, false);
+        setActive(Purchase_panel, false);
+    } else {
+        setActive(Mainmenu, true);
+        setActive(CoinsPanel, false);
+    }
+    cue(AudioClp::Coin);
+}
+
+void MainMenu::Settingpanel() { setActive(Mainmenu, false); }
+
+void MainMenu::Setting_to_main() { setActive(Mainmenu, true); }
+
+void MainMenu::Soundon() {
+    runtime().audio().setPaused(false);
+    setActive(SoundOn, true);
+    setActive(SoundOff, false);
+    StoredKeys::write(store(), StoredKeys::Sound, 0);
+}
+
+void MainMenu::SoundOFF() {
+    runtime().audio().setPaused(true);
+    setActive(SoundOn, false);
+    setActive(SoundOff, true);
+    StoredKeys::write(store(), StoredKeys::Sound, 1);
+    log().info("Sound" + std::to_string(StoredKeys::read(store(), StoredKeys::Sound)));
+}
+
+void MainMenu::Qiutgame_panel() {
+    setActive(GameQuit_panel, true);
+    setActive(Mainmenu, false);
+    MenuAds::interstitialStep(runtime());
+}
+
+void MainMenu::NoGamequit() {
+    setActive(Mainmenu, true);
+    setActive(GameQuit_panel, false);
+}
+
+void MainMenu::GameQuitYes() { runtime().quit(); }
+
+void MainMenu::levelSelection() {
+    GameConstant::Bikeselection = StoredKeys::read(store(), StoredKeys::biker);
+    GameConstant::Level = true;
+    runtime().loadScene("LevelSelection");
+}
+
+void MainMenu::SceneLoad() {
+    MenuAds::interstitialStep(runtime());
+    GameConstant::Bikeselection = StoredKeys::read(store(), StoredKeys::biker);
+    GameConstant::Level = false;
+    startRoutine(LaodingScene());
+}
+
+engine::Routine MainMenu::LaodingScene() {
+    log().info("gameConstant" + std::to_string(GameConstant::Bikeselection));
+    return loadRideBehindLoadingScreen(*this, loadingScreen, Loading);
+}

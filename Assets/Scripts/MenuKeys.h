@@ -1,0 +1,31 @@
+#pragma once
+// Keyboard use of a menu: the arrow keys move a highlight between the buttons that can be
+// pressed right now (to the nearest one on screen in the arrow's direction), Enter or Space
+// presses the highlighted one, and Escape presses the first of `backButtons` that is on screen
+// and can be pressed (list the topmost panel's close button first).
+#include "engine/core/Registry.h"
+
+#include <vector>
+
+namespace engine {
+class UiButton;
+}
+
+class MenuKeys : public engine::Component {
+    WHEELIE_COMPONENT(MenuKeys)
+public:
+    std::vector<engine::Ref<engine::UiButton>> backButtons;
+
+    void onUpdate() override;
+
+    engine::UiButton* focused() const { return focus_.get(); }
+
+    static void reflect(engine::TypeBuilder<MenuKeys>& t);
+
+private:
+    std::vector<engine::UiButton*> usableButtons() const;
+    void moveFocus(float dx, float dy);
+    void setFocus(engine::UiButton* b);
+
+    engine::Ref<engine::UiButton> focus_;
+};

@@ -1,0 +1,96 @@
+#include "engine/services/AppServices.h"
+
+#include "engine/core/Json.h"
+
+#include <array>
+#include <fstream>
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+constexpr std::array<std::pair<DependencyStatus, std::string_view>, 8> kStatusNames{{
+    {DependencyStatus::Available, "Available"},
+    {DependencyStatus::UnavailableDisabled, "UnavailableDisabled"},
+    {DependencyStatus::UnavailableInvalid, "UnavailableInvalid"},
+    {DependencyStatus::UnavailableMissing, "UnavailableMissing"},
+    {DependencyStatus::UnavailablePermission, "UnavailablePermission"},
+    {DependencyStatus::UnavailableUpdating, "UnavailableUpdating"},
+    {DependencyStatus::UnavailableUpdaterequired, "UnavailableUpdaterequired"},
+    {DependencyStatus::UnavailableOther, "UnavailableOther"},
+}};
+} // namespace
+
+std::string_view dependencyStatusName(DependencyStatus status) {
+    for (const auto& [s, name] : kStatusNames)
+        if (s == status) return name;
+    return "UnavailableOther";
+}
+
+std::optional<DependencyStatus> parseDependencyStatus(std::string_view name) {
+    for (const auto& [s, n] : kStatusNames)
+        if (n == name) return s;
+    return std::nullopt;
+}
+
+AppServicesSettings AppServicesSettings::fromFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error(file.string() + ": cannot be read");
+    Json j;
+    try {
+        j = Json::parse(in);
+    } catch (const Json::parse_error& e) {
+        throw std::runtime_error(file.string() + ": not JSON: " + e.what());
+    }
+    AppServicesSettings s;
+    if (!j.is_object() || !j.contains("appServices")) return s;
+    const Json& a = j["appServices"];
+    if (!a.is_object()) throw std::runtime_error(file.string() + ": appServices: expected an object");
+    if (auto it = a.find("dependencyStatus"); it != a.end()) {
+        const auto status = it->is_string() ? parseDependencyStatus(it->get<std::string>()) : std::nullopt;
+        if (!status) throw std::runtime_error(file.string() + ": appServices.dependencyStatus: expected a status name such as \"Available\", got " + it->dump());
+        s.dependencyStatus = *status;
+    }
+    if (auto it = a.find("checkDelayMs"); it != a.end()) {
+        if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > 60000)
+            throw std::runtime_error(file.string() + ": appServices.checkDelayMs: expected a whole number from 0 to 60000, got " + it->dump());
+        s.checkDelay = std::chrono::milliseconds(it->get<int>());
+    }
+    return s;
+}
+
+AppServices::AppServices(AppServicesSettings settings) : settings_(settings) {}
+
+AppServices::~AppServices() { waitForChecks(); }
+
+void AppServices::checkAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
+    const AppServicesSettings s = settings_;
+    std::lock_guard lock(mutex_);
+    workers_.emplace_back([s, done = std::move(done)] {
+        std::this_thread::sleep_for(s.checkDelay);
+        if (done) done(s.dependencyStatus);
+    });
+}
+
+const AppServicesApp& AppServices::defaultInstance() {
+    std::lock_guard lock(mutex_);
+    if (!app_) app_.emplace();
+    return *app_;
+}
+
+bool AppServices::initialised() const {
+    std::lock_guard lock(mutex_);
+    return app_.has_value();
+}
+
+void AppServices::waitForChecks() {
+    std::vector<std::thread> running;
+    {
+        std::lock_guard lock(mutex_);
+        running.swap(workers_);
+    }
+    for (std::thread& t : running)
+        if (t.joinable()) t.join();
+}
+
+} // namespace engine
