@@ -1,7 +1,8 @@
 // Draws the game's textures into Assets/Textures/ (or the folder given as the only argument):
 // the speed and revolution dials, their needle, and the UI's buttons, joystick, coin and gem;
 // then the world's surfaces (grass, asphalt, paint, kerbs, gravel, dirt, concrete, wood, bark,
-// leaves, advertising boards), the cloud layer and the soft shadow under a bike.
+// leaves, advertising boards), the cloud layer, the soft shadow under a bike and the menu
+// column's backing.
 //
 // Index: canvas, shapes, text, the pictures (dials, UI), surfaces (tiling noise), main.
 //
@@ -565,6 +566,20 @@ void drawClouds(const std::filesystem::path& file) {
     cv.save(file);
 }
 
+// The menu column's backing: dark blue-grey carbon weave, faint enough to keep text readable.
+void drawMenuPanel(const std::filesystem::path& file) {
+    Canvas cv(256, 256, {});
+    paint(cv, [](float u, float v) {
+        const float a = std::fmod((u + v) * 32, 1.0f), b = std::fmod((u - v + 1) * 32, 1.0f);
+        const bool over = (static_cast<int>((u + v) * 32) + static_cast<int>((u - v + 1) * 32)) % 2 == 0;
+        const float weave = over ? std::sin(a * kPi) : std::sin(b * kPi);
+        const float cloud = fbm(u, v, 3, 3, 131);
+        const float k = 0.82f + 0.12f * weave + 0.14f * cloud;
+        return Rgba{0.060f * k, 0.078f * k, 0.115f * k};
+    });
+    cv.save(file);
+}
+
 // A soft dark oval for under a bike: alpha falls off smoothly to nothing at the edge.
 void drawContactShadow(const std::filesystem::path& file) {
     Canvas cv(64, 128, {0, 0, 0});
@@ -607,6 +622,7 @@ int main(int argc, char** argv) {
         drawBanner(font, dir / "banner.png");
         drawClouds(dir / "clouds.png");
         drawContactShadow(dir / "contact_shadow.png");
+        drawMenuPanel(dir / "menu_panel.png");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gen_textures: %s\n", e.what());
