@@ -32,7 +32,7 @@ PREFABS = os.path.join(ROOT, "Assets", "Prefabs")
 
 FIELD = (-250.0, 350.0, -300.0, 600.0)  # x0, x1, z0, z1: the fence's inner faces
 ROAD_HALF = 4.5                          # m
-SCENERY_DISTANCE = 320                   # m, draw distance of trees and boards
+SCENERY_DISTANCE = 260                   # m, draw distance of trees and boards
 # Ground kept free of trees (x0, x1, z0, z1): the pits, the grandstand, the gravel beds.
 KEEP_OUT = [(10, 34, -20, 40), (-26, -6, -24, 14), (-30, 130, 355, 440), (-30, 130, -140, -55)]
 
@@ -280,7 +280,7 @@ def trees(pieces, rng):
     """Clumps of trees scattered over the field, none closer than 11 m to the road."""
     out = []
     x0, x1, z0, z1 = FIELD
-    clumps = [(rng.uniform(x0 + 20, x1 - 20), rng.uniform(z0 + 20, z1 - 20)) for _ in range(26)]
+    clumps = [(rng.uniform(x0 + 20, x1 - 20), rng.uniform(z0 + 20, z1 - 20)) for _ in range(20)]
     # Rows that frame the straights, so trees pass by close on every lap.
     for z in range(-40, 360, 36):
         clumps.append((-30 + rng.uniform(-4, 4), z + rng.uniform(-6, 6)))
