@@ -12,6 +12,7 @@
 #include "Scripts/ControlsPage.h"
 #include "Scripts/CoinRotate.h"
 #include "Scripts/Camera_Follow.h"
+#include "Scripts/ContactShadow.h"
 #include "Scripts/FixedTouchField.h"
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
@@ -68,6 +69,7 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<camSwitcher>();
     registry.add<CameraSwitch>();
     registry.add<Camera_Follow>();
+    registry.add<ContactShadow>();
     registry.add<OrbitMovement>();
     registry.add<startScript>();
     registry.add<toMainMenu>();

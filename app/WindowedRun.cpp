@@ -195,6 +195,8 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     std::printf("frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f, first frame after %.2f s\n", frame, seconds,
                 seconds > 0 ? static_cast<double>(frame) / seconds : 0.0,
                 frame > 0 ? cpuInFrames * 1000.0 / static_cast<double>(frame) : 0.0, firstFrameAt);
+    const engine::RenderStats& drawn = renderer->stats();
+    std::printf("last frame: %d draw calls, %d triangles\n", drawn.drawCalls, drawn.triangles);
     std::fflush(stdout);
     return status;
 }

@@ -1,5 +1,10 @@
 // Draws the game's textures into Assets/Textures/ (or the folder given as the only argument):
-// the speed and revolution dials, their needle, and the UI's buttons, joystick, coin and gem.
+// the speed and revolution dials, their needle, and the UI's buttons, joystick, coin and gem;
+// then the world's surfaces (grass, asphalt, paint, kerbs, gravel, dirt, concrete, wood, bark,
+// leaves, advertising boards), the cloud layer, the soft shadow under a bike and the menu
+// column's backing.
+//
+// Index: canvas, shapes, text, the pictures (dials, UI), surfaces (tiling noise), main.
 //
 // Dial angles are degrees clockwise on screen from pointing right, the way the GUI pass turns
 // the needle: the speed dial reads 0 km/h at -215 and 210 km/h at 0, the revolution dial
@@ -330,6 +335,265 @@ void drawWhite(const std::filesystem::path& file) {
 
 } // namespace
 
+// ---- surfaces (tiling noise) -------------------------------------------------------------------
+// Surface pictures repeat on the ground and on scenery, so every one tiles: its noise lives on a
+// lattice that wraps around the picture. Several octaves each, from blotches a few metres across
+// down to grain, so a surface reads as textured near and far (mip levels keep the big ones).
+
+unsigned hash(int x, int y, unsigned seed) {
+    unsigned h = static_cast<unsigned>(x) * 374761393u + static_cast<unsigned>(y) * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+// Value noise in [0, 1) at (u, v) in [0, 1), `period` lattice cells across, wrapping.
+float tiledNoise(float u, float v, int period, unsigned seed) {
+    const float x = u * static_cast<float>(period), y = v * static_cast<float>(period);
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    const auto at = [&](int i, int j) {
+        const int wi = ((i % period) + period) % period, wj = ((j % period) + period) % period;
+        return static_cast<float>(hash(wi, wj, seed) & 0xffffu) / 65536.0f;
+    };
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+    const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+    return a + (b - a) * sy;
+}
+
+// Octaves from `period` up, each twice as fine and `gain` as strong; in [0, 1).
+float fbm(float u, float v, int period, int octaves, unsigned seed, float gain = 0.5f) {
+    float sum = 0, weight = 1, total = 0;
+    for (int o = 0; o < octaves; ++o) {
+        sum += tiledNoise(u, v, period << o, seed + static_cast<unsigned>(o) * 101u) * weight;
+        total += weight;
+        weight *= gain;
+    }
+    return sum / total;
+}
+
+// A picture painted texel by texel from (u, v) at the texel centre.
+void paint(Canvas& cv, const std::function<Rgba(float, float)>& color) {
+    for (int y = 0; y < cv.height(); ++y)
+        for (int x = 0; x < cv.width(); ++x)
+            cv.blend(x, y, color((static_cast<float>(x) + 0.5f) / static_cast<float>(cv.width()),
+                                 (static_cast<float>(y) + 0.5f) / static_cast<float>(cv.height())),
+                     1);
+}
+
+Rgba shade(Rgba c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+// Grass over 16 m: mown stripes are left out (they would show the repeat); darker and drier
+// patches, clover-dark spots, then blades.
+void drawGrass(const std::filesystem::path& file) {
+    Canvas cv(512, 512, {});
+    paint(cv, [](float u, float v) {
+        const float patches = fbm(u, v, 3, 3, 11);
+        const float dry = std::clamp((fbm(u, v, 5, 2, 12) - 0.55f) * 3.0f, 0.0f, 1.0f);
+        const float blades = fbm(u, v, 96, 2, 13, 0.6f);
+        const float streak = tiledNoise(u * 0.25f, v, 256, 14);
+        Rgba c = mix({0.34f, 0.56f, 0.24f}, {0.27f, 0.47f, 0.19f}, patches);
+        c = mix(c, {0.55f, 0.58f, 0.30f}, dry * 0.6f);
+        return shade(c, 0.80f + 0.30f * blades + 0.10f * streak);
+    });
+    cv.save(file);
+}
+
+// Asphalt across 9 m of road (u) and 24 m along it (v): aggregate grain, worn lighter patches,
+// darker rubber laid down along the two racing lines, tar-sealed cracks and a repair patch.
+void drawAsphalt(const std::filesystem::path& file) {
+    Canvas cv(512, 512, {});
+    paint(cv, [](float u, float v) {
+        const float grain = tiledNoise(u, v, 256, 21);
+        const float fine = tiledNoise(u, v, 128, 22);
+        const float wear = fbm(u, v, 4, 3, 23);
+        // Rubber: bands at 35 % and 65 % across, wavering along the road.
+        const float wobble = (fbm(0.5f, v, 3, 2, 24) - 0.5f) * 0.08f;
+        const auto band = [&](float centre, float width) {
+            const float d = (u - centre - wobble) / width;
+            return std::exp(-d * d);
+        };
+        const float rubber = (band(0.33f, 0.06f) + band(0.67f, 0.06f)) * (0.55f + 0.45f * fbm(u, v, 16, 2, 25));
+        // Sealed cracks: thin lines where a coarse noise crosses its middle, only in some places.
+        const float crackZone = std::clamp((fbm(u, v, 2, 2, 27) - 0.52f) * 8, 0.0f, 1.0f);
+        const float crack = crackZone * std::clamp(1 - std::fabs(fbm(u, v, 4, 2, 26) - 0.5f) * 220, 0.0f, 1.0f);
+        const bool patch = u > 0.12f && u < 0.27f && v > 0.58f && v < 0.71f;
+        float g = 0.27f + 0.07f * wear + 0.10f * (grain - 0.5f) + 0.05f * (fine - 0.5f);
+        if (patch) g -= 0.05f;
+        g *= 1 - 0.35f * std::min(rubber, 1.0f);
+        g *= 1 - 0.22f * crack;
+        return Rgba{g, g * 1.02f, g * 1.07f};
+    });
+    cv.save(file);
+}
+
+// A painted line across its width (u) and 4 m along (v): worn white, greyer and broken at the
+// edges where tyres and weather take it.
+void drawPaint(const std::filesystem::path& file) {
+    Canvas cv(64, 256, {});
+    paint(cv, [](float u, float v) {
+        const float edge = std::min(u, 1 - u) * 2;  // 0 at the edges, 1 in the middle
+        const float wear = fbm(u, v, 8, 3, 31);
+        const float worn = std::clamp((wear - 0.35f - edge * 0.4f) * 4, 0.0f, 1.0f);
+        const float g = 0.90f - 0.12f * tiledNoise(u, v, 32, 32) - 0.10f * (1 - edge);
+        return mix(Rgba{g, g, g * 0.97f}, Rgba{0.36f, 0.37f, 0.39f}, (1 - worn) * (edge < 0.3f ? 0.8f : 0.15f));
+    });
+    cv.save(file);
+}
+
+// Kerb stones across 1 m (u) and 2 m along (v): a red and a white block, rounded shading
+// across, chipped paint.
+void drawKerb(const std::filesystem::path& file) {
+    Canvas cv(128, 256, {});
+    paint(cv, [](float u, float v) {
+        const bool red = v < 0.5f;
+        const float across = 0.85f + 0.15f * std::sin(u * kPi);
+        const float seam = std::min(std::fabs(v - 0.5f), std::min(v, 1 - v)) < 0.012f ? 0.6f : 1.0f;
+        const float chip = fbm(u, v, 8, 3, 41);
+        Rgba c = red ? Rgba{0.80f, 0.10f, 0.08f} : Rgba{0.93f, 0.92f, 0.88f};
+        c = mix(c, {0.45f, 0.44f, 0.42f}, std::clamp((chip - 0.68f) * 6, 0.0f, 1.0f));
+        return shade(c, across * seam * (0.9f + 0.2f * tiledNoise(u, v, 64, 42)));
+    });
+    cv.save(file);
+}
+
+// Gravel over 4 m: pebbles of a few centimetres in beige and grey.
+void drawGravel(const std::filesystem::path& file) {
+    Canvas cv(256, 256, {});
+    paint(cv, [](float u, float v) {
+        const float stones = tiledNoise(u, v, 128, 51);
+        const float tone = tiledNoise(u, v, 64, 52);
+        const float drift = fbm(u, v, 4, 2, 53);
+        Rgba c = mix({0.72f, 0.66f, 0.55f}, {0.55f, 0.54f, 0.52f}, tone);
+        return shade(c, 0.70f + 0.45f * stones * stones + 0.15f * drift);
+    });
+    cv.save(file);
+}
+
+// Dirt over 6 m: brown earth with ruts and dry dust.
+void drawDirt(const std::filesystem::path& file) {
+    Canvas cv(256, 256, {});
+    paint(cv, [](float u, float v) {
+        const float n = fbm(u, v, 4, 5, 61, 0.55f);
+        const float dust = std::clamp((fbm(u, v, 6, 2, 62) - 0.5f) * 3, 0.0f, 1.0f);
+        Rgba c = mix({0.42f, 0.31f, 0.21f}, {0.62f, 0.52f, 0.40f}, dust);
+        return shade(c, 0.75f + 0.45f * n);
+    });
+    cv.save(file);
+}
+
+// Concrete over 4 m: panels with seams, stains and pores.
+void drawConcrete(const std::filesystem::path& file) {
+    Canvas cv(256, 256, {});
+    paint(cv, [](float u, float v) {
+        const float seam = (std::fmod(u * 2, 1.0f) < 0.012f || std::fmod(v * 2, 1.0f) < 0.012f) ? 0.72f : 1.0f;
+        const float stain = fbm(u, v, 3, 3, 71);
+        const float pores = tiledNoise(u, v, 128, 72);
+        const float g = (0.70f + 0.14f * stain + 0.08f * pores) * seam;
+        return Rgba{g, g * 0.99f, g * 0.96f};
+    });
+    cv.save(file);
+}
+
+// Wooden boards over 2 m (u) and 1 m (v): planks running across with grain and knots.
+void drawWood(const std::filesystem::path& file) {
+    Canvas cv(256, 128, {});
+    paint(cv, [](float u, float v) {
+        const int plank = static_cast<int>(v * 6);
+        const float pv = v * 6 - static_cast<float>(plank);
+        const float grain = tiledNoise(u, v * 0.5f + static_cast<float>(plank) * 0.13f, 64, 81);
+        const float tone = static_cast<float>(hash(plank, 0, 82) & 255u) / 255.0f;
+        const float gap = pv < 0.06f ? 0.45f : 1.0f;
+        Rgba c = mix({0.50f, 0.36f, 0.22f}, {0.62f, 0.47f, 0.30f}, tone);
+        return shade(c, (0.80f + 0.30f * grain) * gap);
+    });
+    cv.save(file);
+}
+
+// Bark over 1 m: furrows running up.
+void drawBark(const std::filesystem::path& file) {
+    Canvas cv(128, 128, {});
+    paint(cv, [](float u, float v) {
+        const float furrows = fbm(u, v * 0.25f, 16, 3, 91);
+        return shade({0.40f, 0.29f, 0.19f}, 0.55f + 0.7f * furrows);
+    });
+    cv.save(file);
+}
+
+// Leaves over 3 m: clumps of light and dark green.
+void drawLeaves(const std::filesystem::path& file) {
+    Canvas cv(256, 256, {});
+    paint(cv, [](float u, float v) {
+        const float clumps = fbm(u, v, 8, 3, 101);
+        const float leaf = tiledNoise(u, v, 96, 102);
+        Rgba c = mix({0.13f, 0.33f, 0.12f}, {0.30f, 0.52f, 0.20f}, clumps);
+        return shade(c, 0.65f + 0.55f * leaf * clumps + 0.15f);
+    });
+    cv.save(file);
+}
+
+// Advertising boards over their own length (u) and height (v): a row of coloured panels with
+// a bold word each, so the run of boards passing by reads as signage.
+void drawBanner(const Font& font, const std::filesystem::path& file) {
+    Canvas cv(512, 64, {});
+    const Rgba colours[] = {{0.10f, 0.25f, 0.65f}, {0.95f, 0.75f, 0.10f}, {0.80f, 0.12f, 0.10f}, {0.12f, 0.55f, 0.25f}};
+    const Rgba ink[] = {{1, 1, 1}, {0.1f, 0.1f, 0.1f}, {1, 1, 1}, {1, 1, 1}};
+    const char* words[] = {"WHEELIE", "RIDE ON", "FULL GAS", "KEEP IT UP"};
+    for (int i = 0; i < 4; ++i) {
+        const float x0 = static_cast<float>(i) * 128;
+        cv.fill([=](float x, float) { return x >= x0 && x < x0 + 128; },
+                [=](float x, float y) { return shade(colours[i], 0.92f + 0.1f * tiledNoise(x / 512, y / 64, 32, 111)); });
+        cv.fill([=](float x, float y) { return x >= x0 && x < x0 + 128 && (y < 4 || y >= 60); }, Rgba{0.95f, 0.95f, 0.95f});
+        font.drawCentred(cv, words[i], 26, x0 + 64, 32, ink[i]);
+    }
+    cv.save(file);
+}
+
+// A cloud layer: white tops, grey-blue undersides, clear gaps; alpha is the cover.
+void drawClouds(const std::filesystem::path& file) {
+    Canvas cv(512, 512, {1, 1, 1});
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / 512, v = (static_cast<float>(y) + 0.5f) / 512;
+            const float d = fbm(u, v, 4, 5, 121, 0.55f);
+            const float cover = std::clamp((d - 0.47f) * 3.2f, 0.0f, 1.0f);
+            const float haze = 0.10f + 0.08f * fbm(u, v, 8, 2, 122);  // thin veil everywhere
+            const float body = fbm(u + 0.01f, v + 0.01f, 4, 5, 121, 0.55f);
+            const float lit = std::clamp(0.80f + (d - body) * 12 + 0.2f * cover, 0.6f, 1.0f);
+            const Rgba c{lit * 0.98f, lit * 0.98f, lit};
+            cv.blend(x, y, Rgba{c.r, c.g, c.b, std::max(cover * 0.92f, haze)}, 1);
+        }
+    cv.save(file);
+}
+
+// The menu column's backing: dark blue-grey carbon weave, faint enough to keep text readable.
+void drawMenuPanel(const std::filesystem::path& file) {
+    Canvas cv(256, 256, {});
+    paint(cv, [](float u, float v) {
+        const float a = std::fmod((u + v) * 32, 1.0f), b = std::fmod((u - v + 1) * 32, 1.0f);
+        const bool over = (static_cast<int>((u + v) * 32) + static_cast<int>((u - v + 1) * 32)) % 2 == 0;
+        const float weave = over ? std::sin(a * kPi) : std::sin(b * kPi);
+        const float cloud = fbm(u, v, 3, 3, 131);
+        const float k = 0.82f + 0.12f * weave + 0.14f * cloud;
+        return Rgba{0.060f * k, 0.078f * k, 0.115f * k};
+    });
+    cv.save(file);
+}
+
+// A soft dark oval for under a bike: alpha falls off smoothly to nothing at the edge.
+void drawContactShadow(const std::filesystem::path& file) {
+    Canvas cv(64, 128, {0, 0, 0});
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / 32 - 1, dy = (static_cast<float>(y) + 0.5f) / 64 - 1;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            // Dark over the middle third, then a smooth fall to nothing at the edge.
+            const float a = std::clamp((1 - r) / 0.65f, 0.0f, 1.0f);
+            cv.blend(x, y, Rgba{0, 0, 0, a * a * (3 - 2 * a) * 0.8f}, 1);
+        }
+    cv.save(file);
+}
+
 int main(int argc, char** argv) {
     try {
         const std::filesystem::path dir = argc > 1 ? std::filesystem::path(argv[1])
@@ -345,6 +609,20 @@ int main(int argc, char** argv) {
         drawCoin(dir / "coin.png");
         drawGem(dir / "gem.png");
         drawWhite(dir / "white.png");
+        drawGrass(dir / "grass.png");
+        drawAsphalt(dir / "asphalt.png");
+        drawPaint(dir / "paint.png");
+        drawKerb(dir / "kerb.png");
+        drawGravel(dir / "gravel.png");
+        drawDirt(dir / "dirt.png");
+        drawConcrete(dir / "concrete.png");
+        drawWood(dir / "wood.png");
+        drawBark(dir / "bark.png");
+        drawLeaves(dir / "leaves.png");
+        drawBanner(font, dir / "banner.png");
+        drawClouds(dir / "clouds.png");
+        drawContactShadow(dir / "contact_shadow.png");
+        drawMenuPanel(dir / "menu_panel.png");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gen_textures: %s\n", e.what());

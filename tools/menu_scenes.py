@@ -318,6 +318,9 @@ def main_menu():
         # bike stands in for its shadow.
         dict(node("Sun", [{"type": "Light", "fields": {"intensity": 1.0, "shadows": False}}]), rotation=[50, -35, 0]),
         node("Look", [{"type": "RenderSettings", "fields": {"fog": False}}]),
+        # The workshop around the podium, the fill and rim lights on the bike and the column's
+        # textured backing (tools/gen_menu_backdrop.py).
+        {"name": "Backdrop", "template": "MenuBackdrop"},
         dict(node("Floor", [{"type": "MeshRenderer", "fields": {"mesh": "plane", "color": [0.2, 0.21, 0.24, 1]}}]),
              scale=[60, 1, 60]),
         dict(node("Podium", [{"type": "MeshRenderer", "fields": {"mesh": "cylinder", "color": [0.32, 0.33, 0.37, 1]}}]),
@@ -373,6 +376,8 @@ def level_selection():
     return {"objects": [sound_manager(), sel,
                         dict(node("MenuCam", [{"type": "Camera", "fields": {"clear": "color", "clearColor": [0.08, 0.1, 0.15, 1]}},
                                               {"type": "AudioListener"}]), tag="MainCamera"),
+                        # A textured panel behind the buttons (tools/gen_menu_backdrop.py).
+                        {"name": "Backdrop", "template": "PanelBackdrop"},
                         ui]}
 
 

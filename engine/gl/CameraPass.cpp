@@ -84,6 +84,7 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
         if (!sphereVisible(planes, item.centre, item.radius)) continue;
         const float distance = glm::length(item.centre - eye);
         if (distance - item.radius > fogEnd) continue;
+        if (item.drawDistance > 0 && distance - item.radius > item.drawDistance * frame.drawDistanceScale) continue;
         if (distance > item.radius && item.radius * pixelsPerMetre < 0.25f * distance) continue;
         const int detail = detailLevel(item.centre, item.radius, item.roundRadius, eye, pixelsPerMetre);
         // Opaque ones by their far side: large meshes that most others stand on (the ground,
@@ -104,10 +105,11 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
     auto drawItem = [&](const DrawRef& ref) {
         const DrawItem& item = *seen[ref.item];
         const GpuMesh& mesh = item.mesh->at(ref.detail);
-        const unsigned tex = item.texture ? textures_.get(item.texture->name) : 0;
+        const unsigned tex = item.texture ? textures_.get(item.texture->name, TextureCache::Wrap::Repeat) : 0;
+        const bool tiled = item.textureTile.x > 0;
         const bool inShadowMap = shadowed && item.receiveShadows && sphereVisible(shadowPlanes, item.centre, item.radius);
         const unsigned features = (inShadowMap ? kLitShadowed : 0) | (tex ? kLitTextured : 0) |
-                                  (tex || item.transparent() ? kLitCutout : 0);
+                                  ((tex && !tiled) || item.transparent() ? kLitCutout : 0);
         LitProgram& lp = programs_.get(features);
         if (&lp != current) {
             lp.program->use();
@@ -134,6 +136,12 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
         GlProgram::set(lp.model, item.model);
         GlProgram::set(lp.normalMatrix, glm::inverseTranspose(glm::mat3(item.model)));
         GlProgram::set(lp.color, Vec4(c.r, c.g, c.b, c.a));
+        if (tex) {
+            GlProgram::set(lp.uvPerMetre, tiled ? 1.0f / item.textureTile : Vec2(0));
+            if (tiled)
+                GlProgram::set(lp.uvScale, Vec3(glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
+                                                glm::length(Vec3(item.model[2]))));
+        }
         if (tex && tex != boundTexture) {
             glBindTexture(GL_TEXTURE_2D, tex);
             boundTexture = tex;
@@ -161,7 +169,7 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
         stats.drawCalls += sky_.draw(viewProjection,
                                      SkyColors{rgb(look.skyColor), rgb(look.fogColor), rgb(look.fogColor) * 0.82f,
                                                Vec3(1.0f, 0.96f, 0.85f)},
-                                     sun);
+                                     sun, SkyClouds{textures_.get(look.clouds, TextureCache::Wrap::Repeat), look.cloudScale});
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

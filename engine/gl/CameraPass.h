@@ -1,7 +1,7 @@
 #pragma once
 // One camera's pass: its viewport and clear, the sky, then the items it can see, opaque ones
 // front to back and blended ones back to front over them. Items outside its view, wholly past
-// the fog's end or under half a pixel across are skipped; round ones small on screen are drawn
+// the fog's end, beyond their draw distance or under half a pixel across are skipped; round ones small on screen are drawn
 // at a coarser level of detail.
 #include "engine/gl/DrawItem.h"
 #include "engine/gl/LitPrograms.h"
@@ -27,6 +27,7 @@ struct CameraPassFrame {
     bool shadowsDrawn = false;
     float shadowHalfExtent = 0;  // m
     int width = 0, height = 0;   // pixels of the frame
+    float drawDistanceScale = 1;  // the quality profile's, applied to items' draw distances
 };
 
 class CameraPass {

@@ -44,6 +44,8 @@ LitProgram& LitPrograms::get(unsigned features) {
     lp.lightDirection = p.uniform("uLightDirection[0]");
     lp.lightColor = p.uniform("uLightColor[0]");
     lp.twoSided = p.uniform("uTwoSided");
+    lp.uvScale = p.uniform("uUvScale");
+    lp.uvPerMetre = p.uniform("uUvPerMetre");
     return lp;
 }
 

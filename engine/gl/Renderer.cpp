@@ -31,6 +31,7 @@ namespace engine {
 namespace {
 
 constexpr int kMaxLights = 4;
+constexpr float kMaxShadowTexel = 0.04f;  // m
 static_assert(MeshLibrary::kDetailLevels <= 4, "MeshLevels holds four levels");
 
 } // namespace
@@ -42,8 +43,12 @@ Renderer::Renderer(Runtime& runtime, RendererSettings settings) : runtime_(runti
     runtime_.log().info("renderer: " + rendererName + ", " + describe(profile_));
     poses_ = std::make_unique<DrawPoses>();
     target_ = std::make_unique<FrameTarget>(profile_.msaaSamples, profile_.drawIntoWindow);
-    shadows_ = std::make_unique<ShadowPass>(profile_.shadowMapSize, settings_.shadowHalfExtent, settings_.shadowFocusAhead);
-    textures_ = std::make_unique<TextureCache>(runtime_.settings().assetDir, runtime_.log());
+    // Texels no larger than kMaxShadowTexel where the camera looks, so edges are not blocky: a
+    // smaller map covers a smaller square.
+    shadowHalfExtent_ = std::min(settings_.shadowHalfExtent, 0.5f * kMaxShadowTexel * static_cast<float>(profile_.shadowMapSize));
+    shadows_ = std::make_unique<ShadowPass>(profile_.shadowMapSize, shadowHalfExtent_, settings_.shadowFocusAhead);
+    textures_ = std::make_unique<TextureCache>(runtime_.settings().assetDir, runtime_.log(), profile_.maxTextureSize,
+                                               profile_.blendMipLevels);
     overlay_ = std::make_unique<OverlayPainter>(*textures_, runtime_.log());
     programs_ = std::make_unique<LitPrograms>(profile_);
     sky_ = std::make_unique<SkyDome>();
@@ -101,18 +106,21 @@ void Renderer::collect() {
         items_.push_back(DrawItem{r, levels, model, Vec3(model * Vec4(centre, 1)),
                                   glm::length(mesh.boundsMax() - mesh.boundsMin()) * 0.5f * std::max({scales.x, scales.y, scales.z}),
                                   0.5f * std::max({sides.x, sides.y, sides.z}), r->color(),
-                                  r->texture ? &r->texture : nullptr, r->castShadows, r->receiveShadows, r->doubleSided});
+                                  r->texture ? &r->texture : nullptr, r->castShadows, r->receiveShadows, r->doubleSided,
+                                  r->textureTile, r->drawDistance});
     }
 
-    // Opaque, untextured shapes of one level that keep still are drawn merged (StaticBatcher.h);
+    // Opaque shapes of one level, untextured or tiled in metres, that keep still are drawn merged (StaticBatcher.h);
     // large ones (the ground) are one draw anyway and would keep a batch from being culled.
     candidates_.clear();
     candidateItem_.clear();
     for (unsigned i = 0; i < items_.size(); ++i) {
         const DrawItem& item = items_[i];
-        if (item.transparent() || item.texture || !item.mesh->source || item.radius > StaticBatcher::kCell / 2) continue;
+        const bool tiled = item.texture && item.textureTile.x > 0;
+        if (item.transparent() || (item.texture && !tiled) || !item.mesh->source || item.radius > StaticBatcher::kCell / 2) continue;
         candidates_.push_back(StaticBatcher::Candidate{item.renderer, item.mesh->source.get(), item.model, item.color,
-                                                       item.receiveShadows, item.doubleSided});
+                                                       item.receiveShadows, item.doubleSided, item.texture, item.textureTile,
+                                                       item.drawDistance});
         candidateItem_.push_back(i);
     }
     batcher_->update(candidates_, batched_);
@@ -128,7 +136,8 @@ void Renderer::collect() {
         batchMeshes_[b].count = 1;
         batchMeshes_[b].level[0] = batches[b].mesh.get();
         batchItems_.push_back(DrawItem{nullptr, &batchMeshes_[b], Mat4(1), batches[b].centre, batches[b].radius,
-                                       batches[b].radius, Color::white(), nullptr, false, batches[b].receiveShadows, batches[b].doubleSided});
+                                       batches[b].radius, Color::white(), batches[b].texture ? &batches[b].texture : nullptr, false,
+                                       batches[b].receiveShadows, batches[b].doubleSided, Vec2(0), batches[b].drawDistance});
     }
     for (const DrawItem& b : batchItems_) seen_.push_back(&b);
 }
@@ -175,8 +184,8 @@ void Renderer::draw() {
     glClear(skyEverywhere ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    const CameraPassFrame frame{seen_, lights_, shadows_->map(), shadowsDrawn_, settings_.shadowHalfExtent,
-                                target_->width(), target_->height()};
+    const CameraPassFrame frame{seen_, lights_, shadows_->map(), shadowsDrawn_, shadowHalfExtent_,
+                                target_->width(), target_->height(), profile_.drawDistanceScale};
     for (Camera* c : cameras_) {
         RenderLook camLook = look;
         // Without render settings a sky-clearing camera's clear colour is its sky.

@@ -95,6 +95,7 @@ private:
     std::vector<Light*> lights_;
     std::vector<Camera*> cameras_;
     bool shadowsDrawn_ = false;
+    float shadowHalfExtent_ = 30;  // m, the square the shadow map covers, for this profile
     RenderStats stats_;
 };
 

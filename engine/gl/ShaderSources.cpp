@@ -52,6 +52,8 @@ out float vFog;
 out vec3 vToEye;
 #endif
 #ifdef TEXTURED
+uniform vec3 uUvScale;     // the object's scale
+uniform vec2 uUvPerMetre;  // repeats per metre across and along; zero: the mesh's own coordinates
 out vec2 vUv;
 #endif
 #ifdef SHADOWS
@@ -79,7 +81,16 @@ void main() {
     // The material colour applies as far as the vertex's tint says.
     vec4 base = aColor * vec4(mix(vec3(1.0), uColor.rgb, aTint), uColor.a);
 #ifdef TEXTURED
-    vUv = vec2(aUv.x, 1.0 - aUv.y);
+    // Box mapping in metres, as boxTextureUv (Mesh.h) bakes it into merged meshes.
+    vec2 uv = aUv;
+    if (uUvPerMetre.x > 0.0) {
+        vec3 p = aPosition * uUvScale;
+        vec3 a = abs(aNormal);
+        vec2 face = a.y >= max(a.x, a.z) ? p.xz
+                  : (a.x >= a.z ? vec2(sign(aNormal.x) * p.z, p.y) : vec2(-sign(aNormal.z) * p.x, p.y));
+        uv = face * uUvPerMetre + 0.5;
+    }
+    vUv = vec2(uv.x, 1.0 - uv.y);
 #endif
 #ifdef VERTEX_LIGHTING
     vec3 n = normalize(normal);

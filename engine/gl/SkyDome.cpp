@@ -8,13 +8,14 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace engine {
 
 namespace {
 
-const char* const kDomeVertex = R"(#version 330 core
+const char* const kDomeVertex = R"(
 layout(location = 0) in vec3 aDirection;
 uniform mat4 uViewProjection;
 uniform vec3 uSky;
@@ -23,8 +24,14 @@ uniform vec3 uGround;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 out vec3 vColor;
+#ifdef CLOUDS
+out vec3 vDirection;
+#endif
 void main() {
     vec3 dir = aDirection;
+#ifdef CLOUDS
+    vDirection = dir;
+#endif
     vec3 c = dir.y > 0.0 ? mix(uHorizon, uSky, pow(smoothstep(0.0, 0.7, dir.y), 0.6))
                          : mix(uHorizon, uGround, smoothstep(0.0, 0.08, -dir.y));
     float sun = max(dot(dir, -uSunDirection), 0.0);
@@ -35,10 +42,26 @@ void main() {
 }
 )";
 
-const char* const kDomeFragment = R"(#version 330 core
+const char* const kDomeFragment = R"(
 in vec3 vColor;
 out vec4 fragColor;
-void main() { fragColor = vec4(vColor, 1.0); }
+#ifdef CLOUDS
+in vec3 vDirection;
+uniform sampler2D uClouds;
+uniform float uCloudScale;
+#endif
+void main() {
+    vec3 c = vColor;
+#ifdef CLOUDS
+    // Where the direction meets a flat layer overhead (interpolated directions lie on the dome's
+    // flat triangles, so their ratios stay exact); it fades into the haze near the horizon.
+    if (vDirection.y > 0.0) {
+        vec4 cloud = texture(uClouds, vDirection.xz * (uCloudScale / (vDirection.y + 0.05)));
+        c = mix(c, cloud.rgb, cloud.a * smoothstep(0.0, 0.22, vDirection.y));
+    }
+#endif
+    fragColor = vec4(c, 1.0);
+}
 )";
 
 // A square facing the camera around the sun's direction, wide enough for the disc's falloff.
@@ -110,13 +133,21 @@ SkyDome::SkyDome() {
     glBindVertexArray(0);
     glGenVertexArrays(1, &emptyVao_);
 
-    dome_ = std::make_unique<GlProgram>(kDomeVertex, kDomeFragment, "sky");
-    domeViewProjection_ = dome_->uniform("uViewProjection");
-    domeSky_ = dome_->uniform("uSky");
-    domeHorizon_ = dome_->uniform("uHorizon");
-    domeGround_ = dome_->uniform("uGround");
-    domeSunDirection_ = dome_->uniform("uSunDirection");
-    domeSunColor_ = dome_->uniform("uSunColor");
+    const auto dome = [](const std::string& header, const char* label, DomeUniforms& u) {
+        auto p = std::make_unique<GlProgram>(header + kDomeVertex, header + kDomeFragment, label);
+        u.viewProjection = p->uniform("uViewProjection");
+        u.sky = p->uniform("uSky");
+        u.horizon = p->uniform("uHorizon");
+        u.ground = p->uniform("uGround");
+        u.sunDirection = p->uniform("uSunDirection");
+        u.sunColor = p->uniform("uSunColor");
+        u.cloudScale = p->uniform("uCloudScale");
+        return p;
+    };
+    dome_ = dome("#version 330 core\n", "sky", domeUniforms_);
+    cloudy_ = dome("#version 330 core\n#define CLOUDS\n", "cloudy sky", cloudyUniforms_);
+    cloudy_->use();
+    cloudy_->set("uClouds", 0);
     sun_ = std::make_unique<GlProgram>(kSunVertex, kSunFragment, "sun");
     sunViewProjection_ = sun_->uniform("uViewProjection");
     sunDirection_ = sun_->uniform("uSunDirection");
@@ -131,7 +162,7 @@ SkyDome::~SkyDome() {
     glDeleteVertexArrays(1, &emptyVao_);
 }
 
-int SkyDome::draw(const Mat4& viewProjection, const SkyColors& colors, const Vec3& sunDirection) {
+int SkyDome::draw(const Mat4& viewProjection, const SkyColors& colors, const Vec3& sunDirection, const SkyClouds& clouds) {
     const Mat4& vp = viewProjection;
     // The sun's square (as its vertex shader places it) is drawn unless all its corners lie
     // beyond one side of the view: unseen, its shader is not even compiled.
@@ -153,13 +184,20 @@ int SkyDome::draw(const Mat4& viewProjection, const SkyColors& colors, const Vec
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    dome_->use();
-    GlProgram::set(domeViewProjection_, vp);
-    GlProgram::set(domeSky_, colors.sky);
-    GlProgram::set(domeHorizon_, colors.horizon);
-    GlProgram::set(domeGround_, colors.ground);
-    GlProgram::set(domeSunDirection_, sunDirection);
-    GlProgram::set(domeSunColor_, colors.sun);
+    const bool cloudy = clouds.texture != 0;
+    const DomeUniforms& u = cloudy ? cloudyUniforms_ : domeUniforms_;
+    (cloudy ? cloudy_ : dome_)->use();
+    GlProgram::set(u.viewProjection, vp);
+    GlProgram::set(u.sky, colors.sky);
+    GlProgram::set(u.horizon, colors.horizon);
+    GlProgram::set(u.ground, colors.ground);
+    GlProgram::set(u.sunDirection, sunDirection);
+    GlProgram::set(u.sunColor, colors.sun);
+    if (cloudy) {
+        GlProgram::set(u.cloudScale, clouds.scale);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, clouds.texture);
+    }
     glBindVertexArray(vao_);
     glDrawElements(GL_TRIANGLES, indexCount_, GL_UNSIGNED_INT, nullptr);
 

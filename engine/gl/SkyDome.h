@@ -4,7 +4,8 @@
 // against each). Its colour by height (ground colour below the horizon, the fog colour at it,
 // the sky colour overhead, a glow around the sun) is worked out per vertex, with rings packed
 // around the horizon where it changes fastest, so each pixel only interpolates; the sun's disc
-// is a small quad of its own with a per-pixel falloff, drawn only when it can be in view.
+// is a small quad of its own with a per-pixel falloff, drawn only when it can be in view. A cloud
+// layer, when given, costs one texture look-up per pixel above the horizon.
 #include "engine/math/Types.h"
 
 #include <memory>
@@ -20,6 +21,11 @@ struct SkyColors {
     Vec3 sun{0};      // the sun's colour
 };
 
+struct SkyClouds {
+    unsigned texture = 0;  // GL texture, repeating; 0: none
+    float scale = 0.35f;   // RenderLook::cloudScale
+};
+
 class SkyDome {
 public:
     // Needs a current GL 3.3 context.
@@ -31,14 +37,16 @@ public:
     // `viewProjection` of the camera; only its rotation is used. `sunDirection` is the way the
     // sunlight travels. Leaves the depth test off, depth writes on, blending and face culling
     // off. Returns the number of draw calls.
-    int draw(const Mat4& viewProjection, const SkyColors& colors, const Vec3& sunDirection);
+    int draw(const Mat4& viewProjection, const SkyColors& colors, const Vec3& sunDirection, const SkyClouds& clouds = {});
 
 private:
-    std::unique_ptr<GlProgram> dome_, sun_;
+    std::unique_ptr<GlProgram> dome_, cloudy_, sun_;
     unsigned vao_ = 0, vbo_ = 0, ebo_ = 0, emptyVao_ = 0;
     int indexCount_ = 0;
-    int domeViewProjection_ = -1, domeSky_ = -1, domeHorizon_ = -1, domeGround_ = -1, domeSunDirection_ = -1,
-        domeSunColor_ = -1;
+    struct DomeUniforms {
+        int viewProjection = -1, sky = -1, horizon = -1, ground = -1, sunDirection = -1, sunColor = -1, cloudScale = -1;
+    };
+    DomeUniforms domeUniforms_, cloudyUniforms_;
     int sunViewProjection_ = -1, sunDirection_ = -1, sunColor_ = -1, sunSpread_ = -1;
 };
 

@@ -11,6 +11,10 @@
 
 namespace engine {
 
+namespace {
+const std::string kNoTexture;
+} // namespace
+
 StaticBatcher::StaticBatcher() = default;
 StaticBatcher::~StaticBatcher() = default;
 
@@ -20,13 +24,15 @@ void StaticBatcher::update(const std::vector<Candidate>& candidates, std::vector
     bool dirty = false, waiting = false;
     for (const Candidate& c : candidates) {
         History& h = history_[c.key];
+        const std::string& texture = c.texture ? c.texture->name : kNoTexture;
         const bool same = h.mesh == c.mesh && h.model == c.model && h.color == c.color &&
-                          h.receiveShadows == c.receiveShadows && h.doubleSided == c.doubleSided;
+                          h.receiveShadows == c.receiveShadows && h.doubleSided == c.doubleSided &&
+                          h.texture == texture && h.textureTile == c.textureTile && h.drawDistance == c.drawDistance;
         if (same) {
             ++h.still;
         } else {
             dirty |= h.batched;
-            h = History{c.mesh, c.model, c.color, c.receiveShadows, c.doubleSided, 0, false, 0};
+            h = History{c.mesh, c.model, c.color, c.receiveShadows, c.doubleSided, texture, c.textureTile, c.drawDistance, 0, false, 0};
         }
         h.seen = frame_;
         waiting |= !h.batched && h.still >= kSettleFrames;
@@ -45,15 +51,15 @@ void StaticBatcher::rebuild(const std::vector<Candidate>& candidates) {
     framesSinceBuild_ = 0;
     batches_.clear();
     // Group by kind and ground square; each group becomes one mesh in world space.
-    using GroupKey = std::tuple<bool, bool, int, int>;
+    using GroupKey = std::tuple<bool, bool, std::string, float, int, int>;
     std::map<GroupKey, std::vector<const Candidate*>> groups;
     for (const Candidate& c : candidates) {
         History& h = history_[c.key];
         h.batched = h.still >= kSettleFrames;
         if (!h.batched) continue;
         const Vec3 p = Vec3(c.model[3]);
-        groups[{c.receiveShadows, c.doubleSided || c.mesh->doubleSided, static_cast<int>(std::floor(p.x / kCell)),
-                static_cast<int>(std::floor(p.z / kCell))}]
+        groups[{c.receiveShadows, c.doubleSided || c.mesh->doubleSided, h.texture, c.drawDistance,
+                static_cast<int>(std::floor(p.x / kCell)), static_cast<int>(std::floor(p.z / kCell))}]
             .push_back(&c);
     }
     for (const auto& [key, members] : groups) {
@@ -62,7 +68,10 @@ void StaticBatcher::rebuild(const std::vector<Candidate>& candidates) {
             const size_t base = merged.vertices.size();
             const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(c->model));
             const Vec3 tint(c->color.r, c->color.g, c->color.b);
+            const Vec3 scale(glm::length(Vec3(c->model[0])), glm::length(Vec3(c->model[1])), glm::length(Vec3(c->model[2])));
+            const bool tiled = c->texture && c->textureTile.x > 0;
             for (Vertex v : c->mesh->vertices) {
+                if (tiled) v.uv = boxTextureUv(v.position, v.normal, scale, c->textureTile);
                 v.position = Vec3(c->model * Vec4(v.position, 1));
                 v.normal = glm::normalize(normalMatrix * v.normal);
                 // The material colour, as far as the vertex's tint takes it, goes into the vertex.
@@ -89,6 +98,8 @@ void StaticBatcher::rebuild(const std::vector<Candidate>& candidates) {
         batch.radius = glm::length(batch.mesh->boundsMax() - batch.mesh->boundsMin()) * 0.5f;
         batch.receiveShadows = std::get<0>(key);
         batch.doubleSided = std::get<1>(key);
+        if (members.front()->texture) batch.texture = *members.front()->texture;
+        batch.drawDistance = std::get<3>(key);
         batches_.push_back(std::move(batch));
     }
 }

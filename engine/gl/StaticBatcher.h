@@ -3,15 +3,18 @@
 // blocks, kerbs, posts) costs a few draw calls instead of hundreds: on a software rasteriser each
 // draw costs its setup on the main thread whatever its size.
 //
-// A candidate is an opaque, untextured mesh; once it has kept the same pose, colour and look for
-// a while it goes into the batch of its area of the ground (so batches are still culled) and
-// kind (shadows received, sides drawn), with its pose and colour baked into the vertices. When a
+// A candidate is an opaque mesh, untextured or with a surface texture tiled in metres; once it
+// has kept the same pose, colour and look for a while it goes into the batch of its area of the
+// ground (so batches are still culled) and kind (shadows received, sides drawn, texture, draw
+// distance), with its pose, colour and texture coordinates baked into the vertices. When a
 // batched mesh moves, changes or goes away, the batches are built again at once; meshes that
 // settle wait a little so a stream of new ones (skid marks) does not rebuild every frame.
 #include "engine/math/Color.h"
 #include "engine/math/Types.h"
+#include "engine/render/Texture.h"
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +32,9 @@ public:
         Color color;
         bool receiveShadows = true;
         bool doubleSided = false;
+        const TextureRef* texture = nullptr;  // null: none; else tiled by `textureTile`
+        Vec2 textureTile{0, 0};               // m per repeat
+        float drawDistance = 0;               // m; 0: no limit
     };
     struct Batch {
         std::unique_ptr<GpuMesh> mesh;
@@ -36,6 +42,8 @@ public:
         float radius = 0;
         bool receiveShadows = true;
         bool doubleSided = false;
+        TextureRef texture;      // empty: none
+        float drawDistance = 0;  // the members' (they share it)
     };
 
     StaticBatcher();
@@ -57,6 +65,9 @@ private:
         Mat4 model{0};
         Color color;
         bool receiveShadows = true, doubleSided = false;
+        std::string texture;
+        Vec2 textureTile{0, 0};
+        float drawDistance = 0;
         int still = 0;
         bool batched = false;
         long long seen = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureScale.h"
 
 #include <epoxy/gl.h>
 #include <stb_image.h>
@@ -10,48 +11,57 @@ namespace engine {
 
 namespace {
 
-GLuint upload(const unsigned char* rgba, int w, int h, bool mipmaps) {
+GLuint upload(const unsigned char* rgba, int w, int h, bool mipmaps, GLint wrap = GL_CLAMP_TO_EDGE,
+              GLint mipFilter = GL_LINEAR_MIPMAP_LINEAR) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? mipFilter : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     return id;
 }
 
 } // namespace
 
-TextureCache::TextureCache(std::filesystem::path assetDir, Log& log) : assetDir_(std::move(assetDir)), log_(log) {
+TextureCache::TextureCache(std::filesystem::path assetDir, Log& log, int maxSize, bool blendMipLevels)
+    : assetDir_(std::move(assetDir)), log_(log), maxSize_(maxSize), blendMipLevels_(blendMipLevels) {
     const unsigned char px[4] = {255, 255, 255, 255};
     white_ = upload(px, 1, 1, false);
 }
 
 TextureCache::~TextureCache() {
-    for (auto& [name, id] : textures_)
-        if (id) glDeleteTextures(1, &id);
+    for (auto* map : {&textures_, &repeated_})
+        for (auto& [name, id] : *map)
+            if (id) glDeleteTextures(1, &id);
     glDeleteTextures(1, &white_);
 }
 
-unsigned TextureCache::get(const std::string& name) {
+unsigned TextureCache::get(const std::string& name, Wrap wrap) {
     if (name.empty()) return 0;
-    auto it = textures_.find(name);
-    if (it != textures_.end()) return it->second;
+    auto& map = wrap == Wrap::Repeat ? repeated_ : textures_;
+    auto it = map.find(name);
+    if (it != map.end()) return it->second;
     const std::filesystem::path file = texturePath(assetDir_, name);
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
     GLuint id = 0;
     if (pixels) {
-        id = upload(pixels, w, h, true);
+        RgbaImage image{w, h, std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
         stbi_image_free(pixels);
+        // Only surfaces are shrunk: the 2D layers' pictures are drawn about texel for pixel.
+        if (wrap == Wrap::Repeat) shrinkToFit(image, maxSize_);
+        const bool surface = wrap == Wrap::Repeat;
+        id = upload(image.pixels.data(), image.width, image.height, true, surface ? GL_REPEAT : GL_CLAMP_TO_EDGE,
+                    surface && !blendMipLevels_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     } else {
         log_.error("texture \"" + name + "\": cannot load " + file.string() + ": " + stbi_failure_reason());
     }
-    textures_.emplace(name, id);
+    map.emplace(name, id);
     return id;
 }
 

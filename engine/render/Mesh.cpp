@@ -2,6 +2,8 @@
 
 #include <glm/gtc/matrix_inverse.hpp>
 
+#include <algorithm>
+
 namespace engine {
 
 void Mesh::append(const Mesh& other, const Mat4& transform) {
@@ -45,6 +47,14 @@ void Mesh::orientTriangles() {
         const Vec3 face = glm::cross(b.position - a.position, c.position - a.position);
         if (glm::dot(face, a.normal + b.normal + c.normal) < 0) std::swap(indices[t + 1], indices[t + 2]);
     }
+}
+
+Vec2 boxTextureUv(const Vec3& position, const Vec3& normal, const Vec3& scale, const Vec2& tile) {
+    const Vec3 p = position * scale;
+    const Vec3 a = glm::abs(normal);
+    const float sx = normal.x < 0 ? -1.0f : 1.0f, sz = normal.z < 0 ? -1.0f : 1.0f;
+    const Vec2 face = a.y >= std::max(a.x, a.z) ? Vec2(p.x, p.z) : a.x >= a.z ? Vec2(sx * p.z, p.y) : Vec2(-sz * p.x, p.y);
+    return face / tile + Vec2(0.5f);
 }
 
 void Mesh::setColor(const Vec4& color) {

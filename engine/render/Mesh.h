@@ -36,6 +36,14 @@ struct Mesh {
     void setTint(float tint);
 };
 
+// Texture coordinates of a point on an object's box mapping (MeshRenderer::textureTile): the
+// point and normal in object space, the object's scale, metres per repeat across and along.
+// Faces turned most up or down map by x and z; the sides by their horizontal axis and y, that
+// axis running to the right as seen from outside the face, so pictures (boards) read the right
+// way round on every side; 0.5 is added so a face centred on the origin starts a repeat at its edge.
+// The lit vertex shader works this out the same way (ShaderSources.cpp).
+Vec2 boxTextureUv(const Vec3& position, const Vec3& normal, const Vec3& scale, const Vec2& tile);
+
 // A mesh given inline in a scene file, shared between copies of the object:
 //   {"vertices": [[x, y, z], ...] or [x, y, z, x, y, z, ...],
 //    "normals": same shape (optional: computed from the triangles),

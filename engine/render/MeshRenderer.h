@@ -21,6 +21,14 @@ public:
     std::string mesh = "cube";  // built-in shape; ignored when `geometry` is given
     InlineMesh geometry;
     TextureRef texture;         // multiplied with the vertex and material colours
+    // Metres of surface one repeat of the texture covers across and along (u, v). Non-zero:
+    // each face takes its texture coordinates from where it lies on the object's scaled box
+    // (top and bottom faces by x and z, the sides by their own two axes), so a stretched block
+    // of road or grass tiles evenly instead of stretching one picture. Zero: the mesh's own.
+    Vec2 textureTile{0, 0};
+    // m from the camera beyond which it is not drawn (0: no limit); the renderer shortens it on
+    // software rasterisers, so fewer pieces of scenery are drawn in the distance there.
+    float drawDistance = 0;
     bool castShadows = true;
     bool receiveShadows = true;
     bool doubleSided = false;   // draws back faces too (thin quads seen from both sides)

@@ -12,7 +12,7 @@ QualityProfile qualityProfile(RenderQuality wanted, std::string_view glRenderer)
     if (wanted == RenderQuality::Automatic)
         wanted = isSoftwareRenderer(glRenderer) ? RenderQuality::Light : RenderQuality::Full;
     if (wanted == RenderQuality::Full) return {};
-    return QualityProfile{RenderQuality::Light, 0, 1024, 1, false, isSoftwareRenderer(glRenderer)};
+    return QualityProfile{RenderQuality::Light, 0, 1024, 1, false, isSoftwareRenderer(glRenderer), 256, 0.6f, false};
 }
 
 std::optional<RenderQuality> parseRenderQuality(std::string_view text) {
@@ -26,7 +26,11 @@ std::string describe(const QualityProfile& p) {
     return std::string(p.quality == RenderQuality::Light ? "light" : "full") + " quality (" +
            (p.msaaSamples > 1 ? std::to_string(p.msaaSamples) + "x multisampling" : "no multisampling") + ", " +
            std::to_string(p.shadowMapSize) + " shadow map, " + std::to_string(p.shadowTaps) + " shadow taps, lighting per " +
-           (p.perPixelLighting ? "pixel" : "vertex") + (p.drawIntoWindow ? ", straight into the window)" : ")");
+           (p.perPixelLighting ? "pixel" : "vertex") +
+           (p.maxTextureSize > 0 ? ", textures up to " + std::to_string(p.maxTextureSize) : std::string()) +
+           (p.drawDistanceScale < 1 ? ", scenery to " + std::to_string(static_cast<int>(p.drawDistanceScale * 100 + 0.5f)) + " % of its distance"
+                                    : std::string()) +
+           (p.drawIntoWindow ? ", straight into the window)" : ")");
 }
 
 } // namespace engine

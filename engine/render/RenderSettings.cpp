@@ -9,11 +9,14 @@ void RenderSettings::reflect(TypeBuilder<RenderSettings>& t) {
         .field("fogColor", &RenderSettings::fogColor)
         .field("fog", &RenderSettings::fog)
         .field("fogStart", &RenderSettings::fogStart)
-        .field("fogEnd", &RenderSettings::fogEnd);
+        .field("fogEnd", &RenderSettings::fogEnd)
+        .field("clouds", &RenderSettings::clouds)
+        .field("cloudScale", &RenderSettings::cloudScale);
 }
 
 std::string RenderSettings::validate() const {
     if (fog && !(fogEnd > fogStart)) return "fogEnd: expected more than fogStart";
+    if (!(cloudScale > 0)) return "cloudScale: expected a positive number";
     return {};
 }
 

@@ -4,6 +4,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
 #include "engine/math/Color.h"
+#include "engine/render/Texture.h"
+
+#include <string>
 
 namespace engine {
 
@@ -15,6 +18,8 @@ struct RenderLook {
     bool fog = true;
     float fogStart = 60;  // m from the camera
     float fogEnd = 350;   // m; fully fogged from here
+    std::string clouds;       // texture of a cloud layer over the sky (alpha: cover); empty: clear sky
+    float cloudScale = 0.35f; // repeats of it per unit of a view direction's sideways over upward part
 };
 
 class RenderSettings : public Component {
@@ -30,8 +35,14 @@ public:
     bool fog = RenderLook{}.fog;
     float fogStart = RenderLook{}.fogStart;  // m
     float fogEnd = RenderLook{}.fogEnd;      // m
+    // A flat layer of clouds high above: each direction looks at the picture where it meets the
+    // layer, so clouds shrink and thin out towards the horizon. Untextured: a clear sky.
+    TextureRef clouds;
+    float cloudScale = RenderLook{}.cloudScale;
 
-    RenderLook look() const { return {skyColor, ambientColor, groundAmbient, fogColor, fog, fogStart, fogEnd}; }
+    RenderLook look() const {
+        return {skyColor, ambientColor, groundAmbient, fogColor, fog, fogStart, fogEnd, clouds.name, cloudScale};
+    }
 };
 
 } // namespace engine

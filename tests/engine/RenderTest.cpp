@@ -11,6 +11,8 @@
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Shapes.h"
+#include "engine/render/RenderQuality.h"
+#include "engine/render/TextureScale.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,9 @@ TEST_F(RenderScene, BadMeshesAndTexturesRefuseTheScene) {
         {{{"geometry", {{"indices", {0, 1, 2}}}}}, "\"vertices\""},
         {{{"texture", "no_such_texture"}}, "no_such_texture.png"},
         {{{"texture", 7}}, "texture name"},
+        {{{"textureTile", {2, 0}}}, "textureTile"},
+        {{{"textureTile", {-1, -1}}}, "textureTile"},
+        {{{"drawDistance", -5}}, "drawDistance"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields.dump());
@@ -267,3 +272,78 @@ TEST_F(RenderScene, CameraSettingsAreChecked) {
 }
 
 } // namespace
+
+TEST(BoxTextureUv, EachFaceTilesInMetresAndReadsLeftToRightFromOutside) {
+    // A 9 m wide, 0.5 m high, 40 m long block of road, tiled 9 m across and 4 m along.
+    const Vec3 scale(9, 0.5f, 40);
+    const Vec2 tile(9, 4);
+    struct Case {
+        Vec3 position, normal;
+        Vec2 uv;
+    };
+    const Case cases[] = {
+        {{0, 0.5f, 0}, {0, 1, 0}, {0.5f, 0.5f}},            // the middle of the top starts half way in
+        {{0.5f, 0.5f, 0.5f}, {0, 1, 0}, {1.0f, 5.5f}},      // 20 m along: five repeats on
+        {{-0.5f, 0.5f, -0.5f}, {0, 1, 0}, {0.0f, -4.5f}},
+        {{0.5f, 0.5f, 0.5f}, {0, 0, 1}, {0.0f, 0.5625f}},   // the front face's right edge seen from the front is -x
+        {{-0.5f, 0.5f, 0.5f}, {0, 0, 1}, {1.0f, 0.5625f}},
+        {{0.5f, 0.5f, -0.5f}, {0, 0, -1}, {1.0f, 0.5625f}}, // the back face runs the other way
+        {{0.5f, 0, 0.5f}, {1, 0, 0}, {0.5f + 20.0f / 9, 0.5f}},  // the right side runs along +z
+        {{-0.5f, 0, 0.5f}, {-1, 0, 0}, {0.5f - 20.0f / 9, 0.5f}}, // the left side along -z
+        {{0.5f, 0, 0}, {0.6f, 0.5f, 0.2f}, {0.5f, 0.5f}},   // slanted: the largest part decides (x)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "normal " << c.normal.x << " " << c.normal.y << " " << c.normal.z);
+        const Vec2 uv = boxTextureUv(c.position, c.normal, scale, tile);
+        EXPECT_NEAR(uv.x, c.uv.x, 1e-5f);
+        EXPECT_NEAR(uv.y, c.uv.y, 1e-5f);
+    }
+}
+
+TEST(TextureScale, HalvingAveragesTexelsUntilTheImageFits) {
+    // 4 x 2 texels, grey levels 0..7 in every channel.
+    RgbaImage image{4, 2, {}};
+    for (int i = 0; i < 8; ++i)
+        for (int c = 0; c < 4; ++c) image.pixels.push_back(static_cast<uint8_t>(i * 10));
+    RgbaImage same = image;
+    shrinkToFit(same, 0);
+    EXPECT_EQ(same.pixels, image.pixels) << "no limit";
+    shrinkToFit(same, 4);
+    EXPECT_EQ(same.width, 4) << "already fits";
+
+    RgbaImage half = image;
+    shrinkToFit(half, 2);
+    ASSERT_EQ(half.width, 2);
+    ASSERT_EQ(half.height, 1);
+    ASSERT_EQ(half.pixels.size(), 8u);
+    EXPECT_EQ(half.pixels[0], (0 + 10 + 40 + 50 + 2) / 4);
+    EXPECT_EQ(half.pixels[4], (20 + 30 + 60 + 70 + 2) / 4);
+
+    // A strip one texel high keeps that height while its length is halved twice.
+    RgbaImage strip{8, 1, std::vector<uint8_t>(32, 200)};
+    strip.pixels[0] = 0;
+    shrinkToFit(strip, 2);
+    EXPECT_EQ(strip.width, 2);
+    EXPECT_EQ(strip.height, 1);
+    EXPECT_EQ(strip.pixels[0], 150) << "(0 + 200 + 200 + 200) / 4 after two halvings";
+
+    // An odd side loses its last texel.
+    RgbaImage odd{5, 5, std::vector<uint8_t>(100, 9)};
+    shrinkToFit(odd, 3);
+    EXPECT_EQ(odd.width, 2);
+    EXPECT_EQ(odd.height, 2);
+    EXPECT_EQ(odd.pixels.size(), 16u);
+}
+
+TEST(RenderQuality, SoftwareRasterisersGetCheaperSurfacesAndScenery) {
+    const QualityProfile soft = qualityProfile(RenderQuality::Automatic, "llvmpipe (LLVM 15.0.6, 256 bits)");
+    EXPECT_EQ(soft.quality, RenderQuality::Light);
+    EXPECT_EQ(soft.maxTextureSize, 256);
+    EXPECT_FALSE(soft.blendMipLevels);
+    EXPECT_LT(soft.drawDistanceScale, 1);
+    EXPECT_NE(describe(soft).find("textures up to 256"), std::string::npos) << describe(soft);
+    const QualityProfile gpu = qualityProfile(RenderQuality::Automatic, "AMD Radeon RX 6600");
+    EXPECT_EQ(gpu.maxTextureSize, 0);
+    EXPECT_TRUE(gpu.blendMipLevels);
+    EXPECT_EQ(gpu.drawDistanceScale, 1);
+}

@@ -102,6 +102,26 @@ struct Image {
         for (double& s : sum) s /= std::max(n, 1);
         return sum;
     }
+    // Share of the 16 x 16 blocks whose grey (0.299 R + 0.587 G + 0.114 B, 0..1) varies by a
+    // standard deviation under 1 %: flat colour (tools/flat_blocks.py measures the same).
+    double flatBlockShare() const {
+        int flat = 0, total = 0;
+        for (int by = 0; by + 16 <= height; by += 16)
+            for (int bx = 0; bx + 16 <= width; bx += 16) {
+                double sum = 0, sum2 = 0;
+                for (int y = by; y < by + 16; ++y)
+                    for (int x = bx; x < bx + 16; ++x) {
+                        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+                        const double g = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255;
+                        sum += g;
+                        sum2 += g * g;
+                    }
+                const double mean = sum / 256;
+                flat += std::sqrt(std::max(sum2 / 256 - mean * mean, 0.0)) < 0.01;
+                ++total;
+            }
+        return total ? static_cast<double>(flat) / total : 1;
+    }
     size_t distinctColours() const {
         std::set<unsigned> seen;
         for (size_t i = 0; i + 2 < rgb.size(); i += 3) seen.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
@@ -313,4 +333,22 @@ TEST_F(Screenshot, WindowedRideAndItsReplayGiveTheSameTrace) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 201);
     EXPECT_EQ(trace, readFile(scratch("headless.csv")));
     EXPECT_EQ(trace, readFile(scratch("shown.csv")));
+}
+
+// The ride has to look like a place, not flat colour: textured road and grass, clouds, hills and
+// scenery leave at most a quarter of the picture in flat blocks (it was 58 % before them).
+TEST_F(Screenshot, RideAtFullThrottleIsMostlyTexturedNotFlatColour) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path shot = scratch("ride240.png"), log = scratch("ride240.log"), input = scratch("ride240.json");
+    std::ofstream(input) << R"([{"frame": 10, "key": "W", "down": true}])";
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 240 --no-vsync --input " +
+                            input.string() + " --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
+    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
+    const Image img = Image::load(shot);
+    ASSERT_EQ(img.width, 1280) << readFile(log);
+    ASSERT_EQ(img.height, 720);
+    EXPECT_LE(img.flatBlockShare(), 0.25);
+    // Above the horizon the sky still reads as sky: bluer than it is red, on average.
+    const auto sky = img.mean(640, 90, 60);
+    EXPECT_GT(sky[2], sky[0] + 20) << "the sky is blue, clouds and all";
 }

@@ -1,0 +1,424 @@
+#!/usr/bin/env python3
+"""Writes the scenery around the ride's circuit as templates under Assets/Prefabs/.
+
+    tools/gen_trackside.py            # reads Assets/Scenes/GamePlay.scene.json, writes the templates
+
+The circuit is read from the ride scene's road pieces (Track/Road/road_NN), so the scenery
+follows the road if it changes. Written (all deterministic, seeded):
+  TreeRound, TreeConifer   one tree each: trunk and crown in one small inline mesh, coloured per
+                           vertex rather than textured so the trees of an area merge into one draw
+  Trackside                the rest, one template the ride scene names once:
+    Horizon      a tree line just outside the field's fence and hills behind it, so the far edge
+                 of the ground is never a straight line against the sky
+    Trees        clumps of trees along the circuit, kept clear of the road
+    Boards       advertising boards along the main straight
+    Markers      distance boards before the north hairpin
+    Kerbs        red and white kerbs on both edges of every curved piece of road
+    RunOff       gravel beds on the outside of the two hairpins
+    Marshals     marshal posts (hut, roof, flag) at the hairpins and the S-bend
+    Pits         a pit building with garages beside the start
+Scenery far from the road gets a draw distance, which the renderer shortens on software GL.
+"""
+import json
+import math
+import os
+import random
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SCENE = os.path.join(ROOT, "Assets", "Scenes", "GamePlay.scene.json")
+PREFABS = os.path.join(ROOT, "Assets", "Prefabs")
+
+FIELD = (-250.0, 350.0, -300.0, 600.0)  # x0, x1, z0, z1: the fence's inner faces
+ROAD_HALF = 4.5                          # m
+SCENERY_DISTANCE = 260                   # m, draw distance of trees and boards
+# Ground kept free of trees (x0, x1, z0, z1): the pits, the grandstand, the gravel beds.
+KEEP_OUT = [(10, 34, -20, 40), (-26, -6, -24, 14), (-30, 130, 355, 440), (-30, 130, -140, -55)]
+
+
+def r4(v):
+    return round(v, 4)
+
+
+def vec(*v):
+    return [r4(x) for x in v]
+
+
+def renderer(mesh=None, color=(1, 1, 1), texture=None, tile=None, shadows=True, distance=0, geometry=None):
+    fields = {}
+    if geometry is not None:
+        fields["geometry"] = geometry
+    else:
+        fields["mesh"] = mesh
+    fields["color"] = vec(*color)
+    if texture:
+        fields["texture"] = texture
+        fields["textureTile"] = vec(*tile)
+    if not shadows:
+        fields["castShadows"] = False
+    if distance:
+        fields["drawDistance"] = distance
+    return {"type": "MeshRenderer", "fields": fields}
+
+
+def node(name, position=None, rotation=None, scale=None, components=None, children=None, template=None):
+    n = {"name": name}
+    if template:
+        n["template"] = template
+    if position is not None:
+        n["position"] = vec(*position)
+    if rotation is not None:
+        n["rotation"] = vec(*rotation)
+    if scale is not None:
+        n["scale"] = vec(*scale)
+    if components:
+        n["components"] = components
+    if children:
+        n["children"] = children
+    return n
+
+
+def find(nodes, name):
+    for n in nodes:
+        if n.get("name") == name:
+            return n
+        found = find(n.get("children", []), name)
+        if found:
+            return found
+    return None
+
+
+# ---- the circuit -------------------------------------------------------------------------------
+
+class Piece:
+    """A straight block of road: centre, heading (degrees, 0 = +z, turning towards +x), length."""
+
+    def __init__(self, n):
+        self.x, self.z = n["position"][0], n["position"][2]
+        self.heading = n.get("rotation", [0, 0, 0])[1]
+        self.length = n["scale"][2]
+        h = math.radians(self.heading)
+        self.forward = (math.sin(h), math.cos(h))
+        self.right = (math.cos(h), -math.sin(h))
+
+    def at(self, along, across):
+        """World (x, z) `along` m from the centre and `across` m to the right."""
+        return (self.x + self.forward[0] * along + self.right[0] * across,
+                self.z + self.forward[1] * along + self.right[1] * across)
+
+
+def road_pieces():
+    with open(SCENE) as f:
+        scene = json.load(f)
+    road = find(scene["objects"], "Road")
+    if road is None:
+        sys.exit(f"gen_trackside: {SCENE} has no Road object")
+    pieces = [Piece(n) for n in road["children"] if n["name"].startswith("road_")]
+    if not pieces:
+        sys.exit(f"gen_trackside: {SCENE}: Road has no road_NN pieces")
+    return pieces
+
+
+def distance_to_road(pieces, x, z):
+    best = 1e9
+    for p in pieces:
+        dx, dz = x - p.x, z - p.z
+        along = dx * p.forward[0] + dz * p.forward[1]
+        across = dx * p.right[0] + dz * p.right[1]
+        a = max(abs(along) - p.length / 2, 0)
+        best = min(best, math.hypot(a, max(abs(across) - ROAD_HALF, 0)))
+    return best
+
+
+# ---- meshes ------------------------------------------------------------------------------------
+
+def prism(radius0, radius1, height, sides, rng, wobble=0.0, y0=0.0):
+    """A tapering prism as vertices, normals and indices (sides only; the top closes if radius1 is 0)."""
+    verts, normals, idx = [], [], []
+    for s in range(sides + 1):
+        a = 2 * math.pi * s / sides
+        ca, sa = math.cos(a), math.sin(a)
+        slope = (radius0 - radius1) / height
+        n = [ca, slope, sa]
+        ln = math.sqrt(ca * ca + slope * slope + sa * sa)
+        w = 1 + (rng.uniform(-wobble, wobble) if s < sides else 0)
+        for r, y in ((radius0 * w, y0), (radius1 * w, y0 + height)):
+            verts.append(vec(ca * r, y, sa * r))
+            normals.append(vec(*(c / ln for c in n)))
+    for s in range(sides):
+        a, b, c, d = 2 * s, 2 * s + 1, 2 * s + 2, 2 * s + 3
+        idx += [a, b, d, a, d, c]
+    return verts, normals, idx
+
+
+def blob(radius, height, rng, rings=4, sides=8):
+    """A lumpy round crown: a sphere squashed to `height`, its vertices pushed in and out."""
+    verts, normals, idx = [], [], []
+    bumps = [[1 + rng.uniform(-0.16, 0.16) for _ in range(sides)] for _ in range(rings + 1)]
+    for r in range(rings + 1):
+        phi = math.pi * r / rings
+        for s in range(sides + 1):
+            th = 2 * math.pi * s / sides
+            k = 1.0 if r in (0, rings) else bumps[r][s % sides]
+            n = (math.sin(phi) * math.cos(th), -math.cos(phi), math.sin(phi) * math.sin(th))
+            verts.append(vec(n[0] * radius * k, (n[1] + 1) * height / 2 * k, n[2] * radius * k))
+            normals.append(vec(*n))
+    row = sides + 1
+    for r in range(rings):
+        for s in range(sides):
+            a, b = r * row + s, r * row + s + 1
+            c, d = a + row, b + row
+            idx += [a, c, d, a, d, b]
+    # Leaves in clumps of lighter and darker green, lighter towards the top.
+    colors = [vec(*(c * (0.8 + 0.35 * rng.random() + 0.1 * v[1] / height) for c in (0.24, 0.46, 0.18))) for v in verts]
+    return {"vertices": verts, "normals": normals, "colors": colors, "indices": idx}
+
+
+def merge(parts):
+    """One mesh of several {vertices, normals, colors, indices} parts, each with a colour for
+    vertices that have none, moved up by its y offset."""
+    out = {"vertices": [], "normals": [], "colors": [], "indices": []}
+    for mesh, color, dy in parts:
+        base = len(out["vertices"])
+        out["vertices"] += [vec(v[0], v[1] + dy, v[2]) for v in mesh["vertices"]]
+        out["normals"] += mesh["normals"]
+        out["colors"] += mesh.get("colors") or [vec(*color)] * len(mesh["vertices"])
+        out["indices"] += [base + i for i in mesh["indices"]]
+    return out
+
+
+def tree_templates():
+    """Each tree is one mesh (trunk and crown), so a tree costs one renderer."""
+    rng = random.Random(7)
+    tv, tn, ti = prism(0.22, 0.14, 3.2, 6, rng)
+    trunk = {"vertices": tv, "normals": tn, "indices": ti}
+    round_mesh = merge([(trunk, (0.42, 0.30, 0.19), 0), (blob(2.2, 4.2, rng), None, 2.2)])
+    round_tree = node("TreeRound", components=[renderer(geometry=round_mesh, distance=SCENERY_DISTANCE)])
+    # A conifer: three cones stacked, each wider than the one above.
+    verts, normals, idx = [], [], []
+    for r, h, y in ((2.0, 3.2, 1.2), (1.6, 2.8, 2.9), (1.1, 2.4, 4.5)):
+        v, n, i = prism(r, 0.0, h, 9, rng, wobble=0.12, y0=y)
+        base = len(verts)
+        verts += v
+        normals += n
+        idx += [base + j for j in i]
+    colors = [vec(*(c * (0.75 + 0.4 * rng.random()) for c in (0.15, 0.34, 0.16))) for _ in verts]
+    needles = {"vertices": verts, "normals": normals, "colors": colors, "indices": idx}
+    cv, cn, ci = prism(0.18, 0.12, 1.6, 6, rng)
+    conifer_mesh = merge([({"vertices": cv, "normals": cn, "indices": ci}, (0.40, 0.29, 0.19), 0), (needles, None, 0)])
+    conifer_tree = node("TreeConifer", components=[renderer(geometry=conifer_mesh, distance=SCENERY_DISTANCE)])
+    return round_tree, conifer_tree
+
+
+# ---- the horizon -------------------------------------------------------------------------------
+
+def ring_point(angle, offset):
+    """Where a ray from the field's centre at `angle` meets the fence's rectangle grown by `offset`
+    with corners rounded by the same amount."""
+    x0, x1, z0, z1 = FIELD
+    cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+    hx, hz = (x1 - x0) / 2, (z1 - z0) / 2
+    dx, dz = math.cos(angle), math.sin(angle)
+
+    def sdf(t):
+        qx, qz = abs(dx * t) - hx, abs(dz * t) - hz
+        return math.hypot(max(qx, 0), max(qz, 0)) + min(max(qx, qz), 0) - offset
+
+    lo, hi = 0.0, 4000.0
+    for _ in range(60):
+        mid = (lo + hi) / 2
+        if sdf(mid) > 0:
+            hi = mid
+        else:
+            lo = mid
+    return cx + dx * lo, cz + dz * lo
+
+
+def band(name, segments, offset, height, colors, depth, seed, texture=None, tile=None):
+    """A closed band of ground rising from the field's edge to a ragged top, facing the field."""
+    rng = random.Random(seed)
+    verts, cols, idx = [], [], []
+    phase = [rng.uniform(0, 2 * math.pi) for _ in range(4)]
+    for s in range(segments + 1):
+        a = 2 * math.pi * (s % segments) / segments
+        x, z = ring_point(a, offset)
+        bx, bz = ring_point(a, offset + depth)
+        top = height(a, phase, rng if s < segments else random.Random(seed))
+        shade = 0.85 + 0.3 * rng.random()
+        c_low, c_top = colors
+        verts += [vec(x, -1.0, z), vec(bx, top, bz)]
+        cols += [vec(*(c * shade for c in c_low)), vec(*(c * shade for c in c_top))]
+    for s in range(segments):
+        a, b, c, d = 2 * s, 2 * s + 1, 2 * s + 2, 2 * s + 3
+        idx += [a, c, d, a, d, b]
+    geometry = {"vertices": verts, "colors": cols, "indices": idx}
+    fields = renderer(geometry=geometry, texture=texture, tile=tile, shadows=False)
+    fields["fields"]["receiveShadows"] = False
+    return node(name, components=[fields])
+
+
+def horizon():
+    def tree_tops(a, phase, rng):
+        # Crowns a few metres across: a ragged line of treetops 9-17 m up.
+        return 10 + 3 * math.sin(a * 7 + phase[0]) + 2.5 * abs(math.sin(a * 160 + phase[1])) + rng.uniform(0, 2.5)
+
+    def hills(a, phase, rng):
+        return (48 + 22 * math.sin(a * 3 + phase[0]) + 14 * math.sin(a * 7 + phase[1]) + 6 * math.sin(a * 17 + phase[2])
+                + rng.uniform(0, 3))
+
+    return node("Horizon", children=[
+        band("hills", 160, 55, hills, ((0.36, 0.50, 0.34), (0.46, 0.58, 0.48)), 20, 3),
+        band("tree_line", 480, 6, tree_tops, ((0.16, 0.30, 0.13), (0.22, 0.40, 0.18)), 8, 4, texture="leaves",
+             tile=(6, 6)),
+    ])
+
+
+# ---- along the circuit -------------------------------------------------------------------------
+
+def trees(pieces, rng):
+    """Clumps of trees scattered over the field, none closer than 11 m to the road."""
+    out = []
+    x0, x1, z0, z1 = FIELD
+    clumps = [(rng.uniform(x0 + 20, x1 - 20), rng.uniform(z0 + 20, z1 - 20)) for _ in range(20)]
+    # Rows that frame the straights, so trees pass by close on every lap.
+    for z in range(-40, 360, 36):
+        clumps.append((-30 + rng.uniform(-4, 4), z + rng.uniform(-6, 6)))
+        clumps.append((135 + rng.uniform(-4, 4), z + rng.uniform(-6, 6)))
+    n = 0
+    for cx, cz in clumps:
+        for _ in range(rng.randint(2, 5)):
+            x, z = cx + rng.gauss(0, 7), cz + rng.gauss(0, 7)
+            if not (x0 + 8 < x < x1 - 8 and z0 + 8 < z < z1 - 8):
+                continue
+            if distance_to_road(pieces, x, z) < 11:
+                continue
+            if any(a < x < b and c < z < d for a, b, c, d in KEEP_OUT):
+                continue
+            s = rng.uniform(0.8, 1.35)
+            kind = "TreeConifer" if rng.random() < 0.4 else "TreeRound"
+            out.append(node(f"tree_{n:03d}", template=kind, position=(x, 0, z), rotation=(0, rng.uniform(0, 360), 0),
+                            scale=(s, s * rng.uniform(0.9, 1.2), s)))
+            n += 1
+    return node("Trees", children=out)
+
+
+def boards():
+    """Advertising boards along both sides of the main straight, with gaps between them."""
+    out = []
+    for side, x in (("l", -7.2), ("r", 7.2)):
+        for k, z in enumerate(range(-56, 352, 12)):
+            if -24 < z < -6:
+                continue  # the start gantry
+            out.append(node(f"board_{side}_{k:02d}", position=(x, 0.55, z + 4), rotation=(0, 90 if side == "l" else -90, 0),
+                            scale=(8, 1.1, 0.12),
+                            components=[renderer("cube", texture="banner", tile=(8, 1.1), distance=SCENERY_DISTANCE)]))
+    return node("Boards", children=out)
+
+
+def markers():
+    """Distance boards (3, 2, 1 stripes) on the right before the north hairpin's braking point."""
+    out = []
+    for k, metres in enumerate((150, 100, 50)):
+        z = 360 - metres
+        out.append(node(f"marker_{metres}", position=(9.0, 0, z), children=[
+            node("post", position=(0, 1.0, 0), scale=(0.12, 2.0, 0.12), components=[renderer("cube", (0.9, 0.9, 0.9))]),
+            node("board", position=(0, 1.9, 0), scale=(1.2, 0.9, 0.06),
+                 components=[renderer("cube", (0.95, 0.95, 0.95), distance=SCENERY_DISTANCE)]),
+        ] + [node(f"stripe_{i}", position=(0, 1.65 + 0.22 * i, -0.04), scale=(1.0, 0.1, 0.02),
+                  components=[renderer("cube", (0.1, 0.1, 0.1), shadows=False, distance=SCENERY_DISTANCE)])
+             for i in range(3 - k)]))
+    return node("Markers", children=out)
+
+
+def kerbs(pieces):
+    """Kerbs on both edges of every piece of road that is part of a bend (shorter than 12 m)."""
+    out = []
+    for i, p in enumerate(pieces):
+        if p.length > 12:
+            continue
+        for side, across in (("l", -(ROAD_HALF + 0.45)), ("r", ROAD_HALF + 0.45)):
+            x, z = p.at(0, across)
+            out.append(node(f"kerb_{i:02d}_{side}", position=(x, 0.02, z), rotation=(0, p.heading, 0),
+                            scale=(0.9, 0.05, p.length + 0.3),
+                            components=[renderer("cube", texture="kerb", tile=(0.9, 2), shadows=False)]))
+    return node("Kerbs", children=out)
+
+
+def run_off(centre, facing, name):
+    """A gravel bed around the outside of a hairpin: half a ring from 60 to 78 m, facing `facing` (+1 north)."""
+    cx, cz = centre
+    verts, normals, idx = [], [], []
+    steps = 24
+    for s in range(steps + 1):
+        a = math.pi * s / steps
+        for r in (58.0, 76.0):
+            verts.append(vec(cx + math.cos(a) * r, 0.01, cz + facing * math.sin(a) * r))
+            normals.append([0, 1, 0])
+    for s in range(steps):
+        a, b, c, d = 2 * s, 2 * s + 1, 2 * s + 2, 2 * s + 3
+        idx += [a, b, d, a, d, c] if facing > 0 else [a, d, b, a, c, d]
+    geometry = {"vertices": verts, "normals": normals, "indices": idx}
+    return node(name, components=[renderer(geometry=geometry, texture="gravel", tile=(4, 4), shadows=False)])
+
+
+def marshal_post(name, x, z, heading):
+    return node(name, position=(x, 0, z), rotation=(0, heading, 0), children=[
+        node("hut", position=(0, 1.1, 0), scale=(2.0, 2.2, 2.0), components=[renderer("cube", (1, 1, 1), "concrete", (4, 4))]),
+        node("roof", position=(0, 2.3, 0), scale=(2.5, 0.2, 2.5), components=[renderer("cube", (0.95, 0.45, 0.08))]),
+        node("window", position=(-1.01, 1.4, 0), scale=(0.05, 0.7, 1.4), components=[renderer("cube", (0.15, 0.2, 0.26))]),
+        node("pole", position=(0.9, 2.9, 0.9), scale=(0.06, 1.6, 0.06), components=[renderer("cube", (0.85, 0.85, 0.85))]),
+        node("flag", position=(0.9, 3.4, 1.3), scale=(0.02, 0.5, 0.75),
+             components=[renderer("cube", (1.0, 0.85, 0.1), shadows=False)]),
+    ])
+
+
+def marshals():
+    posts = [((-12, 340), 90), ((-12, -40), 90), ((50, 442), 180), ((50, -142), 0), ((124, 200), -90), ((112, 340), -90)]
+    return node("Marshals", children=[marshal_post(f"post_{i}", x, z, h) for i, ((x, z), h) in enumerate(posts)])
+
+
+def pits():
+    """A pit building beside the start straight, opposite the grandstand: garages below, a glazed
+    control room above, a pit wall in front."""
+    kids = [
+        node("building", position=(24, 2.5, 10), scale=(10, 5, 48), components=[renderer("cube", (1, 1, 1), "concrete", (4, 4))]),
+        node("upper", position=(23, 6.0, 10), scale=(8, 2, 46), components=[renderer("cube", (0.92, 0.94, 0.96), "concrete", (4, 4))]),
+        node("glass", position=(18.95, 6.0, 10), scale=(0.1, 1.4, 44), components=[renderer("cube", (0.2, 0.3, 0.4))]),
+        node("roof", position=(23, 7.1, 10), scale=(11, 0.2, 50), components=[renderer("cube", (0.75, 0.12, 0.1))]),
+        node("wall", position=(12.5, 0.5, 10), scale=(0.4, 1.0, 60), components=[renderer("cube", (1, 1, 1), "concrete", (4, 4))]),
+        node("apron", position=(15.5, 0.006, 10), scale=(7, 0.012, 60),
+             components=[renderer("cube", (0.9, 0.9, 0.9), "asphalt", (7, 24), shadows=False)]),
+    ]
+    for g in range(6):
+        kids.append(node(f"garage_{g}", position=(18.97, 1.6, -12.5 + g * 9), scale=(0.08, 3.0, 6.5),
+                         components=[renderer("cube", (0.18, 0.19, 0.21))]))
+    return node("Pits", children=kids)
+
+
+def main():
+    pieces = road_pieces()
+    rng = random.Random(2024)
+    round_tree, conifer_tree = tree_templates()
+    trackside = node("Trackside", children=[
+        horizon(),
+        trees(pieces, rng),
+        boards(),
+        markers(),
+        kerbs(pieces),
+        node("RunOff", children=[run_off((50, 360), 1, "north"), run_off((50, -60), -1, "south")]),
+        marshals(),
+        pits(),
+    ])
+    for name, root in (("TreeRound", round_tree), ("TreeConifer", conifer_tree), ("Trackside", trackside)):
+        path = os.path.join(PREFABS, f"{name}.prefab.json")
+        text = json.dumps({"objects": [root]}, indent=1)
+        # Lists of numbers on one line each: the inline meshes stay readable and small.
+        text = re.sub(r"\[\s+([-0-9.e, \n]+?)\s+\]", lambda m: "[" + " ".join(m.group(1).split()) + "]", text)
+        with open(path, "w") as f:
+            f.write(text + "\n")
+        print(f"wrote {path}")
+
+
+if __name__ == "__main__":
+    main()
