@@ -544,7 +544,7 @@ void drawBanner(const Font& font, const std::filesystem::path& file) {
         cv.fill([=](float x, float) { return x >= x0 && x < x0 + 128; },
                 [=](float x, float y) { return shade(colours[i], 0.92f + 0.1f * tiledNoise(x / 512, y / 64, 32, 111)); });
         cv.fill([=](float x, float y) { return x >= x0 && x < x0 + 128 && (y < 4 || y >= 60); }, Rgba{0.95f, 0.95f, 0.95f});
-        font.drawCentred(cv, words[i], 26, x0 + 64, 32, ink[i]);
+        font.drawCentred(cv, words[i], 21, x0 + 64, 32, ink[i]);
     }
     cv.save(file);
 }

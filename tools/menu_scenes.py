@@ -295,7 +295,8 @@ def main_menu():
             "Sound_bg": {"path": "SoundManager/bg", "component": "AudioSource"}}},
         {"type": "MenuKeys", "fields": {"backButtons": [
             C + "/GameQuit_panel/Box/No", C + "/Purchase_panel/Box/Close", C + "/CoinsPanel1/Box/Close",
-            C + "/CoinsPanel/Box/Close", C + "/SettingsPanel/Box/Close", C + "/Garage/Back", C + "/Mainmenu/Btn_Quit"]}},
+            C + "/CoinsPanel/Box/Close", C + "/SettingsPanel/Box/Close", C + "/Garage/Back", C + "/Mainmenu/Btn_Quit"],
+            "firstButtons": [C + "/GameQuit_panel/Box/No", C + "/Mainmenu/Btn_Levels"]}},
     ])
     for m in models:
         m.pop("children", None)
@@ -371,7 +372,8 @@ def level_selection():
             "Coinspanel": C + "/Coinspanel", "levelSelection": C + "/levelSelection"}},
         {"type": "ModeSelection"},
         {"type": "LevelBests"},
-        {"type": "MenuKeys", "fields": {"backButtons": [C + "/Coinspanel/Box/Close", C + "/levelSelection/Back"]}},
+        {"type": "MenuKeys", "fields": {"backButtons": [C + "/Coinspanel/Box/Close", C + "/levelSelection/Back"],
+                                        "firstButtons": [C + "/levelSelection/Levels/Level_0"]}},
     ])
     return {"objects": [sound_manager(), sel,
                         dict(node("MenuCam", [{"type": "Camera", "fields": {"clear": "color", "clearColor": [0.08, 0.1, 0.15, 1]}},

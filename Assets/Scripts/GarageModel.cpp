@@ -1,5 +1,6 @@
 #include "Scripts/GarageModel.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -17,7 +18,10 @@ void GarageModel::onCreate() {
 }
 
 void GarageModel::copyVisible(const engine::SceneObject& from, engine::SceneObject& to) {
-    const engine::TypeInfo* meshType = runtime().registry().find(engine::MeshRenderer::kTypeName);
+    // Meshes to show, and the rider's animator so it sits in its riding pose instead of the
+    // model's bind pose.
+    const engine::TypeInfo* shown[] = {runtime().registry().find(engine::MeshRenderer::kTypeName),
+                                       runtime().registry().find(engine::Animator::kTypeName)};
     for (engine::SceneObject* child : from.transform().children()) {
         // Cameras and other parts the ride switches on by itself stay out of the garage.
         if (!child->activeSelf()) continue;
@@ -25,11 +29,14 @@ void GarageModel::copyVisible(const engine::SceneObject& from, engine::SceneObje
         copy.transform().setLocalPosition(child->transform().localPosition());
         copy.transform().setLocalRotation(child->transform().localRotation());
         copy.transform().setLocalScale(child->transform().localScale());
-        if (const auto* mesh = child->getComponent<engine::MeshRenderer>(); mesh && meshType) {
-            engine::Component& made = copy.addComponent(meshType->factory());
-            const engine::CloneMap none;
-            for (const engine::FieldInfo& f : meshType->fields)
-                if (f.copy) f.copy(*mesh, made, none);
+        for (const auto& c : child->components()) {
+            for (const engine::TypeInfo* type : shown) {
+                if (!type || c->typeName() != type->name) continue;
+                engine::Component& made = copy.addComponent(type->factory());
+                const engine::CloneMap none;
+                for (const engine::FieldInfo& f : type->fields)
+                    if (f.copy) f.copy(*c, made, none);
+            }
         }
         copyVisible(*child, copy);
     }

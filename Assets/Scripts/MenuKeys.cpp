@@ -5,10 +5,11 @@
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiRect.h"
 
+#include <algorithm>
 #include <limits>
 
 void MenuKeys::reflect(engine::TypeBuilder<MenuKeys>& t) {
-    t.field("backButtons", &MenuKeys::backButtons).field("navigate", &MenuKeys::navigate);
+    t.field("backButtons", &MenuKeys::backButtons).field("firstButtons", &MenuKeys::firstButtons).field("navigate", &MenuKeys::navigate);
 }
 
 namespace {
@@ -40,7 +41,14 @@ void MenuKeys::moveFocus(float dx, float dy) {
     if (buttons.empty()) return;
     engine::UiButton* current = focus_.get();
     if (!current || !current->isActiveAndEnabled() || !current->canInteract()) {
-        setFocus(buttons.front());
+        // The first key press highlights the screen's main choice, not whatever came first.
+        engine::UiButton* first = buttons.front();
+        for (const auto& ref : firstButtons)
+            if (engine::UiButton* b = ref.get(); b && std::find(buttons.begin(), buttons.end(), b) != buttons.end()) {
+                first = b;
+                break;
+            }
+        setFocus(first);
         return;
     }
     const engine::Vec2 from = centreOf(*current);
