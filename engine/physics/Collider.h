@@ -106,6 +106,7 @@ private:
     Quat placedRotation_{1, 0, 0, 0};
     Vec3 placedScale_{1};
     bool shapeStale_ = true;
+    uint64_t syncedStamp_ = 0;    // the object's Transform stamp when last checked (0: check)
 };
 
 } // namespace engine

@@ -3,14 +3,19 @@
 // The frame loop calls step() once per fixed step of 0.02 s, right after every component's
 // onPhysicsStep. A step:
 //   1. follows the scene: colliders that moved, changed or changed body; bodies whose Transform
-//      was moved (teleport) and kinematic bodies (their new targets);
+//      was moved (teleport) and kinematic bodies (their new targets). Still colliders are looked
+//      at only in steps where some still collider's Transform changed, and then only those whose
+//      Transform stamp moved, so a world full of still props costs nothing per step;
 //   2. wheels: ray casts, suspension, tyre solve, forces (PhysicsWheel.h);
 //   3. drag, then one Bullet step of dt (one substep, no interpolation inside Bullet);
 //   4. writes the bodies' poses to their Transforms;
-//   5. trigger overlaps and their events (TriggerTracker.h).
+//   5. trigger overlaps and their events (TriggerTracker.h): a trigger carried by a body asks
+//      the broadphase what it touches; still triggers are found by each moving body and carried
+//      trigger asking the broadphase, so their number does not weigh on the step.
 // Iteration follows registration order throughout and Bullet runs with deterministic pair order,
 // so the same inputs give bit-identical results.
 #include "engine/core/System.h"
+#include "engine/core/Transform.h"
 #include "engine/math/Types.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/physics/TriggerTracker.h"
@@ -20,7 +25,9 @@
 #include <unordered_map>
 #include <vector>
 
+class btCollisionObject;
 class btDiscreteDynamicsWorld;
+class btVector3;
 
 namespace engine {
 
@@ -82,6 +89,10 @@ private:
     void applyDrag(float dt);
     void writeBack();
     void updateTriggers();
+    // Adds the pairs of trigger `t` (bounds lo..hi) with the colliders of object `o`, if touching.
+    void testTrigger(Collider& t, const btVector3& lo, const btVector3& hi, btCollisionObject* o);
+    // The lists below, after colliders were added, removed or moved between bodies.
+    void refreshLists();
 
     void rebuildBody(RigidBody& body);
     void placeBody(RigidBody& body, const Vec3& position, const Quat& rotation, const Vec3& oldCenter);
@@ -102,6 +113,20 @@ private:
     std::unordered_map<const SceneObject*, RigidBody*> bodyByObject_;
     std::vector<SolverBody> solverBodies_;  // scratch of the wheel solve
     TriggerTracker triggers_;
+    // Views of colliders_ in its order, rebuilt when `listsStale_`.
+    bool listsStale_ = true;
+    std::vector<Collider*> moving_;    // with a body
+    std::vector<Collider*> carried_;   // with a body and an object of their own (triggers)
+    std::vector<Collider*> triggerList_;
+    // Counts changes of the Transforms of still colliders; `staticSeen_` as of the last check.
+    std::shared_ptr<TransformWatch> staticWatch_ = std::make_shared<TransformWatch>();
+    uint64_t staticSeen_ = 0;
+    // Scratch of the step, kept so a step allocates nothing.
+    std::vector<RigidBody*> dirty_;
+    std::vector<TriggerTracker::Pair> current_;
+    std::vector<btCollisionObject*> found_;
+    std::vector<int> touched_;
+    std::vector<std::pair<Collider*, btCollisionObject*>> stillHits_;
     uint64_t nextId_ = 1;
     int64_t steps_ = 0;
 };
