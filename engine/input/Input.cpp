@@ -141,13 +141,25 @@ void Input::poll(float unscaledDt) {
         updateAxis(a.name, target, dt);
     }
 
-    axes_.clear();
-    for (const auto& [name, v] : smoothed_) axes_[name] = v;
-    for (const auto& [name, pad] : gamepad_) {
-        float& v = axes_[name];
-        if (std::fabs(pad) > std::fabs(v)) v = pad;
-    }
-    for (const auto& [name, v] : overrides_) axes_[name] = v;
+    // Published in place: the same few names every frame, so no map node is made or freed.
+    std::erase_if(axes_, [this](const auto& entry) {
+        const std::string& name = entry.first;
+        return !smoothed_.contains(name) && !gamepad_.contains(name) && !overrides_.contains(name);
+    });
+    auto publishAxis = [this](const std::string& name) {
+        auto s = smoothed_.find(name);
+        float v = s == smoothed_.end() ? 0.0f : s->second;
+        auto pad = gamepad_.find(name);
+        if (pad != gamepad_.end() && std::fabs(pad->second) > std::fabs(v)) v = pad->second;
+        auto o = overrides_.find(name);
+        if (o != overrides_.end()) v = o->second;
+        auto it = axes_.find(name);
+        if (it == axes_.end()) axes_.emplace(name, v);
+        else it->second = v;
+    };
+    for (const auto& entry : smoothed_) publishAxis(entry.first);
+    for (const auto& entry : gamepad_) publishAxis(entry.first);
+    for (const auto& entry : overrides_) publishAxis(entry.first);
 }
 
 void Input::updateAxis(const std::string& axis, float target, float dt) {
