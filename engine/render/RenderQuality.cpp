@@ -12,7 +12,9 @@ QualityProfile qualityProfile(RenderQuality wanted, std::string_view glRenderer)
     if (wanted == RenderQuality::Automatic)
         wanted = isSoftwareRenderer(glRenderer) ? RenderQuality::Light : RenderQuality::Full;
     if (wanted == RenderQuality::Full) return {};
-    return QualityProfile{RenderQuality::Light, 0, 1024, 1, false, isSoftwareRenderer(glRenderer)};
+    const bool software = isSoftwareRenderer(glRenderer);
+    // On a CPU rasteriser the 3D pass's fragments are most of a frame: a quarter of them.
+    return QualityProfile{RenderQuality::Light, 0, 1024, 1, false, software, software ? 0.5f : 1.0f};
 }
 
 std::optional<RenderQuality> parseRenderQuality(std::string_view text) {
@@ -26,7 +28,8 @@ std::string describe(const QualityProfile& p) {
     return std::string(p.quality == RenderQuality::Light ? "light" : "full") + " quality (" +
            (p.msaaSamples > 1 ? std::to_string(p.msaaSamples) + "x multisampling" : "no multisampling") + ", " +
            std::to_string(p.shadowMapSize) + " shadow map, " + std::to_string(p.shadowTaps) + " shadow taps, lighting per " +
-           (p.perPixelLighting ? "pixel" : "vertex") + (p.drawIntoWindow ? ", straight into the window)" : ")");
+           (p.perPixelLighting ? "pixel" : "vertex") + (p.drawIntoWindow ? ", straight into the window" : "") +
+           (p.sceneScale < 1 ? ", 3D at " + std::to_string(static_cast<int>(p.sceneScale * 100 + 0.5f)) + "% scaled up)" : ")");
 }
 
 } // namespace engine

@@ -3,7 +3,9 @@
 // on CI and headless screenshot machines) shades every pixel on the CPU, often on two cores, so
 // there the automatic choice is the light profile: lighting worked out per vertex (shadows and
 // fog stay per pixel), no multisampling, a 1024 shadow map read with one filtered tap, and the
-// frame drawn straight into the window. A GPU gets the full profile: lighting per pixel, 4x
+// frame drawn straight into the window, with the 3D scene drawn at half the window's size and
+// scaled up (the dials, buttons and text are drawn after it at full size, so they stay sharp).
+// A GPU gets the full profile: lighting per pixel, 4x
 // multisampling, a 2048 map read with 9 taps.
 // The environment variable WHEELIE_RENDER_QUALITY=auto|full|light overrides the choice for
 // windowed runs (the game logs which profile it drew with).
@@ -22,6 +24,7 @@ struct QualityProfile {
     int shadowTaps = 9;        // filtered shadow-map look-ups per pixel: 9, 4 or 1
     bool perPixelLighting = true;  // false: per vertex, which is exact on flat faces lit by directional lights
     bool drawIntoWindow = false;   // on software rasterisers only (FrameTarget.h)
+    float sceneScale = 1;          // size of the 3D pass against the window's, per side (0..1]
 };
 
 // True for GL_RENDERER strings of Mesa's CPU rasterisers.
