@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace app {
@@ -27,6 +28,20 @@ double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU time of every thread of the process, seconds: the software rasteriser's threads included.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The most resident memory the process has held, MB.
+double peakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
 }
 
 // Seconds since this process started, from the kernel's record of its start (10 ms steps), so
@@ -93,6 +108,7 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     double cpuInFrames = 0;
+    double processCpuAfterFirst = 0;  // all threads, from the end of the first frame
     double firstFrameAt = -1;  // s from the process start to the first frame on screen
     long long frame = 0;
     // The first frame has no measured time before it; it counts as one at 60 Hz.
@@ -106,13 +122,19 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         afterFrame(frame);
         ++frame;
         window->swap();
-        if (firstFrameAt < 0) firstFrameAt = secondsSinceProcessStart();
+        if (firstFrameAt < 0) {
+            firstFrameAt = secondsSinceProcessStart();
+            processCpuAfterFirst = processCpuSeconds();
+        }
         if (runtime.quitRequested()) break;
         const Clock::time_point now = Clock::now();
         dt = std::chrono::duration<float>(now - last).count();
         last = now;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Frames after the first, whose cost includes loading and the shaders' first compile.
+    const double allThreadsMs =
+        frame > 1 ? (processCpuSeconds() - processCpuAfterFirst) * 1000.0 / static_cast<double>(frame - 1) : 0.0;
 
     int status = 0;
     if (!options.screenshot.empty() && !renderer->screenshot(options.screenshot)) {
@@ -120,9 +142,11 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         status = 1;
     }
     runtime.setFrameDrawer({});
-    std::printf("frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f, first frame after %.2f s\n", frame, seconds,
-                seconds > 0 ? static_cast<double>(frame) / seconds : 0.0,
-                frame > 0 ? cpuInFrames * 1000.0 / static_cast<double>(frame) : 0.0, firstFrameAt);
+    std::printf("frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f, all threads %.3f, peak memory %.0f MB, "
+                "first frame after %.2f s\n",
+                frame, seconds, seconds > 0 ? static_cast<double>(frame) / seconds : 0.0,
+                frame > 0 ? cpuInFrames * 1000.0 / static_cast<double>(frame) : 0.0, allThreadsMs,
+                peakResidentMegabytes(), firstFrameAt);
     std::fflush(stdout);
     return status;
 }

@@ -205,8 +205,10 @@ struct BareWorld {
             if (c->object().name == "bench_coin") coins.push_back(o.get());
             if (c->isTrigger()) {
                 o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                o->setActivationState(ISLAND_SLEEPING);
                 world.addCollisionObject(o.get(), 64, 0);
             } else {
+                o->setActivationState(ISLAND_SLEEPING);  // as the runtime does: no bounds refresh per step
                 world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
                                          btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
             }
