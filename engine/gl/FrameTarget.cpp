@@ -96,7 +96,9 @@ void FrameTarget::stretchIntoWindow(int width, int height) const {
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // Nearest: on a software rasteriser a filtered stretch of the whole window costs more than
+    // a fifth of a ride frame; at half size it simply doubles each pixel.
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

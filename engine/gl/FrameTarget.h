@@ -24,7 +24,7 @@ public:
     // Resolves the samples and copies the picture to the window's framebuffer.
     void present();
     // Copies the picture (off-screen targets) into the window's framebuffer, stretched to
-    // `width` x `height` with linear filtering, and leaves the window's framebuffer bound.
+    // `width` x `height` (nearest pixel), and leaves the window's framebuffer bound.
     void stretchIntoWindow(int width, int height) const;
     int width() const { return width_; }
     int height() const { return height_; }
