@@ -15,6 +15,7 @@
 #include "engine/physics/TyreSolver.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btTransformUtil.h>
@@ -89,6 +90,7 @@ struct PhysicsWorld::Bullet {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btDbvt stillTriggers;  // leaves: the objects of triggers without a body, at their shape's bounds
 };
 
 PhysicsWorld::PhysicsWorld(Runtime& runtime, const PhysicsWorldSettings& settings)
@@ -110,8 +112,7 @@ PhysicsWorld::~PhysicsWorld() {
     for (RigidBody* b : bodies_)
         if (b->body_ && b->body_->isInWorld()) w.removeRigidBody(b->body_.get());
     for (Collider* c : colliders_) {
-        if (c->object_) w.removeCollisionObject(c->object_.get());
-        c->object_.reset();
+        dropOwnObject(*c);
         c->world_ = nullptr;
         c->body_ = nullptr;
     }
@@ -265,8 +266,7 @@ void PhysicsWorld::removeCollider(Collider& c) {
     std::erase(colliders_, &c);
     c.world_ = nullptr;
     listsStale_ = true;
-    if (c.object_) bullet_->world.removeCollisionObject(c.object_.get());
-    c.object_.reset();
+    dropOwnObject(c);
     c.body_ = nullptr;
     if (owner) rebuildBody(*owner);
     c.shape_ = ColliderShape{};  // only now: the old compound pointed at it
@@ -314,15 +314,14 @@ void PhysicsWorld::attach(Collider& c, RigidBody* body) {
     if (c.isTrigger_ || !body) {
         buildOwnObject(c);
     } else if (c.object_) {
-        bullet_->world.removeCollisionObject(c.object_.get());
-        c.object_.reset();
+        dropOwnObject(c);
         // The shape may still be in a compound being replaced; it is rebuilt with the body.
     }
 }
 
 void PhysicsWorld::buildOwnObject(Collider& c) {
     btDiscreteDynamicsWorld& w = bullet_->world;
-    if (c.object_) w.removeCollisionObject(c.object_.get());
+    dropOwnObject(c);
     const Placement p = placementOf(c, c.body_);
     ColliderShape shape = c.makeShape(p.scale);
     c.object_ = std::make_unique<btCollisionObject>();
@@ -345,7 +344,11 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     if (!c.body_) flags |= btCollisionObject::CF_STATIC_OBJECT;
     o.setCollisionFlags(flags);
     placeOwnObject(c);
-    if (c.isTrigger_)
+    if (c.isTrigger_ && !c.body_) {
+        btVector3 lo, hi;
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+        c.stillLeaf_ = bullet_->stillTriggers.insert(btDbvtVolume::FromMM(lo, hi), &o);
+    } else if (c.isTrigger_)
         w.addCollisionObject(&o, kTriggerGroup, 0);
     else
         w.addCollisionObject(&o, btBroadphaseProxy::StaticFilter,
@@ -362,7 +365,22 @@ void PhysicsWorld::placeOwnObject(Collider& c) {
         rotation = pose.rotation * c.placedRotation_;
     }
     c.object_->setWorldTransform(toBt(position, rotation));
-    if (c.object_->getBroadphaseHandle()) bullet_->world.updateSingleAabb(c.object_.get());
+    if (c.stillLeaf_) {
+        btVector3 lo, hi;
+        c.object_->getCollisionShape()->getAabb(c.object_->getWorldTransform(), lo, hi);
+        btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+        bullet_->stillTriggers.update(c.stillLeaf_, bounds);
+    } else if (c.object_->getBroadphaseHandle()) {
+        bullet_->world.updateSingleAabb(c.object_.get());
+    }
+}
+
+void PhysicsWorld::dropOwnObject(Collider& c) {
+    if (!c.object_) return;
+    if (c.stillLeaf_) bullet_->stillTriggers.remove(c.stillLeaf_);
+    else if (c.object_->getBroadphaseHandle()) bullet_->world.removeCollisionObject(c.object_.get());
+    c.stillLeaf_ = nullptr;
+    c.object_.reset();
 }
 
 void PhysicsWorld::placeAttachedTriggers(RigidBody& b) {
@@ -727,6 +745,13 @@ bool convexChildrenTouching(const btConvexShape& trigger, const btTransform& tx,
     return true;
 }
 
+// The objects of the still-trigger leaves a volume touches.
+struct StillTriggerCollector : btDbvt::ICollide {
+    explicit StillTriggerCollector(std::vector<btCollisionObject*>& out) : found(out) { found.clear(); }
+    std::vector<btCollisionObject*>& found;
+    void Process(const btDbvtNode* leaf) override { found.push_back(static_cast<btCollisionObject*>(leaf->data)); }
+};
+
 // The bounds of a collision object's shape where it stands, without the broadphase's margin.
 void shapeBounds(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
     o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
@@ -740,9 +765,9 @@ void PhysicsWorld::updateTriggers() {
 
     btBroadphaseInterface& broadphase = *bullet_->world.getBroadphase();
     current_.clear();
-    // A trigger carried by a body can meet anything.
-    for (Collider* t : triggerList_) {
-        if (!t->body_ || !t->object_) continue;
+    // A trigger carried by a body can meet anything in the world.
+    for (Collider* t : carried_) {
+        if (!t->isTrigger_ || !t->object_) continue;
         btVector3 lo, hi;
         shapeBounds(*t->object_, lo, hi);
         AabbCollector candidates(found_);
@@ -750,18 +775,17 @@ void PhysicsWorld::updateTriggers() {
         for (btCollisionObject* o : found_) testTrigger(*t, lo, hi, o);
     }
     // A still trigger can only meet what moves: bodies, and triggers carried by bodies. Each of
-    // those asks the broadphase for the still triggers its bounds touch.
+    // those asks the still triggers' tree which of them its bounds touch.
     stillHits_.clear();
     auto lookUp = [&](btCollisionObject* mover) {
         const btBroadphaseProxy* proxy = mover->getBroadphaseHandle();
         if (!proxy) return;
-        AabbCollector near(found_);
-        broadphase.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, near);
+        StillTriggerCollector near(found_);
+        btDbvt& tree = bullet_->stillTriggers;
+        tree.collideTV(tree.m_root, btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), near);
         for (btCollisionObject* o : found_) {
-            if (o == mover || o->getUserIndex() != kColliderObject) continue;
             Collider* t = static_cast<Collider*>(o->getUserPointer());
-            if (!t->isTrigger_ || t->body_ || !t->world_ || t->object_.get() != o) continue;
-            // The broadphase's bounds carry a margin; the trigger's own bounds decide.
+            // The tree holds the shape's own bounds; the mover's carry the broadphase's margin.
             btVector3 lo, hi;
             shapeBounds(*o, lo, hi);
             if (TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) stillHits_.emplace_back(t, mover);
@@ -772,6 +796,14 @@ void PhysicsWorld::updateTriggers() {
     for (Collider* c : carried_)
         if (c->isTrigger_ && c->object_) lookUp(c->object_.get());
     for (const auto& [t, mover] : stillHits_) {
+        // Two triggers make one pair with the earlier registered one as the trigger.
+        Collider* other = mover->getUserIndex() == kColliderObject ? static_cast<Collider*>(mover->getUserPointer()) : nullptr;
+        if (other && other->isTrigger_ && other->id_ < t->id_) {
+            btVector3 lo, hi;
+            shapeBounds(*mover, lo, hi);
+            testTrigger(*other, lo, hi, t->object_.get());
+            continue;
+        }
         btVector3 lo, hi;
         shapeBounds(*t->object_, lo, hi);
         testTrigger(*t, lo, hi, mover);

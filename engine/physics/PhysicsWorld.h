@@ -10,8 +10,9 @@
 //   3. drag, then one Bullet step of dt (one substep, no interpolation inside Bullet);
 //   4. writes the bodies' poses to their Transforms;
 //   5. trigger overlaps and their events (TriggerTracker.h): a trigger carried by a body asks
-//      the broadphase what it touches; still triggers are found by each moving body and carried
-//      trigger asking the broadphase, so their number does not weigh on the step.
+//      the broadphase what it touches. Still triggers are kept out of the Bullet world (they
+//      touch nothing and rays skip them) in a bounds tree of their own, which each moving body
+//      and carried trigger asks, so their number does not weigh on the step.
 // Iteration follows registration order throughout and Bullet runs with deterministic pair order,
 // so the same inputs give bit-identical results.
 #include "engine/core/System.h"
@@ -99,6 +100,7 @@ private:
     void applyBodySettings(RigidBody& body);
     void attach(Collider& collider, RigidBody* body);
     void buildOwnObject(Collider& collider);
+    void dropOwnObject(Collider& collider);  // out of the world (or the still triggers' tree)
     void placeOwnObject(Collider& collider);
     void placeAttachedTriggers(RigidBody& body);
     void placeAttachedTriggers();  // of every body
