@@ -523,8 +523,24 @@ void PhysicsWorld::step(float dt) {
     applyDrag(dt);
     bullet_->world.stepSimulation(dt, 0, dt);
     writeBack();
-    bullet_->world.updateAabbs();  // ray casts and triggers see the new poses
+    updateMoverBounds();  // ray casts and triggers see the new poses
     updateTriggers();
+}
+
+// What Bullet's own bounds refresh does, visiting only what moves instead of every object: the
+// still ones sleep and it would pass them by. In the world's order, as it would.
+void PhysicsWorld::updateMoverBounds() {
+    refreshLists();
+    movers_.clear();
+    for (RigidBody* b : bodies_)
+        if (b->body_ && b->body_->isInWorld()) movers_.push_back(b->body_.get());
+    for (Collider* c : carried_)
+        if (c->object_ && c->object_->getBroadphaseHandle()) movers_.push_back(c->object_.get());
+    std::sort(movers_.begin(), movers_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+        return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+    });
+    for (btCollisionObject* o : movers_)
+        if (o->isActive()) bullet_->world.updateSingleAabb(o);
 }
 
 // Colliders that changed body (reparented objects, bodies added further up) or were moved,

@@ -90,6 +90,7 @@ private:
     void applyDrag(float dt);
     void writeBack();
     void updateTriggers();
+    void updateMoverBounds();
     // Adds the pairs of trigger `t` (bounds lo..hi) with the colliders of object `o`, if touching.
     void testTrigger(Collider& t, const btVector3& lo, const btVector3& hi, btCollisionObject* o);
     // The lists below, after colliders were added, removed or moved between bodies.
@@ -128,6 +129,7 @@ private:
     std::vector<TriggerTracker::Pair> current_;
     std::vector<btCollisionObject*> found_;
     std::vector<int> touched_;
+    std::vector<btCollisionObject*> movers_;
     std::vector<std::pair<Collider*, btCollisionObject*>> stillHits_;
     uint64_t nextId_ = 1;
     int64_t steps_ = 0;
