@@ -368,8 +368,11 @@ void PhysicsWorld::placeOwnObject(Collider& c) {
     if (c.stillLeaf_) {
         btVector3 lo, hi;
         c.object_->getCollisionShape()->getAabb(c.object_->getWorldTransform(), lo, hi);
+        // Leaves are kept a little larger so a spinning or swaying trigger stays put in the tree;
+        // the trigger pass tests the exact bounds.
+        constexpr btScalar kLeafMargin = 0.05f;  // m
         btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
-        bullet_->stillTriggers.update(c.stillLeaf_, bounds);
+        bullet_->stillTriggers.update(c.stillLeaf_, bounds, kLeafMargin);
     } else if (c.object_->getBroadphaseHandle()) {
         bullet_->world.updateSingleAabb(c.object_.get());
     }
