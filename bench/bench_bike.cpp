@@ -105,8 +105,10 @@ void BM_RideFrame(benchmark::State& state) {
     if (kind != Stills::Coins) stills.clear();
     BikeController& bike = *rt->find("rigid_bike")->getComponent<BikeController>();
     const Vec3 start = bike.transform().position();
+    // The turn built once, as the bare twin does.
+    const Quat turn = glm::angleAxis(glm::radians(kCoinTurn), Vec3(0, 1, 0));
     auto frame1 = [&] {
-        for (SceneObject* coin : stills) coin->transform().rotateSelf(Vec3(0, kCoinTurn, 0));
+        for (SceneObject* coin : stills) coin->transform().setLocalRotation(coin->transform().localRotation() * turn);
         rt->system<engine::Input>().setKey("W", bike.bikeSpeed < kCruise);
         rt->frame(1.0f / 60);
     };
