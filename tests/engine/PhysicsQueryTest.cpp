@@ -285,6 +285,19 @@ TEST_F(PhysicsTrigger, StillTriggersMovedOntoABodyStandingStill) {
     gate.transform().setPosition({0, 0, 0});
     steps(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Arch exit Wheel:Player", "Wheel exit Arch:Untagged", "Bike exit Arch:Untagged"}));
+    log.clear();
+
+    // Carried by the bike, the arch meets a still trigger made after it: one pair, the arch (the
+    // earlier) as its trigger, found though the still one is outside the Bullet world.
+    arch.transform().setParent(&bike, false);
+    arch.transform().setLocalPosition({0, 0, 0});
+    SceneObject& late = rt.createObject("Late", nullptr);
+    late.transform().setPosition({-20, 2, 0});
+    late.addComponent<BoxCollider>().setTrigger(true);
+    late.addComponent<TriggerLog>(events);
+    steps(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Arch enter Late:Untagged", "Bike enter Late:Untagged", "Late enter Arch:Untagged",
+                                             "Late enter Wheel:Player", "Wheel enter Late:Untagged", "Bike enter Late:Untagged"}));
 }
 
 } // namespace
