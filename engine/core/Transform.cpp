@@ -101,6 +101,16 @@ void Transform::setRotation(const Quat& world) {
 
 void Transform::setEulerAngles(const Vec3& deg) { setRotation(euler(deg)); }
 
+void Transform::setPose(const Vec3& worldPosition, const Quat& worldRotation) {
+    const Vec3 position = parent_ ? parent_->transform().inverseTransformPoint(worldPosition) : worldPosition;
+    const Quat rotation = parent_ ? glm::normalize(glm::inverse(parent_->transform().rotation()) * worldRotation)
+                                  : glm::normalize(worldRotation);
+    if (sameBits(position, localPosition_) && sameBits(rotation, localRotation_)) return;
+    localPosition_ = position;
+    localRotation_ = rotation;
+    touch();
+}
+
 Vec3 Transform::forward() const { return rotation() * kForward; }
 Vec3 Transform::up() const { return rotation() * kUp; }
 Vec3 Transform::right() const { return rotation() * kRight; }

@@ -44,6 +44,8 @@ public:
     void setPosition(const Vec3& world);
     void setRotation(const Quat& world);
     void setEulerAngles(const Vec3& deg);
+    // Both at once, as setPosition then setRotation, with one change for the subtree.
+    void setPose(const Vec3& worldPosition, const Quat& worldRotation);
 
     Vec3 forward() const;
     Vec3 up() const;

@@ -3,16 +3,19 @@
 #include "engine/core/Runtime.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace engine {
 
 namespace {
 
+// ASCII only, as std::tolower in the "C" locale the game runs in, but inline: names are looked
+// up many times a frame.
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = lowerAscii(c);
     return out;
 }
 
@@ -22,7 +25,7 @@ class LowerName {
 public:
     explicit LowerName(std::string_view s) {
         if (s.size() <= sizeof(buffer_)) {
-            for (size_t i = 0; i < s.size(); ++i) buffer_[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+            for (size_t i = 0; i < s.size(); ++i) buffer_[i] = lowerAscii(s[i]);
             view_ = std::string_view(buffer_, s.size());
         } else {
             long_ = lower(s);

@@ -683,8 +683,7 @@ void PhysicsWorld::writeBack() {
             continue;
         }
         b->current_ = simulatedPose(*b->body_, b->appliedCenter_);
-        t.setPosition(b->current_.position);
-        t.setRotation(b->current_.rotation);
+        t.setPose(b->current_.position, b->current_.rotation);
         // What the Transform holds after its own arithmetic: the next teleport test compares with this.
         b->written_ = {t.position(), t.rotation()};
     }

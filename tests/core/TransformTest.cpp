@@ -120,6 +120,7 @@ TEST(Transform, KeptWorldPoseFollowsEveryChangeUpTheChain) {
         {"mid turned about itself", [&] { mid.transform().rotateSelf({15, 0, 0}); }, false},
         {"mid placed in the world", [&] { mid.transform().setPosition({7, 7, 7}); }, false},
         {"mid turned in the world", [&] { mid.transform().setRotation(euler(0, 90, 0)); }, false},
+        {"mid posed in the world", [&] { mid.transform().setPose({1, 5, 1}, euler(30, 0, 0)); }, false},
         {"mid reparented, keeping its pose", [&] { mid.transform().setParent(&other); }, false},
         {"mid reparented, keeping its local pose", [&] { mid.transform().setParent(&root, false); }, false},
         {"mid taken out", [&] { mid.transform().setParent(nullptr, false); }, false},
