@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include "engine/gui/Gui.h"
 
@@ -37,6 +38,20 @@ double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU time of every thread of the process, seconds: the software rasteriser's threads included.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The most resident memory the process has held, MB.
+double peakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
 }
 
 // Seconds since this process started, from the kernel's record of its start (10 ms steps), so
@@ -158,6 +173,7 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     double cpuInFrames = 0;
+    double processCpuAfterFirst = 0;  // all threads, from the end of the first frame
     double firstFrameAt = -1;  // s from the process start to the first frame on screen
     long long frame = 0;
     // The first frame has no measured time before it; it counts as one at 60 Hz.
@@ -175,7 +191,10 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         ++frame;
         window->swap();
         if (window->takeScreenshotRequest()) saveScreenshot(runtime, *renderer, shotDir);
-        if (firstFrameAt < 0) firstFrameAt = secondsSinceProcessStart();
+        if (firstFrameAt < 0) {
+            firstFrameAt = secondsSinceProcessStart();
+            processCpuAfterFirst = processCpuSeconds();
+        }
         if (const auto next = pacer.afterSwap(Clock::now())) std::this_thread::sleep_until(*next);
         sayCap();
         if (runtime.quitRequested()) break;
@@ -184,6 +203,9 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         last = now;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Frames after the first, whose cost includes loading and the shaders' first compile.
+    const double allThreadsMs =
+        frame > 1 ? (processCpuSeconds() - processCpuAfterFirst) * 1000.0 / static_cast<double>(frame - 1) : 0.0;
 
     int status = 0;
     if (!options.screenshot.empty() && !renderer->screenshot(options.screenshot)) {
@@ -192,9 +214,11 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     }
     runtime.setFrameDrawer({});
     if (windowState) windowState(window->width(), window->height(), window->fullscreen());
-    std::printf("frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f, first frame after %.2f s\n", frame, seconds,
-                seconds > 0 ? static_cast<double>(frame) / seconds : 0.0,
-                frame > 0 ? cpuInFrames * 1000.0 / static_cast<double>(frame) : 0.0, firstFrameAt);
+    std::printf("frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f, all threads %.3f, peak memory %.0f MB, "
+                "first frame after %.2f s\n",
+                frame, seconds, seconds > 0 ? static_cast<double>(frame) / seconds : 0.0,
+                frame > 0 ? cpuInFrames * 1000.0 / static_cast<double>(frame) : 0.0, allThreadsMs,
+                peakResidentMegabytes(), firstFrameAt);
     const engine::RenderStats& drawn = renderer->stats();
     std::printf("last frame: %d draw calls, %d triangles\n", drawn.drawCalls, drawn.triangles);
     std::fflush(stdout);

@@ -1,6 +1,10 @@
 // Cost of riding: one headless frame of the ride scene at 60 fps with the sport bike on the
 // throttle (about one physics step and all the game's logic), the same physics in a bare Bullet
-// world with nothing of the runtime around it, and loading the ride scene.
+// world with nothing of the runtime around it, and loading the ride scene. Each ride is also run
+// with many still things far from the track: triggers, crates, and coins (triggers that spin
+// every frame), at 150 and 1,500 of each (about 10 and 100 times what the ride scene holds), and
+// the heap allocations of a ride frame are counted. The closing table puts every ride beside its
+// bare twin and beside the plain ride.
 //   ninja -C build bench_bike && build/bench/bench_bike
 #include <benchmark/benchmark.h>
 
@@ -20,9 +24,32 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 #include "engine/core/Runtime.h"
+
+// Heap allocations while `gCounting` is on (the timed ride frames). GCC cannot see that the
+// replaced operators pair malloc with free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+static std::atomic<bool> gCounting{false};
+static std::atomic<long long> gAllocations{0};
+
+void* operator new(std::size_t size) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -31,35 +58,80 @@ using namespace engine;
 constexpr float kCruise = 45;  // km/h: the rider holds the throttle below it
 constexpr int kLap = 1500;     // frames before the bike is put back at the start of the straight
 
-std::unique_ptr<Runtime> rideScene() {
+// What is added to the ride, far from the track (a grid 400 m to the side).
+enum class Stills { None, Triggers, Crates, Coins };
+constexpr float kCoinTurn = 3;  // degrees per frame
+
+const char* stillsName(Stills k) {
+    switch (k) {
+    case Stills::Triggers: return "still triggers";
+    case Stills::Crates: return "still crates";
+    case Stills::Coins: return "spinning coins";
+    default: return "";
+    }
+}
+
+std::vector<SceneObject*> addStills(Runtime& rt, Stills kind, int count) {
+    std::vector<SceneObject*> added;
+    for (int i = 0; i < count; ++i) {
+        SceneObject& o = rt.createObject(kind == Stills::Coins ? "bench_coin" : "bench_still");
+        o.transform().setPosition(Vec3(400 + 3.0f * static_cast<float>(i % 40), 0.6f, 3.0f * static_cast<float>(i / 40)));
+        if (kind == Stills::Coins) {
+            auto& c = o.addComponent<SphereCollider>();
+            c.setRadius(0.5f);
+            c.setTrigger(true);
+        } else {
+            auto& c = o.addComponent<BoxCollider>();
+            c.setTrigger(kind == Stills::Triggers);
+        }
+        added.push_back(&o);
+    }
+    return added;
+}
+
+std::unique_ptr<Runtime> rideScene(Stills kind = Stills::None, int count = 0,
+                                   std::vector<SceneObject*>* added = nullptr) {
     GameConstant::reset();
     auto rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
     rt->loadSceneNow("GamePlay");
+    std::vector<SceneObject*> objects = addStills(*rt, kind, count);
+    if (added) *added = objects;
     rt->frame(1.0f / 60);
     return rt;
 }
 
 void BM_RideFrame(benchmark::State& state) {
-    auto rt = rideScene();
+    const auto kind = static_cast<Stills>(state.range(0));
+    std::vector<SceneObject*> stills;
+    auto rt = rideScene(kind, static_cast<int>(state.range(1)), &stills);
+    if (kind != Stills::Coins) stills.clear();
     BikeController& bike = *rt->find("rigid_bike")->getComponent<BikeController>();
     const Vec3 start = bike.transform().position();
-    for (int i = 0; i < 180; ++i) {
+    // The turn built once, as the bare twin does.
+    const Quat turn = glm::angleAxis(glm::radians(kCoinTurn), Vec3(0, 1, 0));
+    auto frame1 = [&] {
+        for (SceneObject* coin : stills) coin->transform().setLocalRotation(coin->transform().localRotation() * turn);
         rt->system<engine::Input>().setKey("W", bike.bikeSpeed < kCruise);
         rt->frame(1.0f / 60);
-    }
+    };
+    for (int i = 0; i < 180; ++i) frame1();
     int frame = 0;
+    gAllocations = 0;
+    gCounting = true;
     for (auto _ : state) {
-        rt->system<engine::Input>().setKey("W", bike.bikeSpeed < kCruise);
-        rt->frame(1.0f / 60);
+        frame1();
         if (++frame % kLap == 0) {
             state.PauseTiming();
+            gCounting = false;
             bike.transform().setPosition(start);  // keeps its speed: teleported, not stopped
+            gCounting = true;
             state.ResumeTiming();
         }
     }
+    gCounting = false;
     state.counters["kmh"] = bike.bikeSpeed;
+    state.counters["allocs"] = static_cast<double>(gAllocations.load()) / static_cast<double>(std::max<int64_t>(frame, 1));
 }
-BENCHMARK(BM_RideFrame)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The same riding frame while the wallet credits 1000 coins, one stored and saved step a frame,
 // with its coin images flying.
@@ -113,6 +185,7 @@ struct BareWorld {
     };
     std::vector<Wheel> wheels;
     float driveForce = 0;
+    std::vector<btCollisionObject*> coins;  // turned every step as the ride's coins are
 
     btCollisionShape* shapeOf(const Collider& c, const Vec3& scale) {
         std::unique_ptr<btCollisionShape> s;
@@ -161,10 +234,13 @@ struct BareWorld {
             auto o = std::make_unique<btCollisionObject>();
             o->setCollisionShape(shapeOf(*c, t.lossyScale()));
             o->setWorldTransform(btTransform(bt(t.rotation()), bt(t.transformPoint(c->center()))));
+            if (c->object().name == "bench_coin") coins.push_back(o.get());
             if (c->isTrigger()) {
                 o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                o->setActivationState(ISLAND_SLEEPING);
                 world.addCollisionObject(o.get(), 64, 0);
             } else {
+                o->setActivationState(ISLAND_SLEEPING);  // as the runtime does: no bounds refresh per step
                 world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
                                          btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
             }
@@ -208,6 +284,13 @@ struct BareWorld {
     }
 
     void step() {
+        const btQuaternion turn(btVector3(0, 1, 0), glm::radians(kCoinTurn));
+        for (btCollisionObject* coin : coins) {
+            btTransform x = coin->getWorldTransform();
+            x.setRotation(x.getRotation() * turn);
+            coin->setWorldTransform(x);
+            world.updateSingleAabb(coin);
+        }
         const btTransform& t = body->getCenterOfMassTransform();
         const btVector3 down = t.getBasis() * btVector3(0, -1, 0);
         const btVector3 forward = t.getBasis() * btVector3(0, 0, 1);
@@ -231,7 +314,7 @@ struct BareWorld {
 };
 
 void BM_BareBulletStep(benchmark::State& state) {
-    auto rt = rideScene();
+    auto rt = rideScene(static_cast<Stills>(state.range(0)), static_cast<int>(state.range(1)));
     for (int i = 0; i < 60; ++i) rt->frame(1.0f / 60);  // settled on its wheels
     BareWorld bare(*rt);
     rt.reset();  // nothing of the runtime is left running
@@ -253,7 +336,15 @@ void BM_BareBulletStep(benchmark::State& state) {
     state.counters["kmh"] = bare.body->getLinearVelocity().length() * 3.6f;
     state.counters["contacts"] = bare.world.getDispatcher()->getNumManifolds();
 }
-BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Each ride and its bare twin, plain and with 150 and 1,500 of each kind of still thing.
+void rows(benchmark::internal::Benchmark* b) {
+    b->Args({0, 0});
+    for (int kind = 1; kind <= 3; ++kind)
+        for (int count : {150, 1500}) b->Args({kind, count});
+}
+BENCHMARK(BM_RideFrame)->Apply(rows)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareBulletStep)->Apply(rows)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_LoadRideScene(benchmark::State& state) {
     GameConstant::reset();
@@ -265,6 +356,57 @@ void BM_LoadRideScene(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadRideScene)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// The console output, then a table of the medians: each ride beside its bare twin and the plain ride.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.aggregate_name != "median") continue;
+            Median& m = medians_[r.run_name.function_name + r.run_name.args];
+            m.microseconds = r.GetAdjustedRealTime();
+            auto it = r.counters.find("allocs");
+            if (it != r.counters.end()) m.allocations = it->second.value;
+        }
+    }
+    void printTable() const {
+        auto get = [&](const std::string& name) {
+            auto it = medians_.find(name);
+            return it == medians_.end() ? Median{} : it->second;
+        };
+        const Median plain = get("BM_RideFrame0/0");
+        std::printf("\n%-28s %10s %10s %8s %12s %14s\n", "ride frame (medians)", "game us", "bare us", "ratio",
+                    "x plain ride", "allocs/frame");
+        auto row = [&](const std::string& label, const std::string& args) {
+            const Median game = get("BM_RideFrame" + args), bare = get("BM_BareBulletStep" + args);
+            if (game.microseconds <= 0) return;
+            std::printf("%-28s %10.2f %10.2f %7.2fx %11.2fx %14.1f\n", label.c_str(), game.microseconds, bare.microseconds,
+                        bare.microseconds > 0 ? game.microseconds / bare.microseconds : 0.0,
+                        plain.microseconds > 0 ? game.microseconds / plain.microseconds : 0.0, game.allocations);
+        };
+        row("plain", "0/0");
+        for (int kind = 1; kind <= 3; ++kind)
+            for (int count : {150, 1500})
+                row("+ " + std::to_string(count) + " " + stillsName(static_cast<Stills>(kind)),
+                    std::to_string(kind) + "/" + std::to_string(count));
+    }
+
+private:
+    struct Median {
+        double microseconds = 0;
+        double allocations = 0;
+    };
+    std::map<std::string, Median> medians_;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printTable();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -224,11 +224,12 @@ int AudioSystem::deviceSourcesInUse() const {
 
 void AudioSystem::update(float dt) {
     Ear ear;
-    for (const AudioListener* l : runtime_.componentsOfType<AudioListener>())
-        if (l->isActiveAndEnabled()) {
-            ear = {l->transform().position(), l->transform().rotation()};
-            break;
-        }
+    bool heard = false;
+    runtime_.forEachComponentOfType<AudioListener>([&](const AudioListener& l) {
+        if (heard || !l.isActiveAndEnabled()) return;
+        ear = {l.transform().position(), l.transform().rotation()};
+        heard = true;
+    });
     if (device_) device_->use();
 
     // Advances one sound by the frame; a non-looping one stops at its end.
@@ -249,8 +250,9 @@ void AudioSystem::update(float dt) {
         }
     };
 
-    for (AudioSource* s : runtime_.componentsOfType<AudioSource>()) {
-        if (!s->isActiveAndEnabled()) continue;  // already silenced by onDisable
+    runtime_.forEachComponentOfType<AudioSource>([&](AudioSource& source) {
+        AudioSource* s = &source;
+        if (!s->isActiveAndEnabled()) return;  // already silenced by onDisable
         advance(s->main_, s->pitch, s->loop);
         if (device_) device_->sync(s->main_, *s, s->loop, ear, !paused_ && !s->main_.held);
         for (AudioSource::Voice& v : s->oneShots_) {
@@ -258,7 +260,7 @@ void AudioSystem::update(float dt) {
             if (device_) device_->sync(v, *s, false, ear, !paused_);
         }
         std::erase_if(s->oneShots_, [](const AudioSource::Voice& v) { return !v.playing; });
-    }
+    });
 
     if (device_) {
         alListenerf(AL_GAIN, outputGain());

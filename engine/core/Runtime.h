@@ -173,6 +173,15 @@ public:
             if (!c->destroyQueued_) out.push_back(static_cast<T*>(c));
         return out;
     }
+    // The same components handed to `f` one by one, without making a list: for passes run every
+    // frame. `f` may not add components (that remakes the list being walked).
+    template <class T, class F>
+    void forEachComponentOfType(F&& f) const {
+        const std::vector<Component*>& all =
+            componentsMatching(typeid(T), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+        for (Component* c : all)
+            if (!c->destroyQueued_) f(*static_cast<T*>(c));
+    }
 
 private:
     friend class SceneObject;

@@ -153,6 +153,7 @@ void Runtime::destroyNow(SceneObject& o) {
     if (SceneObject* p = o.transform().parent()) p->transform().detachChild(&o);
     o.transform().parent_ = nullptr;
     o.transform().children_.clear();
+    o.transform().touch();
     componentsDirty_ = true;
 }
 

@@ -4,11 +4,52 @@
 #include "engine/math/Angles.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine {
 
+namespace {
+
+// Unchanged to the bit (+0 and −0 differ, so a set of −0 is not lost).
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+} // namespace
+
 Vec3 Transform::localEulerAngles() const { return engine::eulerAngles(localRotation_); }
-void Transform::setLocalEulerAngles(const Vec3& deg) { localRotation_ = euler(deg); }
+void Transform::setLocalEulerAngles(const Vec3& deg) {
+    const Quat q = euler(deg);  // kept as built, not normalised again
+    if (sameBits(q, localRotation_)) return;
+    localRotation_ = q;
+    touch();
+}
+
+void Transform::setLocalPosition(const Vec3& p) {
+    if (sameBits(p, localPosition_)) return;
+    localPosition_ = p;
+    touch();
+}
+
+void Transform::setLocalRotation(const Quat& q) {
+    const Quat n = glm::normalize(q);
+    if (sameBits(n, localRotation_)) return;
+    localRotation_ = n;
+    touch();
+}
+
+void Transform::setLocalScale(const Vec3& s) {
+    if (sameBits(s, localScale_)) return;
+    localScale_ = s;
+    touch();
+}
+
+void Transform::touch() {
+    ++stamp_;
+    if (watch_) ++watch_->changes;
+    for (SceneObject* ch : children_) ch->transform().touch();
+}
 
 Mat4 Transform::localToWorld() const {
     Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -17,29 +58,58 @@ Mat4 Transform::localToWorld() const {
 }
 
 Vec3 Transform::position() const {
-    return parent_ ? parent_->transform().transformPoint(localPosition_) : localPosition_;
+    if (!parent_) return localPosition_;
+    if (positionAt_ != stamp_) {
+        position_ = parent_->transform().transformPoint(localPosition_);
+        positionAt_ = stamp_;
+    }
+    return position_;
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->transform().rotation() * localRotation_) : localRotation_;
+    if (!parent_) return localRotation_;
+    if (rotationAt_ != stamp_) {
+        rotation_ = glm::normalize(parent_->transform().rotation() * localRotation_);
+        rotationAt_ = stamp_;
+    }
+    return rotation_;
 }
 
 Vec3 Transform::eulerAngles() const { return engine::eulerAngles(rotation()); }
 
 Vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->transform().lossyScale() * localScale_ : localScale_;
+    if (!parent_) return localScale_;
+    if (scaleAt_ != stamp_) {
+        lossyScale_ = parent_->transform().lossyScale() * localScale_;
+        scaleAt_ = stamp_;
+    }
+    return lossyScale_;
 }
 
 void Transform::setPosition(const Vec3& world) {
-    localPosition_ = parent_ ? parent_->transform().inverseTransformPoint(world) : world;
+    setLocalPosition(parent_ ? parent_->transform().inverseTransformPoint(world) : world);
 }
 
 void Transform::setRotation(const Quat& world) {
-    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->transform().rotation()) * world)
-                             : glm::normalize(world);
+    // Normalised once, as setLocalRotation would do again (normalising twice can move a bit).
+    const Quat local = parent_ ? glm::normalize(glm::inverse(parent_->transform().rotation()) * world)
+                               : glm::normalize(world);
+    if (sameBits(local, localRotation_)) return;
+    localRotation_ = local;
+    touch();
 }
 
 void Transform::setEulerAngles(const Vec3& deg) { setRotation(euler(deg)); }
+
+void Transform::setPose(const Vec3& worldPosition, const Quat& worldRotation) {
+    const Vec3 position = parent_ ? parent_->transform().inverseTransformPoint(worldPosition) : worldPosition;
+    const Quat rotation = parent_ ? glm::normalize(glm::inverse(parent_->transform().rotation()) * worldRotation)
+                                  : glm::normalize(worldRotation);
+    if (sameBits(position, localPosition_) && sameBits(rotation, localRotation_)) return;
+    localPosition_ = position;
+    localRotation_ = rotation;
+    touch();
+}
 
 Vec3 Transform::forward() const { return rotation() * kForward; }
 Vec3 Transform::up() const { return rotation() * kUp; }
@@ -60,7 +130,7 @@ Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
 
 Vec3 Transform::transformDirection(const Vec3& local) const { return rotation() * local; }
 
-void Transform::rotateSelf(const Vec3& deg) { localRotation_ = glm::normalize(localRotation_ * euler(deg)); }
+void Transform::rotateSelf(const Vec3& deg) { setLocalRotation(localRotation_ * euler(deg)); }
 
 void Transform::setParent(SceneObject* parent, bool keepWorldPose) {
     if (parent == parent_) return;
@@ -72,6 +142,7 @@ void Transform::setParent(SceneObject* parent, bool keepWorldPose) {
     if (parent_) parent_->transform().detachChild(owner_);
     parent_ = parent;
     if (parent_) parent_->transform().children_.push_back(owner_);
+    touch();
     if (keepWorldPose) {
         setPosition(worldPos);
         setRotation(worldRot);

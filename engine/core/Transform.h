@@ -1,13 +1,25 @@
 #pragma once
 // Position, rotation and scale of a scene object relative to its parent, and its world pose.
+// The world pose is worked out once and kept until this transform or one of its ancestors
+// changes: every change bumps the stamp of the transform and of its whole subtree, so code that
+// keeps something derived from a pose (the physics world's colliders) sees at a glance whether it
+// is still good.
 #include "engine/math/Types.h"
 
+#include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace engine {
 
 class SceneObject;
+
+// Counts the changes of every transform it is attached to (and of their subtrees): lets a system
+// skip its check of many still objects in the steps where none of them moved.
+struct TransformWatch {
+    uint64_t changes = 0;
+};
 
 class Transform {
 public:
@@ -17,9 +29,9 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalPosition(const Vec3& p);
+    void setLocalRotation(const Quat& q);
+    void setLocalScale(const Vec3& s);
     // Local Euler angles (pitch, yaw, roll) in degrees, each read back in [0, 360).
     Vec3 localEulerAngles() const;
     void setLocalEulerAngles(const Vec3& deg);
@@ -32,6 +44,8 @@ public:
     void setPosition(const Vec3& world);
     void setRotation(const Quat& world);
     void setEulerAngles(const Vec3& deg);
+    // Both at once, as setPosition then setRotation, with one change for the subtree.
+    void setPose(const Vec3& worldPosition, const Quat& worldRotation);
 
     Vec3 forward() const;
     Vec3 up() const;
@@ -55,10 +69,17 @@ public:
     bool isChildOf(const SceneObject& ancestor) const;
     SceneObject& owner() const { return *owner_; }
 
+    // Changes whenever the world pose, scale or parent of this transform may have changed.
+    uint64_t stamp() const { return stamp_; }
+    // Counts this transform's changes (and its ancestors') into `watch`; one watch per transform.
+    void setWatch(std::shared_ptr<TransformWatch> watch) { watch_ = std::move(watch); }
+
 private:
     friend class SceneObject;
     friend class Runtime;
     void detachChild(SceneObject* child);
+    // This transform and its subtree have a new world pose.
+    void touch();
 
     SceneObject* owner_;
     SceneObject* parent_ = nullptr;
@@ -66,6 +87,13 @@ private:
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    uint64_t stamp_ = 1;
+    std::shared_ptr<TransformWatch> watch_;
+    // The world pose as worked out at the stamps `*At_` (0: not yet).
+    mutable uint64_t positionAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;
+    mutable Vec3 position_{0};
+    mutable Quat rotation_{1, 0, 0, 0};
+    mutable Vec3 lossyScale_{1};
 };
 
 } // namespace engine

@@ -87,6 +87,21 @@ void FrameTarget::present() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void FrameTarget::stretchIntoWindow(int width, int height) const {
+    if (intoWindow_) return;
+    if (multisampled()) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // Nearest: on a software rasteriser a filtered stretch of the whole window costs more than
+    // a fifth of a ride frame; at half size it simply doubles each pixel.
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 std::vector<uint8_t> FrameTarget::readPixels() const {
     if (!drawn_) return {};
     std::vector<uint8_t> rows(static_cast<size_t>(width_) * height_ * 3);

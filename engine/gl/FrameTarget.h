@@ -23,6 +23,9 @@ public:
     void begin(int width, int height);
     // Resolves the samples and copies the picture to the window's framebuffer.
     void present();
+    // Copies the picture (off-screen targets) into the window's framebuffer, stretched to
+    // `width` x `height` (nearest pixel), and leaves the window's framebuffer bound.
+    void stretchIntoWindow(int width, int height) const;
     int width() const { return width_; }
     int height() const { return height_; }
     int samples() const { return samples_; }

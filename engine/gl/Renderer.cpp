@@ -43,6 +43,8 @@ Renderer::Renderer(Runtime& runtime, RendererSettings settings) : runtime_(runti
     runtime_.log().info("renderer: " + rendererName + ", " + describe(profile_));
     poses_ = std::make_unique<DrawPoses>();
     target_ = std::make_unique<FrameTarget>(profile_.msaaSamples, profile_.drawIntoWindow);
+    // Stretched into the window: only where the frame is drawn there (software rasterisers).
+    if (profile_.drawIntoWindow && profile_.sceneScale < 1) sceneTarget_ = std::make_unique<FrameTarget>(0, false);
     // Texels no larger than kMaxShadowTexel where the camera looks, so edges are not blocky: a
     // smaller map covers a smaller square.
     shadowHalfExtent_ = std::min(settings_.shadowHalfExtent, 0.5f * kMaxShadowTexel * static_cast<float>(profile_.shadowMapSize));
@@ -173,7 +175,14 @@ void Renderer::draw() {
         shadowsDrawn_ = true;
     }
 
-    target_->begin(w, h);
+    // The 3D pass, smaller than the window when the profile says so; the overlay is drawn at
+    // the window's size over it.
+    FrameTarget& scene = sceneTarget_ ? *sceneTarget_ : *target_;
+    if (sceneTarget_)
+        scene.begin(std::max(1, static_cast<int>(static_cast<float>(w) * profile_.sceneScale + 0.5f)),
+                    std::max(1, static_cast<int>(static_cast<float>(h) * profile_.sceneScale + 0.5f)));
+    else
+        target_->begin(w, h);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     // A first camera that fills the screen with sky leaves no pixel of the background showing.
@@ -185,7 +194,7 @@ void Renderer::draw() {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     const CameraPassFrame frame{seen_, lights_, shadows_->map(), shadowsDrawn_, shadowHalfExtent_,
-                                target_->width(), target_->height(), profile_.drawDistanceScale};
+                                scene.width(), scene.height(), profile_.drawDistanceScale};
     for (Camera* c : cameras_) {
         RenderLook camLook = look;
         // Without render settings a sky-clearing camera's clear colour is its sky.
@@ -193,6 +202,11 @@ void Renderer::draw() {
         cameraPass_->draw(*c, camLook, frame, stats_);
     }
 
+    if (sceneTarget_) {
+        glDisable(GL_SCISSOR_TEST);
+        target_->begin(w, h);
+        sceneTarget_->stretchIntoWindow(target_->width(), target_->height());
+    }
     glViewport(0, 0, target_->width(), target_->height());
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

@@ -4,7 +4,6 @@
 #include "engine/input/InputEvent.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <utility>
 
@@ -12,9 +11,13 @@ namespace engine {
 
 namespace {
 
+// ASCII only, as std::tolower in the "C" locale the game runs in, but inline: names are looked
+// up many times a frame.
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = lowerAscii(c);
     return out;
 }
 
@@ -24,7 +27,7 @@ class LowerName {
 public:
     explicit LowerName(std::string_view s) {
         if (s.size() <= sizeof(buffer_)) {
-            for (size_t i = 0; i < s.size(); ++i) buffer_[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+            for (size_t i = 0; i < s.size(); ++i) buffer_[i] = lowerAscii(s[i]);
             view_ = std::string_view(buffer_, s.size());
         } else {
             long_ = lower(s);
@@ -188,15 +191,30 @@ void Input::poll(float unscaledDt) {
         updateAxis(a.name, target, dt);
     }
 
-    axes_.clear();
-    for (const auto& [name, v] : smoothed_) axes_[name] = v;
-    // Keys, sticks and on-screen controls: the one pushed furthest wins.
-    for (const auto* devices : {&gamepad_, &touchControls_})
-        for (const auto& [name, value] : *devices) {
-            float& v = axes_[name];
-            if (std::fabs(value) > std::fabs(v)) v = value;
+    // Published in place: the same few names every frame, so no map node is made or freed.
+    std::erase_if(axes_, [this](const auto& entry) {
+        const std::string& name = entry.first;
+        return !smoothed_.contains(name) && !gamepad_.contains(name) && !touchControls_.contains(name) &&
+               !overrides_.contains(name);
+    });
+    // Keys, sticks and on-screen controls: the one pushed furthest wins; an override wins over all.
+    auto publishAxis = [this](const std::string& name) {
+        auto s = smoothed_.find(name);
+        float v = s == smoothed_.end() ? 0.0f : s->second;
+        for (const auto* devices : {&gamepad_, &touchControls_}) {
+            auto d = devices->find(name);
+            if (d != devices->end() && std::fabs(d->second) > std::fabs(v)) v = d->second;
         }
-    for (const auto& [name, v] : overrides_) axes_[name] = v;
+        auto o = overrides_.find(name);
+        if (o != overrides_.end()) v = o->second;
+        auto it = axes_.find(name);
+        if (it == axes_.end()) axes_.emplace(name, v);
+        else it->second = v;
+    };
+    for (const auto& entry : smoothed_) publishAxis(entry.first);
+    for (const auto& entry : gamepad_) publishAxis(entry.first);
+    for (const auto& entry : touchControls_) publishAxis(entry.first);
+    for (const auto& entry : overrides_) publishAxis(entry.first);
 }
 
 void Input::updateAxis(const std::string& axis, float target, float dt) {

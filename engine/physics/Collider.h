@@ -15,6 +15,7 @@
 
 class btCollisionObject;
 class btCollisionShape;
+struct btDbvtNode;
 class btStridingMeshInterface;
 
 namespace engine {
@@ -112,11 +113,13 @@ private:
     int childIndex_ = -1;         // in the body's compound shape
     ColliderShape shape_;
     std::unique_ptr<btCollisionObject> object_;  // own object: static colliders and triggers
+    btDbvtNode* stillLeaf_ = nullptr;  // a still trigger's object lives in the world's tree of them
     // What the shape was built from: placement relative to the body's object (or the world).
     Vec3 placedPosition_{0};
     Quat placedRotation_{1, 0, 0, 0};
     Vec3 placedScale_{1};
     bool shapeStale_ = true;
+    uint64_t syncedStamp_ = 0;    // the object's Transform stamp when last checked (0: check)
 };
 
 } // namespace engine

@@ -17,6 +17,7 @@
 #include "engine/physics/TyreSolver.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btTransformUtil.h>
@@ -103,6 +104,7 @@ struct PhysicsWorld::Bullet {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btDbvt stillTriggers;  // leaves: the objects of triggers without a body, at their shape's bounds
 };
 
 PhysicsWorld::PhysicsWorld(Runtime& runtime, const PhysicsWorldSettings& settings)
@@ -128,8 +130,7 @@ PhysicsWorld::~PhysicsWorld() {
     for (RigidBody* b : bodies_)
         if (b->body_ && b->body_->isInWorld()) w.removeRigidBody(b->body_.get());
     for (Collider* c : colliders_) {
-        if (c->object_) w.removeCollisionObject(c->object_.get());
-        c->object_.reset();
+        dropOwnObject(*c);
         c->world_ = nullptr;
         c->body_ = nullptr;
     }
@@ -314,8 +315,8 @@ void PhysicsWorld::removeCollider(Collider& c) {
     RigidBody* owner = c.body_;
     std::erase(colliders_, &c);
     c.world_ = nullptr;
-    if (c.object_) bullet_->world.removeCollisionObject(c.object_.get());
-    c.object_.reset();
+    listsStale_ = true;
+    dropOwnObject(c);
     c.body_ = nullptr;
     if (owner) rebuildBody(*owner);
     c.shape_ = ColliderShape{};  // only now: the old compound pointed at it
@@ -355,18 +356,22 @@ void PhysicsWorld::attach(Collider& c, RigidBody* body) {
     c.body_ = body;
     c.childIndex_ = -1;
     c.shapeStale_ = true;
+    c.syncedStamp_ = 0;
+    listsStale_ = true;
+    // A still collider's Transform tells the world when it moves; a body's colliders are
+    // looked at every step anyway.
+    c.object().transform().setWatch(body ? nullptr : staticWatch_);
     if (c.isTrigger_ || !body) {
         buildOwnObject(c);
     } else if (c.object_) {
-        bullet_->world.removeCollisionObject(c.object_.get());
-        c.object_.reset();
+        dropOwnObject(c);
         // The shape may still be in a compound being replaced; it is rebuilt with the body.
     }
 }
 
 void PhysicsWorld::buildOwnObject(Collider& c) {
     btDiscreteDynamicsWorld& w = bullet_->world;
-    if (c.object_) w.removeCollisionObject(c.object_.get());
+    dropOwnObject(c);
     const Placement p = placementOf(c, c.body_);
     ColliderShape shape = c.makeShape(p.scale);
     c.object_ = std::make_unique<btCollisionObject>();
@@ -375,6 +380,7 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     c.placedRotation_ = p.rotation;
     c.placedScale_ = p.scale;
     c.shapeStale_ = false;
+    listsStale_ = true;
     btCollisionObject& o = *c.object_;
     o.setCollisionShape(c.shape_.shape.get());
     o.setUserIndex(kColliderObject);
@@ -388,7 +394,11 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     if (!c.body_) flags |= btCollisionObject::CF_STATIC_OBJECT;
     o.setCollisionFlags(flags);
     placeOwnObject(c);
-    if (c.isTrigger_)
+    if (c.isTrigger_ && !c.body_) {
+        btVector3 lo, hi;
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+        c.stillLeaf_ = bullet_->stillTriggers.insert(btDbvtVolume::FromMM(lo, hi), &o);
+    } else if (c.isTrigger_)
         w.addCollisionObject(&o, kTriggerGroup, 0);
     else
         w.addCollisionObject(&o, btBroadphaseProxy::StaticFilter,
@@ -405,17 +415,50 @@ void PhysicsWorld::placeOwnObject(Collider& c) {
         rotation = pose.rotation * c.placedRotation_;
     }
     c.object_->setWorldTransform(toBt(position, rotation));
-    if (c.object_->getBroadphaseHandle()) bullet_->world.updateSingleAabb(c.object_.get());
+    if (c.stillLeaf_) {
+        btVector3 lo, hi;
+        c.object_->getCollisionShape()->getAabb(c.object_->getWorldTransform(), lo, hi);
+        // Leaves are kept a little larger so a spinning or swaying trigger stays put in the tree;
+        // the trigger pass tests the exact bounds.
+        constexpr btScalar kLeafMargin = 0.05f;  // m
+        btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+        bullet_->stillTriggers.update(c.stillLeaf_, bounds, kLeafMargin);
+    } else if (c.object_->getBroadphaseHandle()) {
+        bullet_->world.updateSingleAabb(c.object_.get());
+    }
+}
+
+void PhysicsWorld::dropOwnObject(Collider& c) {
+    if (!c.object_) return;
+    if (c.stillLeaf_) bullet_->stillTriggers.remove(c.stillLeaf_);
+    else if (c.object_->getBroadphaseHandle()) bullet_->world.removeCollisionObject(c.object_.get());
+    c.stillLeaf_ = nullptr;
+    c.object_.reset();
 }
 
 void PhysicsWorld::placeAttachedTriggers(RigidBody& b) {
-    for (Collider* c : colliders_)
+    refreshLists();
+    for (Collider* c : carried_)
         if (c->body_ == &b && c->object_) placeOwnObject(*c);
 }
 
 void PhysicsWorld::placeAttachedTriggers() {
-    for (Collider* c : colliders_)
+    refreshLists();
+    for (Collider* c : carried_)
         if (c->body_ && c->object_) placeOwnObject(*c);
+}
+
+void PhysicsWorld::refreshLists() {
+    if (!listsStale_) return;
+    listsStale_ = false;
+    moving_.clear();
+    carried_.clear();
+    triggerList_.clear();
+    for (Collider* c : colliders_) {
+        if (c->body_) moving_.push_back(c);
+        if (c->body_ && c->object_) carried_.push_back(c);
+        if (c->isTrigger_) triggerList_.push_back(c);
+    }
 }
 
 // Builds the compound shape around the centre of mass and the mass properties, keeping the
@@ -596,15 +639,41 @@ void PhysicsWorld::step(float dt) {
     applyDrag(dt);
     bullet_->world.stepSimulation(dt, 0, dt);
     writeBack();
-    bullet_->world.updateAabbs();  // ray casts and triggers see the new poses
+    updateMoverBounds();  // ray casts and triggers see the new poses
     updateTriggers();
+}
+
+// What Bullet's own bounds refresh does, visiting only what moves instead of every object: the
+// still ones sleep and it would pass them by. In the world's order, as it would.
+void PhysicsWorld::updateMoverBounds() {
+    refreshLists();
+    movers_.clear();
+    for (RigidBody* b : bodies_)
+        if (b->body_ && b->body_->isInWorld()) movers_.push_back(b->body_.get());
+    for (Collider* c : carried_)
+        if (c->object_ && c->object_->getBroadphaseHandle()) movers_.push_back(c->object_.get());
+    std::sort(movers_.begin(), movers_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+        return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+    });
+    for (btCollisionObject* o : movers_)
+        if (o->isActive()) bullet_->world.updateSingleAabb(o);
 }
 
 // Colliders that changed body (reparented objects, bodies added further up) or were moved,
 // rotated or scaled relative to their body (or the world, for static ones).
 void PhysicsWorld::syncColliders() {
-    std::vector<RigidBody*> dirty;
-    for (Collider* c : colliders_) {
+    refreshLists();
+    std::vector<RigidBody*>& dirty = dirty_;
+    dirty.clear();
+    const bool stillMoved = staticWatch_->changes != staticSeen_;
+    staticSeen_ = staticWatch_->changes;
+    // The loop may mark the lists stale but changes neither them nor colliders_.
+    for (Collider* c : stillMoved ? colliders_ : moving_) {
+        // Unchanged since the last look: the same placement and the same body (bodies that
+        // come or go re-attach their colliders themselves).
+        const uint64_t stamp = c->object().transform().stamp();
+        if (stamp == c->syncedStamp_) continue;
+        c->syncedStamp_ = stamp;
         RigidBody* owner = bodyOf(c->object());
         if (owner != c->body_) {
             if (c->body_) dirty.push_back(c->body_);
@@ -798,8 +867,7 @@ void PhysicsWorld::writeBack() {
         }
         b->current_ = simulatedPose(*b->body_, b->appliedCenter_);
         if (!finitePose(b->current_) || !finiteMotion(*b->body_)) recoverBody(*b);
-        t.setPosition(b->current_.position);
-        t.setRotation(b->current_.rotation);
+        t.setPose(b->current_.position, b->current_.rotation);
         // What the Transform holds after its own arithmetic: the next teleport test compares with this.
         b->written_ = {t.position(), t.rotation()};
     }
@@ -811,7 +879,8 @@ void PhysicsWorld::writeBack() {
 namespace {
 
 struct AabbCollector : btBroadphaseAabbCallback {
-    std::vector<btCollisionObject*> found;
+    explicit AabbCollector(std::vector<btCollisionObject*>& out) : found(out) { found.clear(); }
+    std::vector<btCollisionObject*>& found;
     bool process(const btBroadphaseProxy* proxy) override {
         found.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
         return true;
@@ -851,17 +920,17 @@ std::optional<bool> convexOverlap(const btConvexShape& a, const btTransform& ta,
     return std::nullopt;
 }
 
-// The compound children of `body` that overlap a convex trigger, when all of them are convex.
-std::optional<std::vector<int>> convexChildrenTouching(const btConvexShape& trigger, const btTransform& tx,
-                                                       const btVector3& lo, const btVector3& hi,
-                                                       const btCollisionObject& body) {
+// Lists in `touching` the compound children of `body` that overlap a convex trigger; false when
+// not all of them are convex (or GJK failed), and the full contact test must answer.
+bool convexChildrenTouching(const btConvexShape& trigger, const btTransform& tx, const btVector3& lo,
+                            const btVector3& hi, const btCollisionObject& body, std::vector<int>& touching) {
+    touching.clear();
     const auto* compound = dynamic_cast<const btCompoundShape*>(body.getCollisionShape());
-    if (!compound) return std::nullopt;
+    if (!compound) return false;
     const bool alignedBox = trigger.getShapeType() == BOX_SHAPE_PROXYTYPE && tx.getBasis() == btMatrix3x3::getIdentity();
-    std::vector<int> touching;
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
         const btCollisionShape* child = compound->getChildShape(i);
-        if (!child->isConvex()) return std::nullopt;
+        if (!child->isConvex()) return false;
         const btTransform cx = body.getWorldTransform() * compound->getChildTransform(i);
         btVector3 clo, chi;
         child->getAabb(cx, clo, chi);
@@ -872,86 +941,120 @@ std::optional<std::vector<int>> convexChildrenTouching(const btConvexShape& trig
             continue;
         }
         const std::optional<bool> overlap = convexOverlap(trigger, tx, *static_cast<const btConvexShape*>(child), cx);
-        if (!overlap) return std::nullopt;
+        if (!overlap) return false;
         if (*overlap) touching.push_back(i);
     }
-    return touching;
+    return true;
+}
+
+// The objects of the still-trigger leaves a volume touches.
+struct StillTriggerCollector : btDbvt::ICollide {
+    explicit StillTriggerCollector(std::vector<btCollisionObject*>& out) : found(out) { found.clear(); }
+    std::vector<btCollisionObject*>& found;
+    void Process(const btDbvtNode* leaf) override { found.push_back(static_cast<btCollisionObject*>(leaf->data)); }
+};
+
+// The bounds of a collision object's shape where it stands, without the broadphase's margin.
+void shapeBounds(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
 }
 
 } // namespace
 
 void PhysicsWorld::updateTriggers() {
-    bool anyTrigger = false;
-    for (const Collider* c : colliders_) anyTrigger = anyTrigger || c->isTrigger_;
-    if (!anyTrigger && triggers_.pairs().empty()) return;
+    refreshLists();
+    if (triggerList_.empty() && triggers_.pairs().empty()) return;
 
-    btDiscreteDynamicsWorld& w = bullet_->world;
-    std::vector<TriggerTracker::Pair> current;
-    auto add = [&current](Collider& trigger, Collider& other) {
-        TriggerTracker::Pair p;
-        p.triggerId = trigger.id_;
-        p.otherId = other.id_;
-        p.trigger = &trigger;
-        p.other = &other;
-        current.push_back(p);
-    };
-    // A static trigger can only meet what moves: bodies, and triggers carried by bodies. They are
-    // gathered once, so many static triggers (a track of coins) cost one pass over them each.
-    std::vector<btCollisionObject*> movers;
-    for (RigidBody* b : bodies_)
-        if (b->body_ && b->body_->isInWorld()) movers.push_back(b->body_.get());
-    for (Collider* c : colliders_)
-        if (c->isTrigger_ && c->body_ && c->object_) movers.push_back(c->object_.get());
-    for (Collider* t : colliders_) {
+    btBroadphaseInterface& broadphase = *bullet_->world.getBroadphase();
+    current_.clear();
+    // A trigger carried by a body can meet anything in the world.
+    for (Collider* t : carried_) {
         if (!t->isTrigger_ || !t->object_) continue;
-        btCollisionObject* self = t->object_.get();
         btVector3 lo, hi;
-        self->getCollisionShape()->getAabb(self->getWorldTransform(), lo, hi);
-        AabbCollector candidates;
-        if (t->body_) {
-            w.getBroadphase()->aabbTest(lo, hi, candidates);
-        } else {
-            for (btCollisionObject* o : movers) {
-                const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-                if (proxy && TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) candidates.found.push_back(o);
-            }
+        shapeBounds(*t->object_, lo, hi);
+        AabbCollector candidates(found_);
+        broadphase.aabbTest(lo, hi, candidates);
+        for (btCollisionObject* o : found_) testTrigger(*t, lo, hi, o);
+    }
+    // A still trigger can only meet what moves: bodies, and triggers carried by bodies. Each of
+    // those asks the still triggers' tree which of them its bounds touch.
+    stillHits_.clear();
+    auto lookUp = [&](btCollisionObject* mover) {
+        const btBroadphaseProxy* proxy = mover->getBroadphaseHandle();
+        if (!proxy) return;
+        StillTriggerCollector near(found_);
+        btDbvt& tree = bullet_->stillTriggers;
+        tree.collideTV(tree.m_root, btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), near);
+        for (btCollisionObject* o : found_) {
+            Collider* t = static_cast<Collider*>(o->getUserPointer());
+            // The tree holds the shape's own bounds; the mover's carry the broadphase's margin.
+            btVector3 lo, hi;
+            shapeBounds(*o, lo, hi);
+            if (TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) stillHits_.emplace_back(t, mover);
         }
-        for (btCollisionObject* o : candidates.found) {
-            if (o == self) continue;
-            if (o->getUserIndex() == kColliderObject) {
-                Collider* other = static_cast<Collider*>(o->getUserPointer());
-                if (!other->world_) continue;
-                if (other->isTrigger_ && other->id_ < t->id_) continue;  // found from the other trigger
-                if (!t->body_ && !other->body_) continue;                 // static against static
-                if (t->body_ && t->body_ == other->body_) continue;       // parts of one body
-                TouchCollector touch;
-                w.contactPairTest(self, o, touch);
-                if (touch.touching) add(*t, *other);
-            } else if (o->getUserIndex() == kBodyObject) {
-                RigidBody* body = static_cast<RigidBody*>(o->getUserPointer());
-                if (body == t->body_ || body->children_.empty()) continue;
-                if (self->getCollisionShape()->isConvex()) {
-                    const auto touched = convexChildrenTouching(*static_cast<const btConvexShape*>(self->getCollisionShape()),
-                                                                self->getWorldTransform(), lo, hi, *o);
-                    if (touched) {
-                        for (int i : *touched)
-                            if (i < static_cast<int>(body->children_.size())) add(*t, *body->children_[i]);
-                        continue;
-                    }
-                }
-                TouchCollector touch;
-                touch.compoundOwner = o;
-                w.contactPairTest(self, o, touch);
-                std::sort(touch.children.begin(), touch.children.end());
-                touch.children.erase(std::unique(touch.children.begin(), touch.children.end()), touch.children.end());
-                for (int i : touch.children) {
-                    const int index = i >= 0 ? i : (body->children_.size() == 1 ? 0 : -1);
-                    if (index >= 0 && index < static_cast<int>(body->children_.size())) add(*t, *body->children_[index]);
-                }
-            }
+    };
+    for (RigidBody* b : bodies_)
+        if (b->body_ && b->body_->isInWorld()) lookUp(b->body_.get());
+    for (Collider* c : carried_)
+        if (c->isTrigger_ && c->object_) lookUp(c->object_.get());
+    for (const auto& [t, mover] : stillHits_) {
+        // Two triggers make one pair with the earlier registered one as the trigger.
+        Collider* other = mover->getUserIndex() == kColliderObject ? static_cast<Collider*>(mover->getUserPointer()) : nullptr;
+        if (other && other->isTrigger_ && other->id_ < t->id_) {
+            btVector3 lo, hi;
+            shapeBounds(*mover, lo, hi);
+            testTrigger(*other, lo, hi, t->object_.get());
+            continue;
+        }
+        btVector3 lo, hi;
+        shapeBounds(*t->object_, lo, hi);
+        testTrigger(*t, lo, hi, mover);
+    }
+    triggers_.update(current_);
+}
+
+void PhysicsWorld::testTrigger(Collider& trigger, const btVector3& lo, const btVector3& hi, btCollisionObject* o) {
+    Collider* t = &trigger;
+    btCollisionObject* self = t->object_.get();
+    if (o == self) return;
+    btDiscreteDynamicsWorld& w = bullet_->world;
+    auto add = [this](Collider& trig, Collider& other) {
+        TriggerTracker::Pair p;
+        p.triggerId = trig.id_;
+        p.otherId = other.id_;
+        p.trigger = &trig;
+        p.other = &other;
+        current_.push_back(p);
+    };
+    if (o->getUserIndex() == kColliderObject) {
+        Collider* other = static_cast<Collider*>(o->getUserPointer());
+        if (!other->world_) return;
+        if (other->isTrigger_ && other->id_ < t->id_) return;  // found from the other trigger
+        if (!t->body_ && !other->body_) return;                 // static against static
+        if (t->body_ && t->body_ == other->body_) return;       // parts of one body
+        TouchCollector touch;
+        w.contactPairTest(self, o, touch);
+        if (touch.touching) add(*t, *other);
+    } else if (o->getUserIndex() == kBodyObject) {
+        RigidBody* body = static_cast<RigidBody*>(o->getUserPointer());
+        if (body == t->body_ || body->children_.empty()) return;
+        if (self->getCollisionShape()->isConvex() &&
+            convexChildrenTouching(*static_cast<const btConvexShape*>(self->getCollisionShape()), self->getWorldTransform(),
+                                   lo, hi, *o, touched_)) {
+            for (int i : touched_)
+                if (i < static_cast<int>(body->children_.size())) add(*t, *body->children_[i]);
+            return;
+        }
+        TouchCollector touch;
+        touch.compoundOwner = o;
+        w.contactPairTest(self, o, touch);
+        std::sort(touch.children.begin(), touch.children.end());
+        touch.children.erase(std::unique(touch.children.begin(), touch.children.end()), touch.children.end());
+        for (int i : touch.children) {
+            const int index = i >= 0 ? i : (body->children_.size() == 1 ? 0 : -1);
+            if (index >= 0 && index < static_cast<int>(body->children_.size())) add(*t, *body->children_[index]);
         }
     }
-    triggers_.update(std::move(current));
 }
 
 // ---- [SECTION] Ray casts -------------------------------------------------------------------

@@ -3,15 +3,21 @@
 // The frame loop calls step() once per fixed step of 0.02 s, right after every component's
 // onPhysicsStep. A step:
 //   1. follows the scene: colliders that moved, changed or changed body; bodies whose Transform
-//      was moved (teleport) and kinematic bodies (their new targets);
+//      was moved (teleport) and kinematic bodies (their new targets). Still colliders are looked
+//      at only in steps where some still collider's Transform changed, and then only those whose
+//      Transform stamp moved, so a world full of still props costs nothing per step;
 //   1b. joints: constraints built (or rebuilt) for bodies now simulated, spring torques;
 //   2. wheels: ray casts, suspension, tyre solve, forces (PhysicsWheel.h);
 //   3. drag, then one Bullet step of dt (one substep, no interpolation inside Bullet);
 //   4. writes the bodies' poses to their Transforms;
-//   5. trigger overlaps and their events (TriggerTracker.h).
+//   5. trigger overlaps and their events (TriggerTracker.h): a trigger carried by a body asks
+//      the broadphase what it touches. Still triggers are kept out of the Bullet world (they
+//      touch nothing and rays skip them) in a bounds tree of their own, which each moving body
+//      and carried trigger asks, so their number does not weigh on the step.
 // Iteration follows registration order throughout and Bullet runs with deterministic pair order,
 // so the same inputs give bit-identical results.
 #include "engine/core/System.h"
+#include "engine/core/Transform.h"
 #include "engine/math/Types.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/physics/TriggerTracker.h"
@@ -22,7 +28,9 @@
 #include <unordered_set>
 #include <vector>
 
+class btCollisionObject;
 class btDiscreteDynamicsWorld;
+class btVector3;
 
 namespace engine {
 
@@ -101,6 +109,11 @@ private:
     void writeBack();
     void recoverBody(RigidBody& body);
     void updateTriggers();
+    void updateMoverBounds();
+    // Adds the pairs of trigger `t` (bounds lo..hi) with the colliders of object `o`, if touching.
+    void testTrigger(Collider& t, const btVector3& lo, const btVector3& hi, btCollisionObject* o);
+    // The lists below, after colliders were added, removed or moved between bodies.
+    void refreshLists();
 
     void rebuildBody(RigidBody& body);
     void deferRebuild(RigidBody& body);
@@ -109,6 +122,7 @@ private:
     void applyBodySettings(RigidBody& body);
     void attach(Collider& collider, RigidBody* body);
     void buildOwnObject(Collider& collider);
+    void dropOwnObject(Collider& collider);  // out of the world (or the still triggers' tree)
     void placeOwnObject(Collider& collider);
     void placeAttachedTriggers(RigidBody& body);
     void placeAttachedTriggers();  // of every body
@@ -129,6 +143,21 @@ private:
     std::unordered_map<const SceneObject*, RigidBody*> bodyByObject_;
     std::vector<SolverBody> solverBodies_;  // scratch of the wheel solve
     TriggerTracker triggers_;
+    // Views of colliders_ in its order, rebuilt when `listsStale_`.
+    bool listsStale_ = true;
+    std::vector<Collider*> moving_;    // with a body
+    std::vector<Collider*> carried_;   // with a body and an object of their own (triggers)
+    std::vector<Collider*> triggerList_;
+    // Counts changes of the Transforms of still colliders; `staticSeen_` as of the last check.
+    std::shared_ptr<TransformWatch> staticWatch_ = std::make_shared<TransformWatch>();
+    uint64_t staticSeen_ = 0;
+    // Scratch of the step, kept so a step allocates nothing.
+    std::vector<RigidBody*> dirty_;
+    std::vector<TriggerTracker::Pair> current_;
+    std::vector<btCollisionObject*> found_;
+    std::vector<int> touched_;
+    std::vector<btCollisionObject*> movers_;
+    std::vector<std::pair<Collider*, btCollisionObject*>> stillHits_;
     uint64_t nextId_ = 1;
     int64_t steps_ = 0;
 };

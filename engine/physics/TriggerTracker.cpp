@@ -32,14 +32,11 @@ TriggerTracker::Pair* TriggerTracker::find(uint64_t triggerId, uint64_t otherId)
     return it != pairs_.end() && it->triggerId == triggerId && it->otherId == otherId ? &*it : nullptr;
 }
 
-void TriggerTracker::update(std::vector<Pair> current) {
+void TriggerTracker::update(std::vector<Pair>& current) {
     std::sort(current.begin(), current.end(), before);
     // Merge the old and the new overlaps into this step's events, in pair order.
-    struct Pending {
-        Event event;
-        Pair pair;
-    };
-    std::vector<Pending> events;
+    std::vector<Pending>& events = events_;
+    events.clear();
     size_t i = 0, j = 0;
     while (i < pairs_.size() || j < current.size()) {
         if (j == current.size() || (i < pairs_.size() && before(pairs_[i], current[j]))) {
@@ -56,7 +53,7 @@ void TriggerTracker::update(std::vector<Pair> current) {
             ++j;
         }
     }
-    pairs_ = std::move(current);
+    pairs_.swap(current);
 
     // Handlers may disable colliders (remove() then ends their pairs at once): enters and stays
     // only go out for pairs that still exist.
@@ -92,20 +89,28 @@ void TriggerTracker::deliver(Event event, const Pair& pair) {
         receivers(from, objects);
         for (SceneObject* o : objects) {
             if (!o) continue;
-            // Only components that handle this event; most objects have none.
-            std::vector<Ref<Component>> targets;
+            // Only components that handle this event; most objects have none. Listed first (a
+            // handler may add or remove components), on the stack unless there are many.
+            constexpr size_t kFew = 8;
+            Ref<Component> few[kFew];
+            size_t count = 0;
+            std::vector<Ref<Component>> more;
             o->forEachComponent([&](Component& c) {
-                if (c.overriddenHooks() & hook) targets.emplace_back(&c);
+                if (!(c.overriddenHooks() & hook)) return;
+                if (count < kFew) few[count++] = Ref<Component>(&c);
+                else more.emplace_back(&c);
             });
-            for (const Ref<Component>& ref : targets) {
+            auto call = [&](const Ref<Component>& ref) {
                 Component* c = ref.get();
-                if (!c || !c->started() || !c->isLive()) continue;
+                if (!c || !c->started() || !c->isLive()) return;
                 switch (event) {
                 case Event::Enter: c->onTriggerEnter(other); break;
                 case Event::Stay: c->onTriggerStay(other); break;
                 case Event::Exit: c->onTriggerExit(other); break;
                 }
-            }
+            };
+            for (size_t k = 0; k < count; ++k) call(few[k]);
+            for (const Ref<Component>& ref : more) call(ref);
         }
     };
     send(*pair.trigger, *pair.other);

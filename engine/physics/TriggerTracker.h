@@ -26,17 +26,23 @@ public:
     };
 
     // This step's overlaps (any order, no duplicates): delivers exits, enters and stays.
-    void update(std::vector<Pair> current);
+    // `current` is taken over; it comes back holding the old overlaps, as a buffer to reuse.
+    void update(std::vector<Pair>& current);
     // `collider` has left the world: its overlaps end now.
     void remove(const Collider& collider);
     const std::vector<Pair>& pairs() const { return pairs_; }
 
 private:
     enum class Event { Enter, Stay, Exit };
+    struct Pending {
+        Event event;
+        Pair pair;
+    };
     static void deliver(Event event, const Pair& pair);
     Pair* find(uint64_t triggerId, uint64_t otherId);
 
     std::vector<Pair> pairs_;  // sorted by (triggerId, otherId)
+    std::vector<Pending> events_;  // scratch of update(), kept so a step allocates nothing
 };
 
 } // namespace engine

@@ -12,7 +12,9 @@ QualityProfile qualityProfile(RenderQuality wanted, std::string_view glRenderer)
     if (wanted == RenderQuality::Automatic)
         wanted = isSoftwareRenderer(glRenderer) ? RenderQuality::Light : RenderQuality::Full;
     if (wanted == RenderQuality::Full) return {};
-    return QualityProfile{RenderQuality::Light, 0, 1024, 1, false, isSoftwareRenderer(glRenderer), 256, 0.6f, false};
+    const bool software = isSoftwareRenderer(glRenderer);
+    // On a CPU rasteriser the 3D pass's fragments are most of a frame: a quarter of them.
+    return QualityProfile{RenderQuality::Light, 0, 1024, 1, false, software, 256, 0.6f, false, software ? 0.5f : 1.0f};
 }
 
 std::optional<RenderQuality> parseRenderQuality(std::string_view text) {
@@ -30,7 +32,8 @@ std::string describe(const QualityProfile& p) {
            (p.maxTextureSize > 0 ? ", textures up to " + std::to_string(p.maxTextureSize) : std::string()) +
            (p.drawDistanceScale < 1 ? ", scenery to " + std::to_string(static_cast<int>(p.drawDistanceScale * 100 + 0.5f)) + " % of its distance"
                                     : std::string()) +
-           (p.drawIntoWindow ? ", straight into the window)" : ")");
+           (p.drawIntoWindow ? ", straight into the window" : "") +
+           (p.sceneScale < 1 ? ", 3D at " + std::to_string(static_cast<int>(p.sceneScale * 100 + 0.5f)) + "% scaled up)" : ")");
 }
 
 } // namespace engine

@@ -3,8 +3,10 @@
 // on CI and headless screenshot machines) shades every pixel on the CPU, often on two cores, so
 // there the automatic choice is the light profile: lighting worked out per vertex (shadows and
 // fog stay per pixel), no multisampling, a 1024 shadow map read with one filtered tap, and the
-// frame drawn straight into the window; surface textures at most 256 texels a side, read from
-// the nearest mip level, and scenery with a draw distance drawn to 60 % of it. A GPU gets the full profile: lighting per pixel, 4x
+// frame drawn straight into the window, with the 3D scene drawn at half the window's size and
+// scaled up (the dials, buttons and text are drawn after it at full size, so they stay sharp);
+// surface textures at most 256 texels a side, read from the nearest mip level, and scenery with
+// a draw distance drawn to 60 % of it. A GPU gets the full profile: lighting per pixel, 4x
 // multisampling, a 2048 map read with 9 taps.
 // The environment variable WHEELIE_RENDER_QUALITY=auto|full|light overrides the choice for
 // windowed runs (the game logs which profile it drew with).
@@ -26,6 +28,7 @@ struct QualityProfile {
     int maxTextureSize = 0;        // texels a side; larger textures are halved on upload until they fit (0: as made)
     float drawDistanceScale = 1;   // applied to the mesh renderers' draw distances
     bool blendMipLevels = true;    // trilinear filtering; false: the nearest mip level, bilinear (half the texel reads)
+    float sceneScale = 1;          // size of the 3D pass against the window's, per side (0..1]
 };
 
 // True for GL_RENDERER strings of Mesa's CPU rasterisers.

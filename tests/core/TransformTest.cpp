@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <memory>
+
 using namespace engine;
 
 namespace {
@@ -87,4 +91,73 @@ TEST(Transform, ReparentKeepsWorldPose) {
     expectNear(b.transform().localPosition(), {-4, 1, 1});
     a.transform().setParent(&b);  // a cycle is refused
     EXPECT_EQ(a.transform().parent(), nullptr);
+}
+
+// The world pose is kept between changes: after each kind of change, anywhere up the chain, the
+// grandchild's kept pose must equal one worked out afresh from the local poses, its stamp must
+// have moved, and a transform off the changed branch must keep its stamp.
+TEST(Transform, KeptWorldPoseFollowsEveryChangeUpTheChain) {
+    Runtime rt{RuntimeSettings{}};
+    SceneObject& root = rt.createObject("root");
+    SceneObject& mid = rt.createObject("mid", &root);
+    SceneObject& leaf = rt.createObject("leaf", &mid);
+    SceneObject& other = rt.createObject("other");
+    SceneObject& aside = rt.createObject("aside", &root);
+    root.transform().setLocalPosition({1, 2, 3});
+    mid.transform().setLocalEulerAngles({10, 20, 30});
+    leaf.transform().setLocalPosition({0, 0, 2});
+    other.transform().setLocalPosition({-4, 0, 0});
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool asideMoves;
+    } cases[] = {
+        {"root moved", [&] { root.transform().setLocalPosition({5, 0, 1}); }, true},
+        {"root turned", [&] { root.transform().setLocalRotation(euler(0, 45, 0)); }, true},
+        {"root scaled", [&] { root.transform().setLocalScale({2, 2, 2}); }, true},
+        {"mid turned by Euler angles", [&] { mid.transform().setLocalEulerAngles({0, 0, 90}); }, false},
+        {"mid turned about itself", [&] { mid.transform().rotateSelf({15, 0, 0}); }, false},
+        {"mid placed in the world", [&] { mid.transform().setPosition({7, 7, 7}); }, false},
+        {"mid turned in the world", [&] { mid.transform().setRotation(euler(0, 90, 0)); }, false},
+        {"mid posed in the world", [&] { mid.transform().setPose({1, 5, 1}, euler(30, 0, 0)); }, false},
+        {"mid reparented, keeping its pose", [&] { mid.transform().setParent(&other); }, false},
+        {"mid reparented, keeping its local pose", [&] { mid.transform().setParent(&root, false); }, false},
+        {"mid taken out", [&] { mid.transform().setParent(nullptr, false); }, false},
+    };
+    for (const auto& c : cases) {
+        // Read first so the kept pose is the old one when the change comes.
+        (void)leaf.transform().position();
+        (void)leaf.transform().rotation();
+        (void)leaf.transform().lossyScale();
+        const uint64_t leafStamp = leaf.transform().stamp(), asideStamp = aside.transform().stamp();
+        c.apply();
+        const Mat4 fresh = leaf.transform().localToWorld();
+        expectNear(leaf.transform().position(), Vec3(fresh[3]));
+        expectNear(leaf.transform().rotation() * kForward, glm::normalize(Vec3(fresh * Vec4(kForward, 0))));
+        const Transform* t = &leaf.transform();
+        Vec3 scale(1);
+        for (; t; t = t->parent() ? &t->parent()->transform() : nullptr) scale *= t->localScale();
+        expectNear(leaf.transform().lossyScale(), scale);
+        EXPECT_NE(leaf.transform().stamp(), leafStamp) << c.change;
+        EXPECT_EQ(aside.transform().stamp() != asideStamp, c.asideMoves) << c.change;
+    }
+}
+
+TEST(Transform, StampAndWatchCountOnlyRealChanges) {
+    Runtime rt{RuntimeSettings{}};
+    SceneObject& parent = rt.createObject("parent");
+    SceneObject& child = rt.createObject("child", &parent);
+    auto watch = std::make_shared<TransformWatch>();
+    child.transform().setWatch(watch);
+    parent.transform().setLocalPosition({1, 0, 0});
+    EXPECT_EQ(watch->changes, 1u) << "a change up the chain reaches the watched child";
+    const uint64_t stamp = child.transform().stamp();
+    parent.transform().setLocalPosition({1, 0, 0});
+    child.transform().setLocalScale({1, 1, 1});
+    EXPECT_EQ(child.transform().stamp(), stamp) << "setting what is already there changes nothing";
+    EXPECT_EQ(watch->changes, 1u);
+    child.transform().setLocalPosition({-0.0f, 0, 0});
+    EXPECT_EQ(watch->changes, 2u) << "-0 is not +0 to the bit";
+    EXPECT_TRUE(std::signbit(child.transform().localPosition().x));
 }

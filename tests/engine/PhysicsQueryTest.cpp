@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "engine/core/Runtime.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace engine::test {
 namespace {
@@ -92,6 +94,32 @@ TEST_F(PhysicsRaycast, CollidersFollowTheSceneGraph) {
     steps(1);
     EXPECT_EQ(post.getComponent<Collider>()->attachedRigidBody(), nullptr);
     EXPECT_NEAR(body.centerOfMass().z, 0, 1e-5f);
+}
+
+// Still colliders are looked at only when a transform of theirs changes: one that stood still
+// for many steps and is then moved through its parent must be found at its new place, and its
+// still neighbour where it always was.
+TEST_F(PhysicsRaycast, StillCollidersMovedThroughAParentAfterStandingStill) {
+    SceneObject& rack = rt.createObject("Rack");
+    SceneObject& crate = rt.createObject("Crate", &rack);
+    crate.addComponent<BoxCollider>();
+    SceneObject& neighbour = rt.createObject("Neighbour");
+    neighbour.transform().setPosition({-5, 0, 0});
+    neighbour.addComponent<BoxCollider>();
+    steps(20);
+    PhysicsWorld& world = rt.system<engine::PhysicsWorld>();
+    RaycastHit hit;
+    rack.transform().setPosition({5, 0, 0});
+    steps(1);
+    EXPECT_FALSE(world.raycast({0, 10, 0}, {0, -1, 0}, 50, hit)) << "gone from where it stood";
+    ASSERT_TRUE(world.raycast({5, 10, 0}, {0, -1, 0}, 50, hit));
+    EXPECT_EQ(&hit.collider->object(), &crate);
+    ASSERT_TRUE(world.raycast({-5, 10, 0}, {0, -1, 0}, 50, hit));
+    EXPECT_EQ(&hit.collider->object(), &neighbour);
+    rack.transform().setLocalScale({1, 6, 1});
+    steps(1);
+    ASSERT_TRUE(world.raycast({5, 10, 0}, {0, -1, 0}, 50, hit));
+    EXPECT_NEAR(hit.point.y, 3, 1e-4f) << "scaled through its parent";
 }
 
 // Writes every trigger event it gets as "<receiver> <event> <other object>:<other tag>".
@@ -230,6 +258,48 @@ TEST_F(PhysicsTrigger, TriggersOnBodiesAndOverlappingTriggers) {
                                              "Wall enter Wheel:Player"}));
     // Nothing solid touches: the trigger does not push.
     EXPECT_EQ(body->velocity(), Vec3(0));
+}
+
+// Still triggers are found by what moves asking the broadphase: a crowd of them far away says
+// nothing, one moved (through its parent) onto a body standing still is entered, and it is left
+// when moved away again.
+TEST_F(PhysicsTrigger, StillTriggersMovedOntoABodyStandingStill) {
+    for (int i = 0; i < 200; ++i) {
+        SceneObject& far = rt.createObject("Far");
+        far.transform().setPosition({100.0f + 2.0f * static_cast<float>(i % 20), 2, 2.0f * static_cast<float>(i / 20)});
+        far.addComponent<BoxCollider>().setTrigger(true);
+        far.addComponent<TriggerLog>(events);
+    }
+    SceneObject& gate = rt.createObject("Gate");
+    SceneObject& arch = rt.createObject("Arch", &gate);
+    arch.transform().setLocalPosition({0, 2, 30});
+    arch.addComponent<BoxCollider>().setSize({2, 2, 2});
+    arch.getComponent<BoxCollider>()->setTrigger(true);
+    arch.addComponent<TriggerLog>(events);
+    at(-20);
+    steps(10);
+    for (const std::string& e : log) EXPECT_EQ(e.rfind("Far", 0), std::string::npos) << e;
+    log.clear();
+    gate.transform().setPosition({-20, 0, -30});
+    steps(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Arch enter Wheel:Player", "Wheel enter Arch:Untagged", "Bike enter Arch:Untagged"}));
+    log.clear();
+    gate.transform().setPosition({0, 0, 0});
+    steps(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Arch exit Wheel:Player", "Wheel exit Arch:Untagged", "Bike exit Arch:Untagged"}));
+    log.clear();
+
+    // Carried by the bike, the arch meets a still trigger made after it: one pair, the arch (the
+    // earlier) as its trigger, found though the still one is outside the Bullet world.
+    arch.transform().setParent(&bike, false);
+    arch.transform().setLocalPosition({0, 0, 0});
+    SceneObject& late = rt.createObject("Late", nullptr);
+    late.transform().setPosition({-20, 2, 0});
+    late.addComponent<BoxCollider>().setTrigger(true);
+    late.addComponent<TriggerLog>(events);
+    steps(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Arch enter Late:Untagged", "Bike enter Late:Untagged", "Late enter Arch:Untagged",
+                                             "Late enter Wheel:Player", "Wheel enter Late:Untagged", "Bike enter Late:Untagged"}));
 }
 
 } // namespace
