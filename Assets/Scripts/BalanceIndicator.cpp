@@ -60,7 +60,9 @@ void BalanceIndicator::onLateUpdate() {
     const float half = loopAngle * bandFraction;
     const controlHub* hub = outsideControls.get();
     const bool wheelieKey = hub && hub->Vertical > 0.9f;
-    const bool wheelie = !b->crashed && (wheelieKey || (b->isFrontWheelInAir && pitch > 1));
+    // A stopped ride (pause, success, failure) shows its panel, not the balance.
+    const bool riding = time().timeScale > 0;
+    const bool wheelie = riding && !b->crashed && (wheelieKey || (b->isFrontWheelInAir && pitch > 1));
     if (shown->activeSelf() != wheelie) shown->setActive(wheelie);
     if (!wheelie) {
         lean = 0;

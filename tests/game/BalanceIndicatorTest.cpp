@@ -48,6 +48,14 @@ TEST_F(GameFixture, BalanceIndicatorShowsThePitchAgainstTheBalanceBandAndWhichWa
     EXPECT_EQ(bi.lean, -1);
     EXPECT_FALSE(bike.crashed);
 
+    // A stopped ride (pause, success, failure) shows its panel: the indicator steps aside.
+    rt->time().timeScale = 0;
+    frames(1);
+    EXPECT_EQ(rt->find("BalanceIndicator"), nullptr) << "hidden while the ride is stopped";
+    rt->time().timeScale = 1;
+    frames(1);
+    EXPECT_NE(rt->find("BalanceIndicator"), nullptr) << "back when the ride goes on";
+
     in().setKey("F", false);
     in().setKey("2", false);
     in().setKey("W", false);
