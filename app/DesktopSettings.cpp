@@ -1,10 +1,9 @@
 #include "app/DesktopSettings.h"
 
-#include "engine/core/Json.h"
+#include "engine/core/JsonRead.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace app {
@@ -22,28 +21,22 @@ WindowPrefs loadWindowPrefs(const std::filesystem::path& file, std::string& erro
     WindowPrefs p;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return p;
-    const auto size = std::filesystem::file_size(file, ec);
     auto bad = [&](const std::string& what) {
         error = "window settings " + file.string() + ": " + what + "; the defaults apply";
         return WindowPrefs{};
     };
-    if (ec || size > 64 * 1024) return bad(ec ? "cannot be read" : "larger than 64 KB");
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     Json j;
     try {
-        j = Json::parse(ss.str());
-    } catch (const Json::parse_error&) {
-        return bad("not JSON");
+        j = engine::readJsonFile(file, 64 * 1024);
+    } catch (const engine::JsonReadError& e) {
+        return bad(e.kind == engine::JsonReadError::Kind::NotJson ? "not JSON" : e.reason);
     }
     if (!j.is_object()) return bad("expected an object");
     for (const char* dim : {"width", "height"}) {
         if (!j.contains(dim)) continue;
-        const Json& v = j[dim];
-        if (!v.is_number_integer() || v.get<long long>() < 64 || v.get<long long>() > 16384)
-            return bad(std::string(dim) + " must be a whole number of 64 to 16384");
-        (std::string(dim) == "width" ? p.width : p.height) = v.get<int>();
+        const std::optional<int> v = engine::jsonInt(j[dim]);
+        if (!v || *v < 64 || *v > 16384) return bad(std::string(dim) + " must be a whole number of 64 to 16384");
+        (std::string(dim) == "width" ? p.width : p.height) = *v;
     }
     for (const char* flag : {"fullscreen", "vsync"}) {
         if (!j.contains(flag)) continue;
@@ -51,10 +44,9 @@ WindowPrefs loadWindowPrefs(const std::filesystem::path& file, std::string& erro
         (std::string(flag) == "fullscreen" ? p.fullscreen : p.vsync) = j[flag].get<bool>();
     }
     if (j.contains("maxFps") && !j["maxFps"].is_null()) {
-        const Json& v = j["maxFps"];
-        if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 1000)
-            return bad("maxFps must be a whole number of 1 to 1000, or null");
-        p.maxFps = v.get<int>();
+        const std::optional<int> v = engine::jsonInt(j["maxFps"]);
+        if (!v || *v < 1 || *v > 1000) return bad("maxFps must be a whole number of 1 to 1000, or null");
+        p.maxFps = *v;
     }
     return p;
 }

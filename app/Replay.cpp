@@ -1,12 +1,12 @@
 #include "app/Replay.h"
 
 #include "app/UsageError.h"
+#include "engine/core/JsonRead.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 namespace app {
 
@@ -14,7 +14,7 @@ using engine::Json;
 
 namespace {
 
-constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
+constexpr size_t kMaxFileBytes = 256u << 20;
 constexpr size_t kMaxEventsPerFrame = 4096;
 constexpr int kMaxDepth = 8;
 
@@ -75,18 +75,13 @@ void Replay::save(const std::filesystem::path& file) const {
 
 Replay Replay::load(const std::filesystem::path& file) {
     const std::string label = "replay " + file.string();
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) throw UsageError(label + ": cannot be read");
-    if (size > kMaxFileBytes) throw UsageError(label + ": larger than 256 MB, not a replay of this game");
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     Json j;
     try {
-        j = Json::parse(ss.str());
-    } catch (const Json::parse_error&) {
-        throw UsageError(label + ": not a replay of this game (not JSON)");
+        j = engine::readJsonFile(file, kMaxFileBytes);
+    } catch (const engine::JsonReadError& e) {
+        using Kind = engine::JsonReadError::Kind;
+        if (e.kind == Kind::Unreadable) throw UsageError(label + ": " + e.reason);
+        throw UsageError(label + ": not a replay of this game (" + (e.kind == Kind::NotJson ? "not JSON" : e.reason) + ")");
     }
     return parse(j, label);
 }
@@ -94,7 +89,7 @@ Replay Replay::load(const std::filesystem::path& file) {
 Replay Replay::parse(const Json& j, const std::string& label) {
     if (!j.is_object() || !j.contains("format") || j["format"] != kFormat)
         throw UsageError(label + ": not a replay of this game");
-    if (!j.contains("version") || !j["version"].is_number_integer() || j["version"].get<long long>() != kVersion)
+    if (!j.contains("version") || engine::jsonInt64(j["version"]) != kVersion)
         throw UsageError(label + ": a replay of another version of the game (this one plays version " +
                          std::to_string(kVersion) + ")");
     auto fail = [&](const std::string& where, const std::string& what) -> UsageError {
@@ -109,18 +104,15 @@ Replay Replay::parse(const Json& j, const std::string& label) {
     r.scene = field("scene", &Json::is_string, "a string").get<std::string>();
     if (r.scene.empty() || r.scene.size() > 4096) throw fail("scene", "expected a scene name");
     for (const char* dim : {"width", "height"}) {
-        const Json& v = field(dim, &Json::is_number_integer, "a whole number");
-        if (v.get<long long>() < 64 || v.get<long long>() > 16384) throw fail(dim, "expected 64 to 16384 pixels");
+        const std::optional<int> v = engine::jsonInt(field(dim, &Json::is_number_integer, "a whole number"));
+        if (!v || *v < 64 || *v > 16384) throw fail(dim, "expected 64 to 16384 pixels");
+        (std::string(dim) == "width" ? r.width : r.height) = *v;
     }
-    r.width = j["width"].get<int>();
-    r.height = j["height"].get<int>();
     r.constants = field("constants", &Json::is_object, "an object");
     r.store = field("store", &Json::is_object, "an object");
     for (const auto& [key, v] : r.store.items()) {
         const bool ok = v.is_array() && v.size() == 2 && v[0].is_string() &&
-                        ((v[0] == "int" && v[1].is_number_integer() && v[1].get<long long>() >= INT32_MIN &&
-                          v[1].get<long long>() <= INT32_MAX) ||
-                         (v[0] == "float" && v[1].is_number() && std::isfinite(v[1].get<double>())) ||
+                        ((v[0] == "int" && engine::jsonInt(v[1])) || (v[0] == "float" && engine::jsonFloat(v[1])) ||
                          (v[0] == "string" && v[1].is_string()));
         if (!ok) throw fail("store." + key, "expected [\"int\", n], [\"float\", x] or [\"string\", \"text\"]");
     }
@@ -135,9 +127,9 @@ Replay Replay::parse(const Json& j, const std::string& label) {
         if (!f.is_array() || f.empty() || f.size() > 3 || !f[0].is_number())
             throw fail(where, "expected [frame time], [frame time, [input events]] or [frame time, [input events], [width, height]]");
         ReplayFrame rf;
-        const double dt = f[0].get<double>();
-        if (!std::isfinite(dt) || dt <= 0 || dt > 10) throw fail(where, "the frame time must be above 0 and at most 10 s");
-        rf.dt = static_cast<float>(dt);
+        const std::optional<double> dt = engine::jsonDouble(f[0]);
+        if (!dt || *dt <= 0 || *dt > 10) throw fail(where, "the frame time must be above 0 and at most 10 s");
+        rf.dt = static_cast<float>(*dt);
         if (f.size() == 2) {
             if (!f[1].is_array() || f[1].size() > kMaxEventsPerFrame)
                 throw fail(where, "expected at most 4096 input events");
@@ -151,11 +143,14 @@ Replay Replay::parse(const Json& j, const std::string& label) {
         }
         if (f.size() == 3) {
             const Json& size = f[2];
-            auto pixels = [](const Json& v) { return v.is_number_integer() && v.get<long long>() >= 64 && v.get<long long>() <= 16384; };
+            auto pixels = [](const Json& v) {
+                const std::optional<int> n = engine::jsonInt(v);
+                return n && *n >= 64 && *n <= 16384 ? *n : 0;
+            };
             if (!size.is_array() || size.size() != 2 || !pixels(size[0]) || !pixels(size[1]))
                 throw fail(where + "[2]", "expected [width, height] of 64 to 16384 pixels");
-            rf.width = size[0].get<int>();
-            rf.height = size[1].get<int>();
+            rf.width = pixels(size[0]);
+            rf.height = pixels(size[1]);
         }
         r.frames.push_back(std::move(rf));
     }
@@ -190,10 +185,11 @@ std::string gameDataFingerprint(const std::filesystem::path& assetDir) {
     };
     for (const std::filesystem::path& p : files) {
         mix(std::filesystem::relative(p, assetDir).generic_string());
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        mix(ss.str());
+        try {
+            mix(engine::readFileText(p));
+        } catch (const engine::JsonReadError& e) {
+            mix(e.reason);  // the scene loader refuses it too; the fingerprint stays defined
+        }
     }
     char out[17];
     std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));

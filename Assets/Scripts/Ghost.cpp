@@ -4,6 +4,7 @@
 #include "Scripts/GameManager.h"
 #include "Scripts/PersonalBest.h"
 #include "Scripts/StoredKeys.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -11,7 +12,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 using engine::Json;
@@ -24,6 +24,7 @@ namespace {
 
 constexpr size_t kMaxPoses = 200000;  // over two hours at 25 a second
 constexpr const char* kFormat = "wheelie ghost";
+constexpr size_t kMaxFileBytes = 64u << 20;  // a ghost of kMaxPoses is about 20 MB
 
 bool levelRide(const GameManager* gm, const engine::Store& store) {
     return gm && gm->timerRunning() && StoredKeys::read(store, StoredKeys::Levelmode) == 1;
@@ -32,18 +33,18 @@ bool levelRide(const GameManager* gm, const engine::Store& store) {
 } // namespace
 
 Ghost::Track Ghost::parse(const Json& j) {
-    if (!j.is_object() || j.value("format", "") != kFormat || j.value("version", 0) != 1)
+    if (!j.is_object() || !j.contains("format") || j["format"] != kFormat || !j.contains("version") ||
+        engine::jsonInt64(j["version"]) != 1)
         throw std::invalid_argument("not a ghost of this game");
     Track t;
-    for (const char* k : {"level", "bike"})
-        if (!j.contains(k) || !j[k].is_number_integer() || j[k].get<long long>() < 0 || j[k].get<long long>() > 10000)
-            throw std::invalid_argument(std::string(k) + ": expected a whole number");
-    t.level = j["level"].get<int>();
-    t.bike = j["bike"].get<int>();
-    if (!j.contains("interval") || !j["interval"].is_number() || !(j["interval"].get<double>() > 0.001) ||
-        j["interval"].get<double>() > 1)
-        throw std::invalid_argument("interval: expected seconds between poses");
-    t.interval = j["interval"].get<float>();
+    for (const auto& [k, out] : {std::pair{"level", &t.level}, std::pair{"bike", &t.bike}}) {
+        const std::optional<int> v = j.contains(k) ? engine::jsonInt(j[k]) : std::nullopt;
+        if (!v || *v < 0 || *v > 10000) throw std::invalid_argument(std::string(k) + ": expected a whole number");
+        *out = *v;
+    }
+    const std::optional<float> interval = j.contains("interval") ? engine::jsonFloat(j["interval"]) : std::nullopt;
+    if (!interval || !(*interval > 0.001f) || *interval > 1) throw std::invalid_argument("interval: expected seconds between poses");
+    t.interval = *interval;
     if (!j.contains("poses") || !j["poses"].is_array() || j["poses"].size() > kMaxPoses)
         throw std::invalid_argument("poses: expected an array of at most 200000 poses");
     for (size_t i = 0; i < j["poses"].size(); ++i) {
@@ -51,15 +52,24 @@ Ghost::Track Ghost::parse(const Json& j) {
         float v[7];
         if (!p.is_array() || p.size() != 7) throw std::invalid_argument("poses[" + std::to_string(i) + "]: expected 7 numbers");
         for (size_t k = 0; k < 7; ++k) {
-            if (!p[k].is_number() || !std::isfinite(p[k].get<double>()) || std::fabs(p[k].get<double>()) > 1e6)
-                throw std::invalid_argument("poses[" + std::to_string(i) + "]: expected 7 finite numbers");
-            v[k] = p[k].get<float>();
+            const std::optional<float> n = engine::jsonFloat(p[k]);
+            if (!n || std::fabs(*n) > 1e6f) throw std::invalid_argument("poses[" + std::to_string(i) + "]: expected 7 finite numbers");
+            v[k] = *n;
         }
         const engine::Quat q(v[6], v[3], v[4], v[5]);
         if (glm::length(q) < 0.5f) throw std::invalid_argument("poses[" + std::to_string(i) + "]: not a rotation");
         t.poses.push_back({{v[0], v[1], v[2]}, glm::normalize(q)});
     }
     return t;
+}
+
+Ghost::Track Ghost::load(const std::filesystem::path& file) {
+    const Json j = engine::readJsonFile(file, kMaxFileBytes);
+    try {
+        return parse(j);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(file.string() + ": " + e.what());
+    }
 }
 
 Json Ghost::toJson(const Track& t) {
@@ -89,12 +99,9 @@ void Ghost::startRide(int level) {
     std::error_code ec;
     if (f.empty() || !std::filesystem::exists(f, ec)) return;
     try {
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        playback_ = parse(Json::parse(ss.str()));
+        playback_ = load(f);
     } catch (const std::exception& e) {
-        log().error("ghost " + f.string() + ": " + e.what() + "; no ghost for this level");
+        log().error(std::string("ghost ") + e.what() + "; no ghost for this level");
         playback_ = Track{};
         return;
     }

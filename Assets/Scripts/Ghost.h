@@ -38,6 +38,8 @@ public:
     };
     // Throws std::invalid_argument saying what is wrong.
     static Track parse(const engine::Json& j);
+    // Reads a ghost file; throws a message naming the file and what was wrong.
+    static Track load(const std::filesystem::path& file);
     static engine::Json toJson(const Track& t);
 
 private:

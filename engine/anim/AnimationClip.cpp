@@ -1,12 +1,11 @@
 #include "engine/anim/AnimationClip.h"
 
-#include "engine/core/Json.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/SceneError.h"
 #include "engine/math/Angles.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 
 namespace engine {
@@ -21,11 +20,11 @@ public:
     explicit Reader(std::filesystem::path file) : file_(std::move(file)) {}
 
     Json parse() {
-        std::ifstream in(file_);
-        if (!in) fail("", "cannot be opened");
-        Json j = Json::parse(in, nullptr, false);
-        if (j.is_discarded()) fail("", "is not valid JSON");
-        return j;
+        try {
+            return readJsonFile(file_);
+        } catch (const JsonReadError& e) {
+            fail("", e.kind == JsonReadError::Kind::NotJson ? "is not valid JSON" : e.reason);
+        }
     }
     [[noreturn]] void fail(const std::string& path, const std::string& what) const {
         throw SceneError(file_.string() + ": " + (path.empty() ? "/" : path) + ": " + what);
@@ -37,10 +36,10 @@ public:
         return *it;
     }
     float number(const Json& j, const std::string& path) const {
-        if (!j.is_number()) fail(path, "expected a number, got " + j.dump().substr(0, 40));
-        const double v = j.get<double>();
-        if (!std::isfinite(v) || std::abs(v) > 1e6) fail(path, "expected a finite number of sensible size");
-        return static_cast<float>(v);
+        if (!j.is_number()) fail(path, "expected a number, got " + jsonSummary(j, 40));
+        const std::optional<float> v = jsonFloat(j);
+        if (!v || std::abs(*v) > 1e6f) fail(path, "expected a finite number of sensible size");
+        return *v;
     }
     Vec3 vec3(const Json& j, const std::string& path) const {
         if (!j.is_array() || j.size() != 3) fail(path, "expected [x, y, z]");

@@ -71,42 +71,54 @@ void summarise(const Json& j, std::string& out, size_t budget, int depth) {
 } // namespace
 
 Json parseJsonText(std::string_view text, const std::string& label) {
+    using Kind = JsonReadError::Kind;
     if (nestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth)
-        throw JsonReadError(label + ": nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        throw JsonReadError(Kind::TooDeep, label, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::out_of_range& e) {
         // nlohmann reports a number past the double range (1e309) this way.
-        throw JsonReadError(label + ": a number is out of range: " + e.what());
+        throw JsonReadError(Kind::OutOfRange, label, std::string("a number is out of range: ") + e.what());
     } catch (const Json::exception& e) {
-        throw JsonReadError(label + ": not valid JSON: " + e.what());
+        throw JsonReadError(Kind::NotJson, label, std::string("not valid JSON: ") + e.what());
     }
 }
 
-Json readJsonFile(const std::filesystem::path& file, size_t maxBytes) {
+std::string readFileText(const std::filesystem::path& file, size_t maxBytes) {
+    using Kind = JsonReadError::Kind;
+    const std::string label = file.string();
+    auto tooLarge = [&] {
+        const bool mb = maxBytes >= (1u << 20);
+        return JsonReadError(Kind::TooLarge, label,
+                             "larger than " + std::to_string(mb ? maxBytes >> 20 : std::max<size_t>(maxBytes >> 10, 1)) +
+                                 (mb ? " MB" : " KB"));
+    };
     // Non-blocking, so that opening a FIFO with no writer returns at once and is then refused.
     Fd in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (in.fd < 0) throw JsonReadError(file.string() + ": cannot be read (" + std::strerror(errno) + ")");
+    if (in.fd < 0) throw JsonReadError(Kind::Unreadable, label, std::string("cannot be read (") + std::strerror(errno) + ")");
     struct stat st {};
     if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw JsonReadError(file.string() + ": cannot be read (not a regular file)");
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
-        throw JsonReadError(file.string() + ": larger than " + std::to_string(maxBytes >> 20) + " MB");
+        throw JsonReadError(Kind::Unreadable, label, "cannot be read (not a regular file)");
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) throw tooLarge();
     std::string text;
+    text.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(in.fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw JsonReadError(file.string() + ": cannot be read (" + std::strerror(errno) + ")");
+            throw JsonReadError(Kind::Unreadable, label, std::string("cannot be read (") + std::strerror(errno) + ")");
         }
         if (n == 0) break;
         text.append(buf, static_cast<size_t>(n));
         // The file may grow while it is read: the size check above is not enough.
-        if (text.size() > maxBytes)
-            throw JsonReadError(file.string() + ": larger than " + std::to_string(maxBytes >> 20) + " MB");
+        if (text.size() > maxBytes) throw tooLarge();
     }
-    return parseJsonText(text, file.string());
+    return text;
+}
+
+Json readJsonFile(const std::filesystem::path& file, size_t maxBytes) {
+    return parseJsonText(readFileText(file, maxBytes), file.string());
 }
 
 std::optional<long long> jsonInt64(const Json& j) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace engine {
 
@@ -24,12 +25,21 @@ constexpr size_t kMaxJsonBytes = 16u << 20;  // the largest shipped file is ~160
 constexpr int kMaxJsonDepth = 128;           // shipped files nest ~20 deep
 
 // A file or text that cannot be read as JSON: the message names the label and what was wrong.
+// Readers with messages of their own use `kind` and `reason` (the message without the label).
 struct JsonReadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    enum class Kind { Unreadable, TooLarge, NotJson, TooDeep, OutOfRange };
+    JsonReadError(Kind k, const std::string& label, std::string why)
+        : std::runtime_error(label + ": " + why), kind(k), reason(std::move(why)) {}
+    Kind kind;
+    std::string reason;
 };
 
-// Reads and parses a file within the limits above. Throws JsonReadError naming the file.
+// Reads and parses a file within the limits above (a smaller or larger size cap where a file
+// calls for one). Throws JsonReadError naming the file.
 Json readJsonFile(const std::filesystem::path& file, size_t maxBytes = kMaxJsonBytes);
+// The bytes of a regular file of at most maxBytes, under the same rules; throws JsonReadError
+// (Unreadable or TooLarge).
+std::string readFileText(const std::filesystem::path& file, size_t maxBytes = kMaxJsonBytes);
 // Parses text within the depth limit. Throws JsonReadError("label: ...").
 Json parseJsonText(std::string_view text, const std::string& label);
 

@@ -1,8 +1,9 @@
 #include "engine/input/KeyBindings.h"
 
+#include "engine/core/JsonRead.h"
+
 #include <cctype>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace engine {
@@ -43,18 +44,11 @@ KeyBindings KeyBindings::load(const std::filesystem::path& file, std::string& er
     error.clear();
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return {};
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > 64 * 1024) {
-        error = "key bindings " + file.string() + ": " + (ec ? "cannot be read" : "larger than 64 KB") + "; the default keys apply";
-        return {};
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
     try {
-        return fromJson(Json::parse(ss.str()));
-    } catch (const Json::parse_error&) {
-        error = "key bindings " + file.string() + ": not JSON; the default keys apply";
+        return fromJson(readJsonFile(file, 64 * 1024));
+    } catch (const JsonReadError& e) {
+        const std::string why = e.kind == JsonReadError::Kind::NotJson ? "not JSON" : e.reason;
+        error = "key bindings " + file.string() + ": " + why + "; the default keys apply";
     } catch (const std::invalid_argument& e) {
         error = "key bindings " + file.string() + ": " + e.what() + "; the default keys apply";
     }

@@ -1,8 +1,7 @@
 #include "engine/services/AdSettings.h"
 
-#include "engine/core/Json.h"
+#include "engine/core/JsonRead.h"
 
-#include <fstream>
 #include <stdexcept>
 
 namespace engine {
@@ -17,32 +16,25 @@ float number(const Json& j, const char* key, float def, float lo, float hi, cons
     if (!j.contains(key)) return def;
     const Json& v = j.at(key);
     if (!v.is_number()) refuse(file, std::string(key) + ": expected a number");
-    const double d = v.get<double>();
-    if (!(d >= lo && d <= hi))
+    const std::optional<double> d = jsonDouble(v);
+    if (!d || !(*d >= lo && *d <= hi))
         refuse(file, std::string(key) + ": expected a number from " + std::to_string(lo) + " to " + std::to_string(hi));
-    return static_cast<float>(d);
+    return static_cast<float>(*d);
 }
 
 long long whole(const Json& j, const char* key, long long def, long long lo, long long hi, const std::filesystem::path& file) {
     if (!j.contains(key)) return def;
     const Json& v = j.at(key);
     if (!v.is_number_integer()) refuse(file, std::string(key) + ": expected a whole number");
-    const long long n = v.get<long long>();
-    if (n < lo || n > hi) refuse(file, std::string(key) + ": expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
-    return n;
+    const std::optional<long long> n = jsonInt64(v);
+    if (!n || *n < lo || *n > hi) refuse(file, std::string(key) + ": expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return *n;
 }
 
 } // namespace
 
 AdSettings loadAdSettings(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) refuse(file, "cannot be read");
-    Json j;
-    try {
-        j = Json::parse(in);
-    } catch (const Json::exception& e) {
-        refuse(file, std::string("not valid JSON: ") + e.what());
-    }
+    const Json j = readJsonFile(file);
     if (!j.is_object()) refuse(file, "expected an object of settings");
     AdSettings s;
     if (j.contains("appKey")) {

@@ -1,9 +1,8 @@
 #include "engine/services/AppServices.h"
 
-#include "engine/core/Json.h"
+#include "engine/core/JsonRead.h"
 
 #include <array>
-#include <fstream>
 #include <stdexcept>
 
 namespace engine {
@@ -34,13 +33,12 @@ std::optional<DependencyStatus> parseDependencyStatus(std::string_view name) {
 }
 
 AppServicesSettings AppServicesSettings::fromFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error(file.string() + ": cannot be read");
     Json j;
     try {
-        j = Json::parse(in);
-    } catch (const Json::parse_error& e) {
-        throw std::runtime_error(file.string() + ": not JSON: " + e.what());
+        j = readJsonFile(file);
+    } catch (const JsonReadError& e) {
+        if (e.kind != JsonReadError::Kind::NotJson) throw;
+        throw std::runtime_error(file.string() + ": not JSON: " + e.reason);
     }
     AppServicesSettings s;
     if (!j.is_object() || !j.contains("appServices")) return s;
@@ -48,13 +46,14 @@ AppServicesSettings AppServicesSettings::fromFile(const std::filesystem::path& f
     if (!a.is_object()) throw std::runtime_error(file.string() + ": appServices: expected an object");
     if (auto it = a.find("dependencyStatus"); it != a.end()) {
         const auto status = it->is_string() ? parseDependencyStatus(it->get<std::string>()) : std::nullopt;
-        if (!status) throw std::runtime_error(file.string() + ": appServices.dependencyStatus: expected a status name such as \"Available\", got " + it->dump());
+        if (!status) throw std::runtime_error(file.string() + ": appServices.dependencyStatus: expected a status name such as \"Available\", got " + jsonSummary(*it));
         s.dependencyStatus = *status;
     }
     if (auto it = a.find("checkDelayMs"); it != a.end()) {
-        if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > 60000)
-            throw std::runtime_error(file.string() + ": appServices.checkDelayMs: expected a whole number from 0 to 60000, got " + it->dump());
-        s.checkDelay = std::chrono::milliseconds(it->get<int>());
+        const std::optional<int> ms = jsonInt(*it);
+        if (!ms || *ms < 0 || *ms > 60000)
+            throw std::runtime_error(file.string() + ": appServices.checkDelayMs: expected a whole number from 0 to 60000, got " + jsonSummary(*it));
+        s.checkDelay = std::chrono::milliseconds(*ms);
     }
     return s;
 }
