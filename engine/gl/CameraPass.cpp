@@ -165,17 +165,23 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
         ++stats.drawCalls;
         stats.triangles += mesh.triangles();
     };
-    if (camera.clear == "sky") {
-        stats.drawCalls += sky_.draw(viewProjection,
-                                     SkyColors{rgb(look.skyColor), rgb(look.fogColor), rgb(look.fogColor) * 0.82f,
-                                               Vec3(1.0f, 0.96f, 0.85f)},
-                                     sun, SkyClouds{textures_.get(look.clouds, TextureCache::Wrap::Repeat), look.cloudScale});
-    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     for (const DrawRef& ref : opaque_) drawItem(ref);
+    // The sky after the opaque meshes, where the depth buffer is still clear: its pixels under
+    // the ground and scenery (most of the view) are never shaded.
+    if (camera.clear == "sky") {
+        stats.drawCalls += sky_.draw(viewProjection,
+                                     SkyColors{rgb(look.skyColor), rgb(look.fogColor), rgb(look.fogColor) * 0.82f,
+                                               Vec3(1.0f, 0.96f, 0.85f)},
+                                     sun, SkyClouds{textures_.get(look.clouds, TextureCache::Wrap::Repeat), look.cloudScale});
+        // The sky used its own program, texture and culling.
+        current = nullptr;
+        boundTexture = ~0u;
+        culling = -1;
+    }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

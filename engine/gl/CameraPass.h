@@ -1,6 +1,6 @@
 #pragma once
-// One camera's pass: its viewport and clear, the sky, then the items it can see, opaque ones
-// front to back and blended ones back to front over them. Items outside its view, wholly past
+// One camera's pass: its viewport and clear, the opaque items it can see front to back, the sky
+// where they left the view empty, then the blended ones back to front over them. Items outside its view, wholly past
 // the fog's end, beyond their draw distance or under half a pixel across are skipped; round ones small on screen are drawn
 // at a coarser level of detail.
 #include "engine/gl/DrawItem.h"

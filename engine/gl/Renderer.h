@@ -10,9 +10,10 @@
 // What it spends per pixel follows the quality profile (RenderQuality.h): chosen from the GL
 // driver unless the settings ask for one. Per camera, meshes outside the view, wholly past the
 // fog's end or under half a pixel across are skipped, and round ones small on screen are drawn
-// with fewer triangles; the sky is drawn first, then the opaque meshes front to back, then the
-// blended ones back to front. Meshes that keep still are drawn merged (StaticBatcher.h) and
-// cast their shadows from a cache (ShadowMap.h), so a frame mostly pays for what moves.
+// with fewer triangles; the opaque meshes are drawn front to back, then the sky where they left
+// the view empty, then the blended ones back to front. Meshes that keep still are drawn merged
+// (StaticBatcher.h) and cast their shadows from a cache (ShadowMap.h), so a frame mostly pays
+// for what moves.
 #include "engine/math/Color.h"
 #include "engine/math/Types.h"
 #include "engine/gl/DrawItem.h"

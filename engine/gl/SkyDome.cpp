@@ -180,7 +180,9 @@ int SkyDome::draw(const Mat4& viewProjection, const SkyColors& colors, const Vec
                            !allBeyond([](const Vec4& c) { return c.x < -c.w; }) &&
                            !allBeyond([](const Vec4& c) { return c.y > c.w; }) &&
                            !allBeyond([](const Vec4& c) { return c.y < -c.w; });
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane (z = w), so it only fills what the cleared depth buffer still shows.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

@@ -1,10 +1,10 @@
 #pragma once
-// The sky: a dome around the camera, drawn over the whole view before anything else and without
-// depth tests (a software rasteriser colours every pixel faster than it tests the far plane
-// against each). Its colour by height (ground colour below the horizon, the fog colour at it,
-// the sky colour overhead, a glow around the sun) is worked out per vertex, with rings packed
-// around the horizon where it changes fastest, so each pixel only interpolates; the sun's disc
-// is a small quad of its own with a per-pixel falloff, drawn only when it can be in view. A cloud
+// The sky: a dome around the camera at the far plane, drawn after the opaque meshes with the
+// depth test, so only the pixels nothing else covers are shaded (with a cloud layer a pixel's
+// shading costs much more than its depth test). Its colour by height (ground colour below the
+// horizon, the fog colour at it, the sky colour overhead, a glow around the sun) is worked out
+// per vertex, with rings packed around the horizon where it changes fastest, so each pixel only
+// interpolates; the sun's disc is a small quad of its own with a per-pixel falloff, drawn only when it can be in view. A cloud
 // layer, when given, costs one texture look-up per pixel above the horizon.
 #include "engine/math/Types.h"
 
