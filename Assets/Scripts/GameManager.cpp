@@ -208,8 +208,18 @@ void GameManager::onUpdate() {
             failure();
         }
     }
-    if (levelCount() > 0) setText(Wheeling_Reward, engine::formatGeneral(LevelArray[static_cast<size_t>(level)]));
+    if (levelCount() > 0) showReward(LevelArray[static_cast<size_t>(level)]);
     if (!ads().isInterstitialReady()) ads().loadInterstitial();
+}
+
+void GameManager::showReward(double metres) {
+    engine::UiText* t = Wheeling_Reward.get();
+    if (!t) return;
+    if (metres != rewardShown_) {  // formatted again only when the value changes
+        rewardShown_ = metres;
+        rewardText_ = engine::formatGeneral(metres);
+    }
+    if (t->text != rewardText_) t->text = rewardText_;
 }
 
 void GameManager::Needleupdate() {
