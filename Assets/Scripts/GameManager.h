@@ -105,6 +105,10 @@ private:
     double rewardShown_ = std::numeric_limits<double>::quiet_NaN();
     std::string rewardText_;
     void showReward(double metres);
+    // The speed shown, in whole km/h: formatted again only when the whole number changes.
+    double speedShown_ = std::numeric_limits<double>::quiet_NaN();
+    std::string speedText_;
+    void showSpeed(float kmh);
     void registerInstance();
     void setUpLevelMode();
     void setUpFreeRide();
