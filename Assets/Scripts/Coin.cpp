@@ -61,7 +61,8 @@ void Coin::onUpdate() {
     SceneObject* panel = coinspanel.get();
     SceneObject* marker = OffAdPos.get();
     if (!panel || !marker) return;
-    engine::moveTo(*panel, {{"y", marker->transform().position().y}, {"time", 0.5f}, {"easetype", std::string("linear")}});
+    panelMove_["y"] = marker->transform().position().y;
+    engine::moveTo(*panel, panelMove_);
 }
 
 void Coin::AddCoins(int coins) {

@@ -9,6 +9,7 @@
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/math/Types.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiText.h"
 
@@ -85,6 +86,8 @@ public:
     static void reflect(engine::TypeBuilder<Coin>& t);
 
 private:
+    // The panel's tween, started afresh every frame: kept so the frame builds no map.
+    engine::TweenArgs panelMove_{{"y", 0.0f}, {"time", 0.5f}, {"easetype", std::string("linear")}};
     void setCoins(int value);
     void setGems(int value);
     void deactivePanel();

@@ -28,11 +28,19 @@ std::string ContactShadow::validate() const {
     return {};
 }
 
+const engine::SceneObject* ContactShadow::findTarget() {
+    if (const engine::SceneObject* t = target_.get())
+        if (!t->destroyQueued() && t->tag == targetTag && t->activeInHierarchy()) return t;
+    engine::SceneObject* found = runtime().findWithTag(targetTag);
+    target_ = found ? engine::Ref<engine::SceneObject>(found, found->lifeToken()) : engine::Ref<engine::SceneObject>();
+    return found;
+}
+
 void ContactShadow::onLateUpdate() {
     engine::MeshRenderer* patch = object().getComponent<engine::MeshRenderer>();
     if (!patch) return;
     engine::Runtime& rt = runtime();
-    const engine::SceneObject* target = rt.findWithTag(targetTag);
+    const engine::SceneObject* target = findTarget();
     engine::RaycastHit hit;
     const engine::RigidBody* body = target ? rt.system<engine::PhysicsWorld>().bodyOf(*target) : nullptr;
     // Where the bike is drawn this frame (its body's pose between the last two steps), so the

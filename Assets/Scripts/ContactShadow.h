@@ -21,4 +21,10 @@ public:
     std::string validate() const override;
 
     static void reflect(engine::TypeBuilder<ContactShadow>& t);
+
+private:
+    // The target of the last frame, kept while it is still the active object with the tag: the
+    // search walks every object of the scene.
+    engine::Ref<engine::SceneObject> target_;
+    const engine::SceneObject* findTarget();
 };

@@ -208,15 +208,36 @@ void GameManager::onUpdate() {
             failure();
         }
     }
-    if (levelCount() > 0) setText(Wheeling_Reward, engine::formatGeneral(LevelArray[static_cast<size_t>(level)]));
+    if (levelCount() > 0) showReward(LevelArray[static_cast<size_t>(level)]);
     if (!ads().isInterstitialReady()) ads().loadInterstitial();
+}
+
+void GameManager::showReward(double metres) {
+    engine::UiText* t = Wheeling_Reward.get();
+    if (!t) return;
+    if (metres != rewardShown_) {  // formatted again only when the value changes
+        rewardShown_ = metres;
+        rewardText_ = engine::formatGeneral(metres);
+    }
+    if (t->text != rewardText_) t->text = rewardText_;
+}
+
+void GameManager::showSpeed(float kmh) {
+    engine::UiText* t = needle.get();
+    if (!t) return;
+    const double whole = std::round(static_cast<double>(kmh));  // what formatWhole shows
+    if (!(whole == speedShown_)) {
+        speedShown_ = whole;
+        speedText_ = engine::formatWhole(kmh);
+    }
+    if (t->text != speedText_) t->text = speedText_;
 }
 
 void GameManager::Needleupdate() {
     SceneObject* b = bike();
     const auto* c = b ? b->getComponent<BikeController>() : nullptr;
     const float speed = c ? c->bikeSpeed : 0;
-    setText(needle, engine::formatWhole(speed));
+    showSpeed(speed);
     if (engine::UiImage* bar = Speed_Show.get()) bar->setFillAmount(speed / 220);
 }
 

@@ -14,6 +14,8 @@
 #include "engine/ui/UiText.h"
 #include "kestrelrig/Scripts/controlHub.h"
 
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -98,6 +100,15 @@ public:
     static void reflect(engine::TypeBuilder<GameManager>& t);
 
 private:
+    // The target distance last written to Wheeling_Reward: it is shown every frame but rarely
+    // changes, and formatting it each frame is most of the HUD's cost.
+    double rewardShown_ = std::numeric_limits<double>::quiet_NaN();
+    std::string rewardText_;
+    void showReward(double metres);
+    // The speed shown, in whole km/h: formatted again only when the whole number changes.
+    double speedShown_ = std::numeric_limits<double>::quiet_NaN();
+    std::string speedText_;
+    void showSpeed(float kmh);
     void registerInstance();
     void setUpLevelMode();
     void setUpFreeRide();

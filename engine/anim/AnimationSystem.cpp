@@ -7,11 +7,12 @@ namespace engine {
 
 void AnimationSystem::animate(Runtime& runtime) {
     const float dt = runtime.time().frameDeltaTime;
-    const std::vector<Animator*> animators = runtime.componentsOfType<Animator>();
-    for (Animator* a : animators)
-        if (a->started() && a->isActiveAndEnabled()) a->evaluate(dt);
-    for (Animator* a : animators)
-        if (a->started() && a->isActiveAndEnabled()) a->runIkPasses();
+    runtime.forEachComponentOfType<Animator>([&](Animator& a) {
+        if (a.started() && a.isActiveAndEnabled()) a.evaluate(dt);
+    });
+    runtime.forEachComponentOfType<Animator>([&](Animator& a) {
+        if (a.started() && a.isActiveAndEnabled()) a.runIkPasses();
+    });
 }
 
 } // namespace engine

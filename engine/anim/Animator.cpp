@@ -215,10 +215,7 @@ void Animator::evaluate(float dt) {
         }
     }
     for (size_t b = 0; b < n; ++b)
-        if (SceneObject* o = bones_[b].get()) {
-            o->transform().setLocalRotation(poseRotation_[b]);
-            o->transform().setLocalPosition(posePosition_[b]);
-        }
+        if (SceneObject* o = bones_[b].get()) o->transform().setLocalPose(posePosition_[b], poseRotation_[b]);
 }
 
 void Animator::runIkPasses() {

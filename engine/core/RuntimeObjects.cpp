@@ -173,13 +173,22 @@ void Runtime::retire(const std::vector<Component*>& comps) {
         // Enabled during the last start pass and not started yet: it must not start now.
         if (c->startQueued_) std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
     }
-    ++componentsVersion_;
+    // Lists by type that were current lose the retired ones and stay current: a coin picked up
+    // must not make every system's list be made again from all components.
+    const uint64_t was = componentsVersion_++;
+    for (auto& [type, m] : typeMatches_)
+        if (m.version == was) {
+            std::erase_if(m.components, [&](const Component* c) { return std::find(comps.begin(), comps.end(), c) != comps.end(); });
+            m.version = componentsVersion_;
+        }
 }
 
 void Runtime::compactComponents() {
     std::erase(startQueue_, nullptr);
     if (compactedVersion_ == componentsVersion_) return;  // nothing came or went
-    ++componentsVersion_;  // indices move
+    const uint64_t was = componentsVersion_++;  // indices move; the lists by type hold no indices
+    for (auto& [type, m] : typeMatches_)
+        if (m.version == was) m.version = componentsVersion_;
     compactedVersion_ = componentsVersion_;
     ++compactions_;
     size_t kept = 0;

@@ -39,6 +39,14 @@ void Transform::setLocalRotation(const Quat& q) {
     touch();
 }
 
+void Transform::setLocalPose(const Vec3& p, const Quat& q) {
+    const Quat n = glm::normalize(q);
+    if (sameBits(n, localRotation_) && sameBits(p, localPosition_)) return;
+    localRotation_ = n;
+    localPosition_ = p;
+    touch();
+}
+
 void Transform::setLocalScale(const Vec3& s) {
     if (sameBits(s, localScale_)) return;
     localScale_ = s;

@@ -32,6 +32,9 @@ public:
     void setLocalPosition(const Vec3& p);
     void setLocalRotation(const Quat& q);
     void setLocalScale(const Vec3& s);
+    // As setLocalRotation then setLocalPosition, with one change for the subtree (an animated
+    // skeleton writes every bone each frame).
+    void setLocalPose(const Vec3& p, const Quat& q);
     // Local Euler angles (pitch, yaw, roll) in degrees, each read back in [0, 360).
     Vec3 localEulerAngles() const;
     void setLocalEulerAngles(const Vec3& deg);

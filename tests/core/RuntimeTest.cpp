@@ -155,6 +155,34 @@ TEST_F(RuntimeFixture, DestroyIsDeferredAndRefsReadEmpty) {
     EXPECT_EQ(count("b:destroy"), 1);
 }
 
+// The lists by type are kept between frames and trimmed when components go: they must read as
+// one made afresh, in order, through destroys, the compaction after them and new components.
+TEST_F(RuntimeFixture, ComponentsOfTypeFollowDestroysAndAdds) {
+    std::vector<Recorder*> all;
+    for (const char* n : {"a", "b", "c", "d"}) all.push_back(&make(n));
+    rt->frame(0.02f);
+    auto names = [&] {
+        std::string out;
+        for (Recorder* r : rt->componentsOfType<Recorder>()) out += r->object().name;
+        std::string each;
+        rt->forEachComponentOfType<Recorder>([&](Recorder& r) { each += r.object().name; });
+        EXPECT_EQ(out, each);
+        return out;
+    };
+    EXPECT_EQ(names(), "abcd");
+    rt->destroy(all[1]->object());
+    rt->frame(0.02f);
+    EXPECT_EQ(names(), "acd");
+    rt->destroy(all[0]->object());
+    rt->destroy(all[3]->object());
+    rt->frame(0.02f);
+    EXPECT_EQ(names(), "c");
+    make("e");
+    EXPECT_EQ(names(), "ce");
+    rt->frame(0.02f);
+    EXPECT_EQ(names(), "ce");
+}
+
 TEST_F(RuntimeFixture, DestroyAfterADelayFollowsScaledTime) {
     Recorder& a = make("a");
     Ref<SceneObject> ref(&a.object());

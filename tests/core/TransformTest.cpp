@@ -121,6 +121,9 @@ TEST(Transform, KeptWorldPoseFollowsEveryChangeUpTheChain) {
         {"mid placed in the world", [&] { mid.transform().setPosition({7, 7, 7}); }, false},
         {"mid turned in the world", [&] { mid.transform().setRotation(euler(0, 90, 0)); }, false},
         {"mid posed in the world", [&] { mid.transform().setPose({1, 5, 1}, euler(30, 0, 0)); }, false},
+        {"mid posed locally", [&] { mid.transform().setLocalPose({2, 0, 1}, euler(0, 0, 20)); }, false},
+        {"mid posed locally, only turned", [&] { mid.transform().setLocalPose({2, 0, 1}, euler(0, 10, 20)); }, false},
+        {"mid posed locally, only moved", [&] { mid.transform().setLocalPose({2, 1, 1}, euler(0, 10, 20)); }, false},
         {"mid reparented, keeping its pose", [&] { mid.transform().setParent(&other); }, false},
         {"mid reparented, keeping its local pose", [&] { mid.transform().setParent(&root, false); }, false},
         {"mid taken out", [&] { mid.transform().setParent(nullptr, false); }, false},
@@ -155,6 +158,7 @@ TEST(Transform, StampAndWatchCountOnlyRealChanges) {
     const uint64_t stamp = child.transform().stamp();
     parent.transform().setLocalPosition({1, 0, 0});
     child.transform().setLocalScale({1, 1, 1});
+    child.transform().setLocalPose(child.transform().localPosition(), child.transform().localRotation());
     EXPECT_EQ(child.transform().stamp(), stamp) << "setting what is already there changes nothing";
     EXPECT_EQ(watch->changes, 1u);
     child.transform().setLocalPosition({-0.0f, 0, 0});
