@@ -112,12 +112,14 @@ for s in "lr":
 
 
 # How the ragdoll comes to rest. Rigid contacts let a ball resting on the ground lift off and
-# drop back every few steps, so the limbs never stop chattering: soft contacts (a sag of a few
-# millimetres under a limb, under a centimetre under the torso) let it sit still. Limbs pinned under the torso need the joints
+# drop back every few steps, so the limbs never stop chattering: soft contacts (a sag of a
+# millimetre or so) let it sit still. Much softer and a forearm pinned under the torso is
+# pressed through the ground. Limbs pinned under the torso need the joints
 # worked harder than the world's count to stay together. Once the whole doll is slower than the
-# sleep speeds for 2 s it sleeps; the speeds are a ragdoll's, well above the hidden jitter.
-REST = {"drag": 0.4, "angularDrag": 6, "interpolate": True, "continuousRadius": 0.04, "canSleep": True,
-        "sleepVelocity": 0.5, "sleepAngularVelocity": 2.0, "contactStiffness": 10000, "contactDamping": 1500}
+# sleep speeds for 2 s it sleeps; the speeds are a ragdoll's, well above the hidden jitter. The
+# drag (1/s, a few per cent off a 1 m drop's landing speed) stops a doll creeping down the ramp.
+REST = {"drag": 0.8, "angularDrag": 6, "interpolate": True, "continuousRadius": 0.04, "canSleep": True,
+        "sleepVelocity": 0.5, "sleepAngularVelocity": 2.0, "contactStiffness": 30000, "contactDamping": 3000}
 JOINT_ITERATIONS = 30
 
 # The ragdoll's bodies are on a layer of their own, which the bikes' layer does not touch.

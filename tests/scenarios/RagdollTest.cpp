@@ -105,12 +105,14 @@ TEST(Ragdoll, CrashesComeToRestOnTheGroundInOnePiece) {
                 EXPECT_TRUE(w.finite);
                 EXPECT_LT(w.sink, 0.02f);   // a centre of mass never below the surface
                 EXPECT_LT(w.apart, 0.08f);        // joints hold through the landing
-                EXPECT_LT(w.restingGap, 0.012f);  // and close up once it lies still
+                // and close up once it lies still: to a millimetre or so, a forearm pinned under the
+                // torso to under 2 cm
+                EXPECT_LT(w.restingGap, 0.02f);
                 // At rest after 4 s: asleep, so nothing moves at all, and it got there without
-                // creeping: the pelvis moved under 2 cm over the last second.
+                // creeping: the pelvis moved about a centimetre at most over the last second.
                 EXPECT_EQ(w.awake, 0);
                 EXPECT_LT(w.speed, 0.01f);
-                EXPECT_LT(w.settle, 0.02f);
+                EXPECT_LT(w.settle, 0.015f);
             }
 }
 
