@@ -34,6 +34,16 @@ void BM_RiderAnimation(benchmark::State& state) {
 }
 BENCHMARK(BM_RiderAnimation)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
+// Bodies still simulated: a ragdoll at rest has none.
+int awakeBodies(btDiscreteDynamicsWorld& world) {
+    int n = 0;
+    for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
+        const btRigidBody* rb = btRigidBody::upcast(world.getCollisionObjectArray()[i]);
+        n += rb && rb->getInvMass() > 0 && rb->isActive();
+    }
+    return n;
+}
+
 // A runtime with a ground box and a ragdoll dropped on it and left for 6 s.
 std::unique_ptr<Runtime> restingRagdoll() {
     auto rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
@@ -50,10 +60,12 @@ void BM_RagdollAtRest(benchmark::State& state) {
     for (auto _ : state) world.step(0.02f);
     state.counters["bodies"] = world.dynamicsWorld().getNumCollisionObjects();
     state.counters["joints"] = world.dynamicsWorld().getNumConstraints();
+    state.counters["awake"] = awakeBodies(world.dynamicsWorld());
 }
 BENCHMARK(BM_RagdollAtRest)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
-// The same bodies, shapes, filters, sleeping, drag (as Bullet's damping) and joints, copied from
+// The same bodies, shapes, filters, sleeping, contact springs, drag (as Bullet's damping) and
+// joints (with their iteration counts), copied from
 // the resting ragdoll into a world of Bullet alone.
 void BM_RagdollBareBullet(benchmark::State& state) {
     auto rt = restingRagdoll();
@@ -67,6 +79,7 @@ void BM_RagdollBareBullet(benchmark::State& state) {
     world.getSolverInfo().m_numIterations = ours.getSolverInfo().m_numIterations;
     world.getSolverInfo().m_solverMode = ours.getSolverInfo().m_solverMode;
     world.getDispatchInfo().m_deterministicOverlappingPairs = true;
+    world.setForceUpdateAllAabbs(ours.getForceUpdateAllAabbs());
 
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     std::map<const btCollisionObject*, btRigidBody*> copies;
@@ -86,6 +99,8 @@ void BM_RagdollBareBullet(benchmark::State& state) {
             copy->setRollingFriction(rb->getRollingFriction());
             copy->setSpinningFriction(rb->getSpinningFriction());
             copy->setSleepingThresholds(rb->getLinearSleepingThreshold(), rb->getAngularSleepingThreshold());
+            if (rb->getCollisionFlags() & btCollisionObject::CF_HAS_CONTACT_STIFFNESS_DAMPING)
+                copy->setContactStiffnessAndDamping(rb->getContactStiffness(), rb->getContactDamping());
             copy->setCcdMotionThreshold(rb->getCcdMotionThreshold());
             copy->setCcdSweptSphereRadius(rb->getCcdSweptSphereRadius());
             copy->setLinearVelocity(rb->getLinearVelocity());
@@ -118,11 +133,13 @@ void BM_RagdollBareBullet(benchmark::State& state) {
             j->setLimit(hinge->getLowerLimit(), hinge->getUpperLimit());
             joints.push_back(std::move(j));
         }
+        joints.back()->setOverrideNumSolverIterations(c->getOverrideNumSolverIterations());
         world.addConstraint(joints.back().get(), true);
     }
     for (auto _ : state) world.stepSimulation(0.02f, 0, 0.02f);
     state.counters["bodies"] = world.getNumCollisionObjects();
     state.counters["joints"] = world.getNumConstraints();
+    state.counters["awake"] = awakeBodies(world);
     for (auto& j : joints) world.removeConstraint(j.get());
     for (auto& o : objects) world.removeCollisionObject(o.get());
 }

@@ -86,28 +86,41 @@ for s in "lr":
                           mesh("boot_toe", "sphere", [0, -0.03, 0.18], [0.11, 0.1, 0.08], BLACK)]
 
 # The ragdoll: a body per bone that the crash copies, with the collider it carries (bones without
-# a body hang on the body above, colliders included), and the joint to the body above.
+# a body hang on the body above, colliders included), and the joint to the body above. Elbows
+# and knees open a little past straight, shoulders and neck reach far: a limb lying straight on
+# the ground or pressed under the body must not rest on its stop, where stop and ground fight.
 BODIES = {
     "Hips": (12, [("CapsuleCollider", {"center": [0, 0.03, 0], "radius": 0.12, "height": 0.38, "direction": 0})], None),
     "Chest": (22, [("CapsuleCollider", {"center": [0, 0.09, 0], "radius": 0.13, "height": 0.42, "direction": 0})],
               ("ConeTwistJoint", "Hips", {"axis": [0, 1, 0], "swingLimit1": 30, "swingLimit2": 30, "twistLimit": 20})),
     "Head": (6, [("SphereCollider", {"center": [0, 0.07, 0], "radius": 0.155})],
-             ("ConeTwistJoint", "Chest", {"axis": [0, 1, 0], "swingLimit1": 40, "swingLimit2": 40, "twistLimit": 45})),
+             ("ConeTwistJoint", "Chest", {"axis": [0, 1, 0], "swingLimit1": 55, "swingLimit2": 55, "twistLimit": 45})),
 }
 EXTRA_COLLIDERS = {  # on bones without a body of their own
     "Spine": [("CapsuleCollider", {"center": [0, 0.1, 0], "radius": 0.11, "height": 0.32, "direction": 1})],
 }
 for s in "lr":
     BODIES[s + "Arm"] = (3, [("CapsuleCollider", {"center": [0, -0.16, 0], "radius": 0.055, "height": 0.32, "direction": 1})],
-                         ("ConeTwistJoint", "Chest", {"axis": [0, -1, 0], "swingLimit1": 85, "swingLimit2": 85, "twistLimit": 40}))
+                         ("ConeTwistJoint", "Chest", {"axis": [0, -1, 0], "swingLimit1": 100, "swingLimit2": 100, "twistLimit": 40}))
     BODIES[s + "Forearm"] = (2, [("CapsuleCollider", {"center": [0, -0.18, 0], "radius": 0.05, "height": 0.4, "direction": 1})],
-                             ("HingeJoint", s + "Arm", {"axis": [1, 0, 0], "useLimits": True, "minAngle": -145, "maxAngle": 0}))
+                             ("HingeJoint", s + "Arm", {"axis": [1, 0, 0], "useLimits": True, "minAngle": -145, "maxAngle": 10}))
     BODIES[s + "UpperLeg"] = (10, [("CapsuleCollider", {"center": [0, -0.21, 0], "radius": 0.08, "height": 0.42, "direction": 1})],
                               ("ConeTwistJoint", "Hips", {"axis": [0, -1, 0], "swingLimit1": 100, "swingLimit2": 100, "twistLimit": 25}))
     BODIES[s + "Leg"] = (5, [("CapsuleCollider", {"center": [0, -0.22, 0], "radius": 0.06, "height": 0.42, "direction": 1})],
-                         ("HingeJoint", s + "UpperLeg", {"axis": [1, 0, 0], "useLimits": True, "minAngle": 0, "maxAngle": 150}))
+                         ("HingeJoint", s + "UpperLeg", {"axis": [1, 0, 0], "useLimits": True, "minAngle": -10, "maxAngle": 150}))
     EXTRA_COLLIDERS[s + "Foot"] = [("BoxCollider", {"center": [0, -0.03, 0.07], "size": [0.1, 0.1, 0.26]})]
 
+
+# How the ragdoll comes to rest. Rigid contacts let a ball resting on the ground lift off and
+# drop back every few steps, so the limbs never stop chattering: soft contacts (a sag of a
+# millimetre or so) let it sit still. Much softer and a forearm pinned under the torso is
+# pressed through the ground. Limbs pinned under the torso need the joints
+# worked harder than the world's count to stay together. Once the whole doll is slower than the
+# sleep speeds for 2 s it sleeps; the speeds are a ragdoll's, well above the hidden jitter. The
+# drag (1/s, a few per cent off a 1 m drop's landing speed) stops a doll creeping down the ramp.
+REST = {"drag": 0.8, "angularDrag": 6, "interpolate": True, "continuousRadius": 0.04, "canSleep": True,
+        "sleepVelocity": 0.5, "sleepAngularVelocity": 2.0, "contactStiffness": 30000, "contactDamping": 3000}
+JOINT_ITERATIONS = 30
 
 # The ragdoll's bodies are on a layer of their own, which the bikes' layer does not touch.
 RAGDOLL_LAYER = 9
@@ -140,15 +153,14 @@ def build(name, ragdoll):
         node["layer"] = RAGDOLL_LAYER
     if ragdoll and name in BODIES:
         mass, colliders, joint = BODIES[name]
-        node["components"].append({"type": "RigidBody", "fields": {"mass": mass, "drag": 0.4, "angularDrag": 6,
-                                                                 "interpolate": True, "continuousRadius": 0.04,
-                                                                 "canSleep": True}})
+        node["components"].append({"type": "RigidBody", "fields": dict(REST, mass=mass)})
         for kind, fields in colliders:
             for c in collider_parts(kind, fields):
                 node["components"].append(c)
         if joint:
             kind, other, fields = joint
-            node["components"].append({"type": kind, "fields": dict(fields, connectedBody=rigid_path(other))})
+            node["components"].append({"type": kind, "fields": dict(fields, connectedBody=rigid_path(other),
+                                                                     solverIterations=JOINT_ITERATIONS)})
     if ragdoll:
         for kind, fields in EXTRA_COLLIDERS.get(name, []):
             for c in collider_parts(kind, fields):

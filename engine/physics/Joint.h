@@ -42,6 +42,9 @@ public:
     Vec3 anchor{0};                // m, own object's local space
     Vec3 axis{1, 0, 0};            // own object's local space
     bool enableCollision = false;
+    // > 0: the solver works this joint this many times a step instead of the world's count; a
+    // chain of light bodies held against the ground needs more to stay together.
+    int solverIterations = 0;
 
     JointState saveState() const { return {connectedFrame_}; }
     void restoreState(const JointState& state);
@@ -57,7 +60,8 @@ public:
         t.field("connectedBody", &T::connectedBody)
             .field("anchor", &T::anchor)
             .field("axis", &T::axis)
-            .field("enableCollision", &T::enableCollision);
+            .field("enableCollision", &T::enableCollision)
+            .field("solverIterations", &T::solverIterations);
     }
 
 protected:

@@ -548,9 +548,14 @@ void PhysicsWorld::applyBodySettings(RigidBody& b) {
     // Bullet sweeps a ball of this radius when the body moves more than the threshold in a step.
     if (s.canSleep) {
         if (rb.getActivationState() == DISABLE_DEACTIVATION) rb.forceActivationState(ACTIVE_TAG);
-        rb.setSleepingThresholds(0.15f, 0.25f);
+        rb.setSleepingThresholds(std::max(s.sleepVelocity, 0.0f), std::max(s.sleepAngularVelocity, 0.0f));
     } else {
         rb.forceActivationState(DISABLE_DEACTIVATION);
+    }
+    if (s.contactStiffness > 0) {
+        rb.setContactStiffnessAndDamping(s.contactStiffness, std::max(s.contactDamping, 0.0f));
+    } else if (rb.getCollisionFlags() & btCollisionObject::CF_HAS_CONTACT_STIFFNESS_DAMPING) {
+        rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_HAS_CONTACT_STIFFNESS_DAMPING);
     }
     rb.setCcdMotionThreshold(s.continuousRadius > 0 ? s.continuousRadius * 0.5f : 0.0f);
     rb.setCcdSweptSphereRadius(s.continuousRadius);
@@ -766,6 +771,7 @@ void PhysicsWorld::syncJoints(float dt) {
             otherFrame.position -= otherCenter;
             j->constraint_ = j->makeConstraint(*own->body_, *otherRb, ownFrame, otherFrame);
             bullet_->world.addConstraint(j->constraint_.get(), !j->enableCollision);
+            if (j->solverIterations > 0) j->constraint_->setOverrideNumSolverIterations(j->solverIterations);
             j->builtOwn_ = own->body_.get();
             j->builtOther_ = otherRb;
             j->builtOwnCenter_ = own->appliedCenter_;

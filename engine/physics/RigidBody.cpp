@@ -179,6 +179,18 @@ void RigidBody::setCanSleep(bool canSleep) {
     if (world_) world_->bodyChanged(*this);
 }
 
+void RigidBody::setSleepVelocities(float linear, float angular) {
+    settings_.sleepVelocity = linear;
+    settings_.sleepAngularVelocity = angular;
+    if (world_) world_->bodyChanged(*this);
+}
+
+void RigidBody::setContactSpring(float stiffness, float damping) {
+    settings_.contactStiffness = stiffness;
+    settings_.contactDamping = damping;
+    if (world_) world_->bodyChanged(*this);
+}
+
 bool RigidBody::isSleeping() const { return body_ && body_->getActivationState() == ISLAND_SLEEPING; }
 
 void RigidBody::setContinuousRadius(float metres) {
@@ -208,6 +220,11 @@ std::string RigidBody::validate() const {
     if (!(settings_.drag >= 0) || !(settings_.angularDrag >= 0)) return "RigidBody drag values must be 0 or more";
     if (settings_.inertiaTensor && !glm::all(glm::greaterThanEqual(*settings_.inertiaTensor, Vec3(0))))
         return "RigidBody.inertiaTensor must not be negative";
+    if (!(settings_.sleepVelocity >= 0) || !(settings_.sleepAngularVelocity >= 0))
+        return "RigidBody sleep velocities must be 0 or more";
+    if (!(settings_.contactStiffness >= 0) || !(settings_.contactDamping >= 0) || !std::isfinite(settings_.contactStiffness) ||
+        !std::isfinite(settings_.contactDamping))
+        return "RigidBody contact stiffness and damping must be finite and 0 or more";
     return {};
 }
 
@@ -226,6 +243,14 @@ void RigidBody::reflect(TypeBuilder<RigidBody>& t) {
                         [](B& b, bool v) { b.setFreezeRotation(v); })
         .accessor<bool>("canSleep", [](const B& b) { return b.canSleep(); }, [](B& b, bool v) { b.setCanSleep(v); })
         .property("isSleeping", [](const B& b) { return b.isSleeping(); })
+        .accessor<float>("sleepVelocity", [](const B& b) { return b.settings().sleepVelocity; },
+                         [](B& b, float v) { b.setSleepVelocities(v, b.settings().sleepAngularVelocity); })
+        .accessor<float>("sleepAngularVelocity", [](const B& b) { return b.settings().sleepAngularVelocity; },
+                         [](B& b, float v) { b.setSleepVelocities(b.settings().sleepVelocity, v); })
+        .accessor<float>("contactStiffness", [](const B& b) { return b.settings().contactStiffness; },
+                         [](B& b, float v) { b.setContactSpring(v, b.settings().contactDamping); })
+        .accessor<float>("contactDamping", [](const B& b) { return b.settings().contactDamping; },
+                         [](B& b, float v) { b.setContactSpring(b.settings().contactStiffness, v); })
         .accessor<float>("continuousRadius", [](const B& b) { return b.continuousRadius(); },
                          [](B& b, float v) { b.setContinuousRadius(v); })
         .accessor<bool>("detectCollisions", [](const B& b) { return b.detectCollisions(); },

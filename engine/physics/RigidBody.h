@@ -34,7 +34,13 @@ struct RigidBodySettings {
     bool isKinematic = false;
     bool interpolate = false;            // displayPose() blends the last two steps
     bool freezeRotation = false;         // forces and contacts do not turn the body
-    bool canSleep = false;               // at rest for 2 s (under 0.15 m/s and 0.25 rad/s) it stops until touched
+    bool canSleep = false;               // at rest for 2 s (under the sleep speeds below) it stops until touched
+    float sleepVelocity = 0.15f;         // m/s: slower than this (and sleepAngularVelocity) counts as at rest
+    float sleepAngularVelocity = 0.25f;  // rad/s
+    // > 0: contacts give like a spring of this stiffness (N/m) and damping (N·s/m) instead of
+    // being rigid, so a resting body sits a hair into the ground rather than chattering on it.
+    float contactStiffness = 0;
+    float contactDamping = 0;
     float continuousRadius = 0;          // m; > 0: swept as a ball this size each step so it cannot tunnel
     bool detectCollisions = true;        // false: touches nothing and ray casts pass (joints still hold)
     std::optional<Vec3> centerOfMass;    // m, body axes, from the object's origin; empty: from the colliders
@@ -78,6 +84,8 @@ public:
     void setFreezeRotation(bool freeze);
     bool canSleep() const { return settings_.canSleep; }
     void setCanSleep(bool canSleep);
+    void setSleepVelocities(float linear, float angular);
+    void setContactSpring(float stiffness, float damping);
     // Asleep: stopped by the world until something touches or moves it.
     bool isSleeping() const;
     float continuousRadius() const { return settings_.continuousRadius; }

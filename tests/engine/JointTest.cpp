@@ -145,6 +145,9 @@ TEST_F(JointTest, BadJointSettingsAreRefused) {
     c.axis = {0, 1, 0};
     c.twistLimit = -5;
     EXPECT_NE(c.validate(), "");
+    c.twistLimit = 5;
+    c.solverIterations = -1;
+    EXPECT_NE(c.validate(), "");
     EXPECT_EQ(HingeJoint().validate(), "");
 }
 

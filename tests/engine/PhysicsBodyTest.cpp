@@ -50,6 +50,42 @@ TEST_F(PhysicsBody, FallingShapesComeToRestOnTheGround) {
     }
 }
 
+// A limb built as a row of balls, dropped on the ground: on a contact spring it sags a fraction
+// of a millimetre into the ground and lies still; the sleep speeds decide whether it may sleep.
+TEST_F(PhysicsBody, ARowOfBallsOnAContactSpringSleepsOnTheGround) {
+    struct Case {
+        const char* name;
+        float sleepVelocity;  // m/s
+        bool sleeps;
+    } cases[] = {{"ragdoll sleep speeds", 0.5f, true}, {"no sleep speed", 0, false}};
+    for (const Case& c : cases) {
+        PhysicsScene scene;
+        scene.groundBox(0, 10);
+        SceneObject& limb = scene.rt.createObject("limb");
+        limb.transform().setPosition({0, 0.3f, 0});
+        for (int i = 0; i < 5; ++i) {
+            auto& ball = limb.addComponent<SphereCollider>();
+            ball.setRadius(0.05f);
+            ball.setCenter({-0.2f + 0.1f * i, 0, 0});
+        }
+        RigidBodySettings s;
+        s.mass = 2;
+        s.canSleep = true;
+        s.sleepVelocity = c.sleepVelocity;
+        s.sleepAngularVelocity = 2 * c.sleepVelocity;
+        s.contactStiffness = 10000;
+        s.contactDamping = 1500;
+        RigidBody& rb = limb.addComponent<RigidBody>(s);
+        scene.steps(150);  // 3 s
+        EXPECT_EQ(rb.isSleeping(), c.sleeps) << c.name;
+        // Rigid contacts hold the balls' bottoms at 0 to a hundredth of a millimetre.
+        const float sag = 0.05f - limb.transform().position().y;
+        EXPECT_GT(sag, 0.0001f) << c.name;
+        EXPECT_LT(sag, 0.002f) << c.name;
+        EXPECT_LT(glm::length(rb.velocity()), 0.01f) << c.name;
+    }
+}
+
 TEST_F(PhysicsBody, DragDividesVelocityEveryStep) {
     RigidBodySettings s;
     s.mass = 3;

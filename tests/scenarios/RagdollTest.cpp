@@ -1,6 +1,6 @@
 // A crash on each bike, on the flat and on the kicker ramp, from standstill to 120 km/h: the
-// ragdoll lands and comes to rest within 4 s of game time, no body sinks into the ground, no
-// joint comes apart and nothing turns NaN.
+// ragdoll lands and comes to rest within 4 s of game time (every body asleep, not merely slow),
+// no body sinks into the ground, no joint comes apart and nothing turns NaN.
 #include "Scripts/GameConstant.h"
 #include "app/Runner.h"
 #include "engine/core/Runtime.h"
@@ -25,8 +25,10 @@ struct Place {
 
 struct Worst {
     float sink = 0;       // m below the ground, of any body's centre of mass
-    float apart = 0;      // m between the two sides of any joint
+    float apart = 0;      // m between the two sides of any joint, over the whole fall
+    float restingGap = 0; // m, the same at the end
     float speed = 0;      // m/s of the fastest body at the end
+    int awake = 0;        // bodies not asleep at the end
     bool finite = true;
     float settle = 0;     // m the pelvis moved over the last second
 };
@@ -75,8 +77,7 @@ Worst crash(int bikeIndex, const Place& place, float kmh) {
     for (int f = 0; f < 240; ++f) {
         rt->frame(1.0f / 60);
         if (f == 180) pelvis = bodies[0]->worldCenterOfMass();
-        w.settle = glm::distance(pelvis, bodies[0]->worldCenterOfMass());
-    for (engine::RigidBody* b : bodies) {
+        for (engine::RigidBody* b : bodies) {
             const engine::Vec3 c = b->worldCenterOfMass();
             w.finite = w.finite && std::isfinite(c.x + c.y + c.z);
             engine::RaycastHit hit;
@@ -88,7 +89,9 @@ Worst crash(int bikeIndex, const Place& place, float kmh) {
     w.settle = glm::distance(pelvis, bodies[0]->worldCenterOfMass());
     for (engine::RigidBody* b : bodies) {
         w.speed = std::max(w.speed, glm::length(b->velocity()));
+        w.awake += !b->isSleeping();
     }
+    for (engine::Joint* j : joints) w.restingGap = std::max(w.restingGap, jointGap(*j));
     return w;
 }
 
@@ -101,10 +104,15 @@ TEST(Ragdoll, CrashesComeToRestOnTheGroundInOnePiece) {
                 const Worst w = crash(bike, place, kmh);
                 EXPECT_TRUE(w.finite);
                 EXPECT_LT(w.sink, 0.02f);   // a centre of mass never below the surface
-                EXPECT_LT(w.apart, 0.08f);  // joints hold
-                // At rest after 4 s: the pelvis still over the last second, limbs no more than trembling.
-                EXPECT_LT(w.settle, 0.07f);
-                EXPECT_LT(w.speed, 0.5f);
+                EXPECT_LT(w.apart, 0.08f);        // joints hold through the landing
+                // and close up once it lies still: to a millimetre or so, a forearm pinned under the
+                // torso to under 2 cm
+                EXPECT_LT(w.restingGap, 0.02f);
+                // At rest after 4 s: asleep, so nothing moves at all, and it got there without
+                // creeping: the pelvis moved about a centimetre at most over the last second.
+                EXPECT_EQ(w.awake, 0);
+                EXPECT_LT(w.speed, 0.01f);
+                EXPECT_LT(w.settle, 0.015f);
             }
 }
 
