@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/input/InputEvent.h"
+#include "engine/input/KeyName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,15 +12,7 @@ namespace engine {
 
 namespace {
 
-// ASCII only, as std::tolower in the "C" locale the game runs in, but inline: names are looked
-// up many times a frame.
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = lowerAscii(c);
-    return out;
-}
+std::string lower(std::string_view s) { return lowerKeyName(s); }
 
 // A name in lower case for the lookups game code makes many times a frame; short names need no
 // allocation.

@@ -1,8 +1,8 @@
 #include "engine/input/KeyBindings.h"
 
 #include "engine/core/JsonRead.h"
+#include "engine/input/KeyName.h"
 
-#include <cctype>
 #include <fstream>
 #include <stdexcept>
 
@@ -10,11 +10,7 @@ namespace engine {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string lower(std::string_view s) { return lowerKeyName(s); }
 
 void checkName(std::string_view name, const std::string& what) {
     if (name.empty() || name.size() > 32) throw std::invalid_argument(what + " must be a key name of 1 to 32 characters");
