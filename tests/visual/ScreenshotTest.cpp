@@ -291,8 +291,13 @@ TEST_F(Screenshot, RideShowsTheTrackTheBikeAndTheDials) {
     const Image img = Image::load(shot);
     ASSERT_EQ(img.width, 1280) << readFile(log);
     EXPECT_GT(img.distinctColours(), 2000u);
-    // Below the start gantry's banner, above the horizon.
-    const auto sky = img.mean(640, 140, 4);
+    // Below the start gantry's banner, above the horizon: the bluest of a row of patches, since
+    // a cloud may sit on any one of them (the camera widens with the throttle in real time).
+    auto sky = img.mean(640, 140, 4);
+    for (int x = 420; x <= 860; x += 40) {
+        const auto c = img.mean(x, 140, 4);
+        if (c[2] - c[0] > sky[2] - sky[0]) sky = c;
+    }
     EXPECT_GT(sky[2], sky[0] + 30) << "the sky is blue";
     // The speed dial's face: 0.85 W, 0.8 H, half the 256-pixel texture, dark.
     const auto dial = img.mean(1088 + 64, 576 + 64, 20);
