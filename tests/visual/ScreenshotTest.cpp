@@ -40,20 +40,6 @@ std::string xvfbRun() {
 
 bool haveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") == 0; }
 
-// Each test's files go to a folder of its own, kept for looking at when the test fails.
-class Screenshot : public ::testing::Test {
-protected:
-    fs::path dir = fs::temp_directory_path() / ("wheelie_visual_" + std::to_string(::getpid()));
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override {
-        if (HasFailure())
-            std::printf("screenshots kept in %s\n", dir.string().c_str());
-        else
-            fs::remove_all(dir);
-    }
-    fs::path scratch(const std::string& name) const { return dir / name; }
-};
-
 std::string readFile(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
@@ -132,6 +118,33 @@ struct Image {
 double distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
+
+// Each test's files go to a folder of its own, kept for looking at when the test fails.
+class Screenshot : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("wheelie_visual_" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override {
+        if (HasFailure())
+            std::printf("screenshots kept in %s\n", dir.string().c_str());
+        else
+            fs::remove_all(dir);
+    }
+    fs::path scratch(const std::string& name) const { return dir / name; }
+    // The ride in a window with the throttle held from frame `throttleFrom`, shot after `frames`.
+    Image shootRide(const std::string& name, int throttleFrom, int frames) const {
+        const fs::path shot = scratch(name + ".png"), log = scratch(name + ".log"), input = scratch(name + ".json");
+        std::ofstream(input) << R"([{"frame": )" << throttleFrom << R"(, "key": "W", "down": true}])";
+        const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames " + std::to_string(frames) +
+                                " --no-vsync --input " + input.string() + " --data-dir " + scratch("data").string() +
+                                " --screenshot " + shot.string();
+        EXPECT_EQ(run(cmd, log), 0) << readFile(log);
+        Image img = Image::load(shot);
+        EXPECT_EQ(img.width, 1280) << readFile(log);
+        return img;
+    }
+};
+
 
 TEST_F(Screenshot, WindowedRunDrawsTheSceneAndItsHud) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
@@ -283,13 +296,8 @@ TEST_F(Screenshot, GuiPassTurnsTexturesAboutTheirPivot) {
 // The ride as a player sees it after a second and a half of throttle: track, bike and dials.
 TEST_F(Screenshot, RideShowsTheTrackTheBikeAndTheDials) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
-    const fs::path shot = scratch("ride.png"), log = scratch("ride.log"), input = scratch("ride.json");
-    std::ofstream(input) << R"([{"frame": 5, "key": "W", "down": true}])";
-    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 90 --no-vsync --input " +
-                            input.string() + " --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
-    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
-    const Image img = Image::load(shot);
-    ASSERT_EQ(img.width, 1280) << readFile(log);
+    const Image img = shootRide("ride", 5, 90);
+    ASSERT_EQ(img.width, 1280);
     EXPECT_GT(img.distinctColours(), 2000u);
     // Below the start gantry's banner, above the horizon: the bluest of a row of patches, since
     // a cloud may sit on any one of them (the camera widens with the throttle in real time).
@@ -344,13 +352,8 @@ TEST_F(Screenshot, WindowedRideAndItsReplayGiveTheSameTrace) {
 // scenery leave at most a quarter of the picture in flat blocks (it was 58 % before them).
 TEST_F(Screenshot, RideAtFullThrottleIsMostlyTexturedNotFlatColour) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
-    const fs::path shot = scratch("ride240.png"), log = scratch("ride240.log"), input = scratch("ride240.json");
-    std::ofstream(input) << R"([{"frame": 10, "key": "W", "down": true}])";
-    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 240 --no-vsync --input " +
-                            input.string() + " --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
-    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
-    const Image img = Image::load(shot);
-    ASSERT_EQ(img.width, 1280) << readFile(log);
+    const Image img = shootRide("ride240", 10, 240);
+    ASSERT_EQ(img.width, 1280);
     ASSERT_EQ(img.height, 720);
     EXPECT_LE(img.flatBlockShare(), 0.25);
     // Above the horizon the sky still reads as sky: bluer than it is red, on average.
