@@ -18,7 +18,7 @@ follows the road if it changes. Written (all deterministic, seeded):
                  arc length (the pieces themselves are only the circuit's outline)
     RunOff       gravel beds on the outside of the two hairpins, straw bales along their edge
     Marshals     marshal posts (hut, roof, flag) at the hairpins and the S-bend
-    Pits         a pit building with garages beside the start
+    Pits         a pit building with garages beside the start, seats on the grandstand opposite
 Scenery far from the road gets a draw distance, which the renderer shortens on software GL.
 """
 import json
@@ -441,19 +441,25 @@ def merge_flat(meshes):
 
 
 def run_off(centre, facing, name):
-    """A gravel bed around the outside of a hairpin: half a ring from 60 to 78 m, facing `facing` (+1 north)."""
+    """A gravel bed around the outside of a hairpin: half a ring from 58 to 76 m, facing `facing` (+1 north)."""
     cx, cz = centre
-    verts, normals, idx = [], [], []
-    steps = 24
+    rng = random.Random(int(cz))
+    verts, normals, colors, idx = [], [], [], []
+    steps, rings = 24, (58.0, 61.0, 66.0, 71.0, 76.0)
     for s in range(steps + 1):
         a = math.pi * s / steps
-        for r in (58.0, 76.0):
+        for r in rings:
             verts.append(vec(cx + math.cos(a) * r, 0.01, cz + facing * math.sin(a) * r))
             normals.append([0, 1, 0])
+            # Raked patches of lighter and darker stones, darker where the bed meets the grass.
+            edge = 0.86 if r in (rings[0], rings[-1]) else 1.0
+            colors.append(vec(*[edge * rng.uniform(0.82, 1.08)] * 3))
+    n = len(rings)
     for s in range(steps):
-        a, b, c, d = 2 * s, 2 * s + 1, 2 * s + 2, 2 * s + 3
-        idx += [a, b, d, a, d, c] if facing > 0 else [a, d, b, a, c, d]
-    geometry = {"vertices": verts, "normals": normals, "indices": idx}
+        for k in range(n - 1):
+            a, b, c, d = s * n + k, s * n + k + 1, (s + 1) * n + k, (s + 1) * n + k + 1
+            idx += [a, b, d, a, d, c] if facing > 0 else [a, d, b, a, c, d]
+    geometry = {"vertices": verts, "normals": normals, "colors": colors, "indices": idx}
     # Straw bales lying end to end along the bed's outer edge, where a rider who runs wide stops.
     bales = []
     for k in range(9):
@@ -484,7 +490,7 @@ def marshals():
 
 def pits():
     """A pit building beside the start straight, opposite the grandstand: garages below, a glazed
-    control room above, a pit wall in front."""
+    control room above, a pit wall in front; and the grandstand's seats."""
     kids = [
         node("building", position=(24, 2.5, 10), scale=(10, 5, 48), components=[renderer("cube", (1, 1, 1), "concrete", (4, 4))]),
         node("upper", position=(23, 6.0, 10), scale=(8, 2, 46), components=[renderer("cube", (0.92, 0.94, 0.96), "concrete", (4, 4))]),
@@ -494,6 +500,12 @@ def pits():
         node("apron", position=(15.5, 0.006, 10), scale=(7, 0.012, 60),
              components=[renderer("cube", (0.9, 0.9, 0.9), "asphalt", (7, 24), shadows=False)]),
     ]
+    # Rows of blue seats up the grandstand's slope across the road (the ride scene's
+    # Track/Scenery/grandstand: a ramp rising from x -13 at the ground to x -19, 4 m up).
+    for k in range(7):
+        t = (k + 0.5) / 7
+        kids.append(node(f"seats_{k}", position=(-13.2 - 6 * t, 4 * t + 0.12, -5), scale=(0.5, 0.36, 28.5),
+                         components=[renderer("cube", (0.16, 0.34, 0.74), shadows=False)]))
     for g in range(6):
         kids.append(node(f"garage_{g}", position=(18.97, 1.6, -12.5 + g * 9), scale=(0.08, 3.0, 6.5),
                          components=[renderer("cube", (0.18, 0.19, 0.21))]))
