@@ -13,10 +13,12 @@ follows the road if it changes. Written (all deterministic, seeded):
     Trees        clumps of trees along the circuit, kept clear of the road
     Boards       advertising boards along the main straight
     Markers      distance boards before the north hairpin
-    Kerbs        red and white kerbs on both edges of every curved piece of road
-    RunOff       gravel beds on the outside of the two hairpins
+    Surface      the asphalt, its edge lines and red and white kerbs along both edges of every
+                 bend, as ribbons following the road pieces with the texture running on by
+                 arc length (the pieces themselves are only the circuit's outline)
+    RunOff       gravel beds on the outside of the two hairpins, straw bales along their edge
     Marshals     marshal posts (hut, roof, flag) at the hairpins and the S-bend
-    Pits         a pit building with garages beside the start
+    Pits         a pit building with garages beside the start, seats on the grandstand opposite
 Scenery far from the road gets a draw distance, which the renderer shortens on software GL.
 """
 import json
@@ -54,7 +56,8 @@ def renderer(mesh=None, color=(1, 1, 1), texture=None, tile=None, shadows=True, 
     fields["color"] = vec(*color)
     if texture:
         fields["texture"] = texture
-        fields["textureTile"] = vec(*tile)
+        if tile:
+            fields["textureTile"] = vec(*tile)
     if not shadows:
         fields["castShadows"] = False
     if distance:
@@ -331,35 +334,142 @@ def markers():
     return node("Markers", children=out)
 
 
-def kerbs(pieces):
-    """Kerbs on both edges of every piece of road that is part of a bend (shorter than 12 m)."""
+# ---- the road's surface --------------------------------------------------------------------------
+
+ROAD_Y, LINE_Y, KERB_Y = 0.012, 0.019, 0.026  # m: tops of asphalt, paint and kerbs, all under the bike's shadow
+BEND = 12                                      # m: road pieces shorter than this are part of a bend
+
+
+def centre_line(pieces):
+    """Stations along the circuit's middle as (x, z, is_bend): the joints between pieces, and the
+    middle of every bend piece, so a bend turns in steps of half a piece."""
+    n = len(pieces)
+    joints = []
+    for i in range(n):
+        a, b = pieces[i], pieces[(i + 1) % n]
+        e, s = a.at(a.length / 2, 0), b.at(-b.length / 2, 0)
+        joints.append(((e[0] + s[0]) / 2, (e[1] + s[1]) / 2))
     out = []
     for i, p in enumerate(pieces):
-        if p.length > 12:
-            continue
-        for side, across in (("l", -(ROAD_HALF + 0.45)), ("r", ROAD_HALF + 0.45)):
-            x, z = p.at(0, across)
-            out.append(node(f"kerb_{i:02d}_{side}", position=(x, 0.02, z), rotation=(0, p.heading, 0),
-                            scale=(0.9, 0.05, p.length + 0.3),
-                            components=[renderer("cube", texture="kerb", tile=(0.9, 2), shadows=False)]))
-    return node("Kerbs", children=out)
+        bend = p.length < BEND
+        if bend:
+            out.append((p.x, p.z, True))
+        # A joint is in a bend when the piece before it or after it is.
+        out.append((*joints[i], bend or pieces[(i + 1) % n].length < BEND))
+    # Long straights in steps of at most 20 m, so no triangle of the road reaches from under the
+    # bike to the far end of the straight (lit and fogged at its corners).
+    fine = []
+    for k, (x, z, bend) in enumerate(out):
+        px, pz, _ = out[k - 1]
+        steps = max(1, math.ceil(math.hypot(x - px, z - pz) / 20))
+        fine += [(px + (x - px) * j / steps, pz + (z - pz) * j / steps, False) for j in range(1, steps)]
+        fine.append((x, z, bend))
+    return fine
+
+
+def frames(stations):
+    """Each station with its arc length from the first and its unit right vector."""
+    n = len(stations)
+    out, s = [], 0.0
+    for k, (x, z, bend) in enumerate(stations):
+        if k:
+            s += math.hypot(x - stations[k - 1][0], z - stations[k - 1][1])
+        px, pz = stations[k - 1][:2]
+        nx, nz = stations[(k + 1) % n][:2]
+        tx, tz = nx - px, nz - pz
+        ln = math.hypot(tx, tz)
+        out.append((x, z, s, tz / ln, -tx / ln, bend))
+    return out
+
+
+def strip(runs, across0, across1, y, tile_along, u_flip=False):
+    """A flat ribbon between `across0` and `across1` m right of the middle over each run of
+    stations, its texture running on by arc length so no repeat restarts where pieces meet;
+    u goes 0..1 across the ribbon (mirrored with `u_flip`)."""
+    verts, uvs, idx = [], [], []
+    for run in runs:
+        base = len(verts)
+        for x, z, s, rx, rz, _ in run:
+            for across, u in ((across0, 0), (across1, 1)):
+                verts.append(vec(x + rx * across, y, z + rz * across))
+                uvs.append(vec(1 - u if u_flip else u, s / tile_along))
+        for k in range(len(run) - 1):
+            a = base + 2 * k
+            idx += [a, a + 2, a + 3, a, a + 3, a + 1]
+    return {"vertices": verts, "normals": [[0, 1, 0]] * len(verts), "uvs": uvs, "indices": idx}
+
+
+def surface(pieces):
+    """The asphalt, its edge lines and the bends' kerbs as continuous ribbons along the road
+    pieces: a stretched block per piece would restart its texture at every joint and leave
+    wedges where the pieces of a bend fan out."""
+    st = frames(centre_line(pieces))
+    x, z, _, rx, rz, bend = st[0]
+    loop = st + [(x, z, st[-1][2] + math.hypot(x - st[-1][0], z - st[-1][1]), rx, rz, bend)]
+    # Kerbs along each run of bend stations (the circuit starts on a straight).
+    bends, run = [], []
+    for f in st:
+        if f[5]:
+            run.append(f)
+        elif run:
+            bends.append(run)
+            run = []
+    if run:
+        bends.append(run)
+    kerb_w = 0.9
+    road = strip([loop], -ROAD_HALF, ROAD_HALF, ROAD_Y, 24)
+    lines = merge_flat([strip([loop], -4.29, -4.11, LINE_Y, 4), strip([loop], 4.11, 4.29, LINE_Y, 4)])
+    kerbs = merge_flat([strip(bends, -ROAD_HALF - kerb_w, -ROAD_HALF, KERB_Y, 2),
+                        strip(bends, ROAD_HALF, ROAD_HALF + kerb_w, KERB_Y, 2)])
+
+    def part(name, geometry, texture):
+        r = renderer(geometry=geometry, texture=texture, shadows=False)
+        return node(name, components=[r])
+
+    return node("Surface", children=[part("asphalt", road, "asphalt"), part("lines", lines, "paint"),
+                                     part("kerbs", kerbs, "kerb")])
+
+
+def merge_flat(meshes):
+    out = {"vertices": [], "normals": [], "uvs": [], "indices": []}
+    for m in meshes:
+        base = len(out["vertices"])
+        for k in ("vertices", "normals", "uvs"):
+            out[k] += m[k]
+        out["indices"] += [base + i for i in m["indices"]]
+    return out
 
 
 def run_off(centre, facing, name):
-    """A gravel bed around the outside of a hairpin: half a ring from 60 to 78 m, facing `facing` (+1 north)."""
+    """A gravel bed around the outside of a hairpin: half a ring from 58 to 76 m, facing `facing` (+1 north)."""
     cx, cz = centre
-    verts, normals, idx = [], [], []
-    steps = 24
+    rng = random.Random(int(cz))
+    verts, normals, colors, idx = [], [], [], []
+    steps, rings = 24, (58.0, 61.0, 66.0, 71.0, 76.0)
     for s in range(steps + 1):
         a = math.pi * s / steps
-        for r in (58.0, 76.0):
+        for r in rings:
             verts.append(vec(cx + math.cos(a) * r, 0.01, cz + facing * math.sin(a) * r))
             normals.append([0, 1, 0])
+            # Raked patches of lighter and darker stones, darker where the bed meets the grass.
+            edge = 0.86 if r in (rings[0], rings[-1]) else 1.0
+            colors.append(vec(*[edge * rng.uniform(0.82, 1.08)] * 3))
+    n = len(rings)
     for s in range(steps):
-        a, b, c, d = 2 * s, 2 * s + 1, 2 * s + 2, 2 * s + 3
-        idx += [a, b, d, a, d, c] if facing > 0 else [a, d, b, a, c, d]
-    geometry = {"vertices": verts, "normals": normals, "indices": idx}
-    return node(name, components=[renderer(geometry=geometry, texture="gravel", tile=(4, 4), shadows=False)])
+        for k in range(n - 1):
+            a, b, c, d = s * n + k, s * n + k + 1, (s + 1) * n + k, (s + 1) * n + k + 1
+            idx += [a, b, d, a, d, c] if facing > 0 else [a, d, b, a, c, d]
+    geometry = {"vertices": verts, "normals": normals, "colors": colors, "indices": idx}
+    # Straw bales lying end to end along the bed's outer edge, where a rider who runs wide stops.
+    bales = []
+    for k in range(9):
+        a = math.pi * (k + 0.5) / 9
+        tx, tz = -math.sin(a), facing * math.cos(a)
+        bales.append(node(f"bale_{k}", position=(cx + math.cos(a) * 77.5, 0.6, cz + facing * math.sin(a) * 77.5),
+                          rotation=(0, math.degrees(math.atan2(tz, -tx)), 90), scale=(1.2, 1.4, 1.2),
+                          components=[renderer("cylinder", (0.85, 0.75, 0.35), distance=SCENERY_DISTANCE)]))
+    return node(name, components=[renderer(geometry=geometry, texture="gravel", tile=(4, 4), shadows=False)],
+                children=bales)
 
 
 def marshal_post(name, x, z, heading):
@@ -380,7 +490,7 @@ def marshals():
 
 def pits():
     """A pit building beside the start straight, opposite the grandstand: garages below, a glazed
-    control room above, a pit wall in front."""
+    control room above, a pit wall in front; and the grandstand's seats."""
     kids = [
         node("building", position=(24, 2.5, 10), scale=(10, 5, 48), components=[renderer("cube", (1, 1, 1), "concrete", (4, 4))]),
         node("upper", position=(23, 6.0, 10), scale=(8, 2, 46), components=[renderer("cube", (0.92, 0.94, 0.96), "concrete", (4, 4))]),
@@ -390,14 +500,47 @@ def pits():
         node("apron", position=(15.5, 0.006, 10), scale=(7, 0.012, 60),
              components=[renderer("cube", (0.9, 0.9, 0.9), "asphalt", (7, 24), shadows=False)]),
     ]
+    # Rows of blue seats up the grandstand's slope across the road (the ride scene's
+    # Track/Scenery/grandstand: a ramp rising from x -13 at the ground to x -19, 4 m up).
+    for k in range(7):
+        t = (k + 0.5) / 7
+        kids.append(node(f"seats_{k}", position=(-13.2 - 6 * t, 4 * t + 0.12, -5), scale=(0.5, 0.36, 28.5),
+                         components=[renderer("cube", (0.16, 0.34, 0.74), shadows=False)]))
     for g in range(6):
         kids.append(node(f"garage_{g}", position=(18.97, 1.6, -12.5 + g * 9), scale=(0.08, 3.0, 6.5),
                          components=[renderer("cube", (0.18, 0.19, 0.21))]))
     return node("Pits", children=kids)
 
 
+def drop_road_blocks():
+    """The road pieces stay in the ride scene as the circuit's outline (this tool and the
+    scenery test read them); Surface draws them, so they lose their own renderers, and the
+    painted lines on them go. So do the field's loose straw bales, which lay on the hairpins'
+    racing line: the gravel beds have their own now."""
+    with open(SCENE) as f:
+        text = f.read()
+    scene = json.loads(text)
+    road = find(scene["objects"], "Road")
+    kids = [n for n in road["children"] if not n["name"].startswith("line_")]
+    changed = len(kids) != len(road["children"])
+    for n in kids:
+        if n["name"].startswith("road_") and "components" in n:
+            del n["components"]
+            changed = True
+    field = find(scene["objects"], "Scenery")
+    loose = [n for n in field["children"] if not n["name"].startswith("hay_")]
+    changed = changed or len(loose) != len(field["children"])
+    field["children"] = loose
+    if changed:
+        road["children"] = kids
+        with open(SCENE, "w") as f:
+            f.write(json.dumps(scene, indent=1) + "\n")
+        print(f"wrote {SCENE}")
+
+
 def main():
     pieces = road_pieces()
+    drop_road_blocks()
     rng = random.Random(2024)
     round_tree, conifer_tree = tree_templates()
     trackside = node("Trackside", children=[
@@ -405,7 +548,7 @@ def main():
         trees(pieces, rng),
         boards(),
         markers(),
-        kerbs(pieces),
+        surface(pieces),
         node("RunOff", children=[run_off((50, 360), 1, "north"), run_off((50, -60), -1, "south")]),
         marshals(),
         pits(),

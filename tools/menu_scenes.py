@@ -5,6 +5,7 @@ Run by hand after changing the layout: python3 tools/menu_scenes.py
 The layout is made for a 1280 x 720 canvas; the canvas scales it to other screens.
 """
 import json
+import math
 import os
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -324,8 +325,7 @@ def main_menu():
         {"name": "Backdrop", "template": "MenuBackdrop"},
         dict(node("Floor", [{"type": "MeshRenderer", "fields": {"mesh": "plane", "color": [0.2, 0.21, 0.24, 1]}}]),
              scale=[60, 1, 60]),
-        dict(node("Podium", [{"type": "MeshRenderer", "fields": {"mesh": "cylinder", "color": [0.32, 0.33, 0.37, 1]}}]),
-             position=[0, 0.12, 0], scale=[3.6, 0.24, 3.6]),
+        node("Podium", [{"type": "MeshRenderer", "fields": {"geometry": podium_side(), "texture": "concrete"}}]),
         dict(node("BikeShadow", [{"type": "MeshRenderer", "fields": {"mesh": "cylinder", "color": [0.05, 0.05, 0.07, 0.45],
                                                                      "castShadows": False, "receiveShadows": False}}]),
              position=[0, 0.245, 0], scale=[1.3, 0.005, 1.3]),
@@ -333,6 +333,36 @@ def main_menu():
         ui,
     ]
     return {"objects": scene}
+
+
+def podium_side(radius=1.8, sides=48):
+    """The turntable's round side under the deck (tools/gen_menu_backdrop.py): a dark kick at
+    the floor, a concrete band lighter towards the top with panel joints, and a glowing orange
+    strip under the deck's rim. The strip's texture coordinates all sit on one texel, so it is
+    one flat glow in the same mesh and draw as the textured band."""
+    bands = [  # (y from, y to, colour at the bottom, at the top, textured)
+        (0.0, 0.035, (0.1, 0.1, 0.12), (0.14, 0.14, 0.16), True),
+        (0.035, 0.175, (0.34, 0.35, 0.4), (0.58, 0.6, 0.66), True),
+        (0.175, 0.207, (1.7, 0.75, 0.3), (1.7, 0.75, 0.3), False),
+        (0.207, 0.226, (0.5, 0.52, 0.58), (0.62, 0.64, 0.7), True),
+    ]
+    verts, normals, colors, uvs, idx = [], [], [], [], []
+    for y0, y1, c0, c1, textured in bands:
+        base = len(verts)
+        for s in range(sides + 1):
+            a = 2 * math.pi * s / sides
+            ca, sa = math.cos(a), math.sin(a)
+            # Every sixth panel joint is a shade darker.
+            joint = 0.82 if s % 6 == 0 and textured else 1.0
+            for y, c in ((y0, c0), (y1, c1)):
+                verts.append([round(ca * radius, 4), y, round(sa * radius, 4)])
+                normals.append([round(ca, 4), 0, round(sa, 4)])
+                colors.append([round(v * joint, 3) for v in c])
+                uvs.append([round(radius * a / 1.5, 4), round(y / 1.5, 4)] if textured else [0.5, 0.5])
+        for s in range(sides):
+            a = base + 2 * s
+            idx += [a, a + 1, a + 3, a, a + 3, a + 2]
+    return {"vertices": verts, "normals": normals, "colors": colors, "uvs": uvs, "indices": idx}
 
 
 def level_selection():
