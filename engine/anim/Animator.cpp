@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -98,8 +99,32 @@ void Animator::bind() {
         bindRotation_[i] = o->transform().localRotation();
         bindPosition_[i] = o->transform().localPosition();
     }
-    poseRotation_ = layerRotation_ = bindRotation_;
-    posePosition_ = layerPosition_ = bindPosition_;
+    poseRotation_ = bindRotation_;
+    posePosition_ = bindPosition_;
+    // Everything a frame needs is sized here, so evaluating allocates nothing.
+    size_t points = 0;
+    layers_.assign(data_->layers.size(), {});
+    for (size_t li = 0; li < layers_.size(); ++li) {
+        const AnimatorLayer& l = data_->layers[li];
+        LayerState& s = layers_[li];
+        for (size_t b = 0; b < n; ++b)
+            if (l.mask.empty() || l.mask[b]) s.bones.push_back(static_cast<int>(b));
+        for (const BlendPoint& p : l.points)
+            for (const BoneTrack& t : data_->clips[p.clip].tracks)
+                if (t.rotations.size() > 1 || t.positions.size() > 1) s.still = false;
+        s.rotation = bindRotation_;
+        s.position = bindPosition_;
+        points = std::max(points, l.points.size());
+    }
+    pointWeights_.assign(points, 0.0f);
+    pointTimes_.assign(points, 0.0f);
+    dirty_.assign(n, 0);
+    feedback_.assign(n, 1);
+    if (!layers_.empty())
+        for (int b : layers_[0].bones) feedback_[b] = 0;
+    writtenRotation_.assign(n, identityQuat());
+    writtenPosition_.assign(n, Vec3(0));
+    written_.assign(n, 0);
     bound_ = true;
 }
 
@@ -152,6 +177,12 @@ void crossWeights(const AnimatorLayer& l, float x, float y, std::vector<float>& 
     }
 }
 
+// Unchanged to the bit, as the transform compares a pose it is given.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 float clipTime(const AnimationClip& c, double t) {
     if (c.loop) return static_cast<float>(std::fmod(t, static_cast<double>(c.length)));
     return static_cast<float>(std::min(t, static_cast<double>(c.length)));
@@ -159,19 +190,21 @@ float clipTime(const AnimationClip& c, double t) {
 
 } // namespace
 
-// The layer's pose into layerRotation_ / layerPosition_: the weighted sum of its points' clips,
-// bones without a track taking the bind pose. Quaternions are summed on one hemisphere and
-// normalised (a weighted average that is exact for two poses and close for nearby ones).
-void Animator::sampleLayer(const AnimatorLayer& l) {
-    const float x = l.xParam >= 0 ? params_[l.xParam] : 0.0f;
-    const float y = l.yParam >= 0 ? params_[l.yParam] : 0.0f;
-    crossWeights(l, x, y, pointWeights_);
-    const size_t n = bones_.size();
-    for (size_t b = 0; b < n; ++b) {
-        if (!l.mask.empty() && !l.mask[b]) continue;
+// The layer's pose: the weighted sum of its points' clips, bones without a track taking the
+// bind pose. Quaternions are summed on one hemisphere and normalised (a weighted average that is
+// exact for two poses and close for nearby ones).
+void Animator::sampleLayer(size_t li) {
+    const AnimatorLayer& l = data_->layers[li];
+    LayerState& s = layers_[li];
+    s.x = l.xParam >= 0 ? params_[l.xParam] : 0.0f;
+    s.y = l.yParam >= 0 ? params_[l.yParam] : 0.0f;
+    crossWeights(l, s.x, s.y, pointWeights_);
+    const size_t points = l.points.size();
+    for (size_t p = 0; p < points; ++p) pointTimes_[p] = clipTime(data_->clips[l.points[p].clip], time_);
+    for (int b : s.bones) {
         Quat sum(0, 0, 0, 0);
         Vec3 pos(0);
-        for (size_t p = 0; p < l.points.size(); ++p) {
+        for (size_t p = 0; p < points; ++p) {
             const float w = pointWeights_[p];
             if (w <= 0) continue;
             const AnimationClip& clip = data_->clips[l.points[p].clip];
@@ -179,17 +212,50 @@ void Animator::sampleLayer(const AnimatorLayer& l) {
             Quat q = bindRotation_[b];
             Vec3 v = bindPosition_[b];
             if (ti >= 0) {
-                const float t = clipTime(clip, time_);
-                sampleRotation(clip.tracks[ti], t, q);
-                samplePosition(clip.tracks[ti], t, v);
+                sampleRotation(clip.tracks[ti], pointTimes_[p], q);
+                samplePosition(clip.tracks[ti], pointTimes_[p], v);
             }
             if (glm::dot(sum, q) < 0) q = -q;
             sum += w * q;
             pos += w * v;
         }
         const float len = glm::length(sum);
-        layerRotation_[b] = len > 1e-6f ? sum / len : bindRotation_[b];
-        layerPosition_[b] = pos;
+        s.rotation[b] = len > 1e-6f ? sum / len : bindRotation_[b];
+        s.position[b] = pos;
+    }
+    s.sampled = s.still;
+}
+
+// The base layer's pose, then each later layer at its weight over it.
+void Animator::composeBone(size_t b) {
+    for (size_t li = 0; li < layers_.size(); ++li) {
+        const LayerState& s = layers_[li];
+        if (s.weight <= 0 || (!data_->layers[li].mask.empty() && !data_->layers[li].mask[b])) continue;
+        if (li == 0 || s.weight >= 1) {
+            poseRotation_[b] = s.rotation[b];
+            posePosition_[b] = s.position[b];
+        } else {
+            poseRotation_[b] = glm::slerp(poseRotation_[b], s.rotation[b], s.weight);
+            posePosition_[b] = glm::mix(posePosition_[b], s.position[b], s.weight);
+        }
+    }
+}
+
+// The pose onto the bones. A bone whose pose did not change and that nothing moved since it was
+// written keeps its transform untouched (writing it again would change nothing).
+void Animator::writeBones() {
+    const size_t n = bones_.size();
+    for (size_t b = 0; b < n; ++b) {
+        SceneObject* o = bones_[b].get();
+        if (!o) continue;
+        Transform& t = o->transform();
+        if (!dirty_[b] && written_[b] && sameBits(t.localRotation(), writtenRotation_[b]) &&
+            sameBits(t.localPosition(), writtenPosition_[b]))
+            continue;
+        t.setLocalPose(posePosition_[b], poseRotation_[b]);
+        writtenRotation_[b] = t.localRotation();
+        writtenPosition_[b] = t.localPosition();
+        written_[b] = 1;
     }
 }
 
@@ -198,24 +264,27 @@ void Animator::evaluate(float dt) {
     if (!bound_) bind();
     if (std::isfinite(dt) && std::isfinite(speed)) time_ += static_cast<double>(dt) * speed;
     const size_t n = bones_.size();
-    for (size_t li = 0; li < data_->layers.size(); ++li) {
+    for (size_t b = 0; b < n; ++b) dirty_[b] = feedback_[b];
+    for (size_t li = 0; li < layers_.size(); ++li) {
         const AnimatorLayer& l = data_->layers[li];
+        LayerState& s = layers_[li];
         const float w = li == 0 ? 1.0f : weights_[li];
-        if (w <= 0) continue;
-        sampleLayer(l);
-        for (size_t b = 0; b < n; ++b) {
-            if (!l.mask.empty() && !l.mask[b]) continue;
-            if (li == 0 || w >= 1) {
-                poseRotation_[b] = layerRotation_[b];
-                posePosition_[b] = layerPosition_[b];
-            } else {
-                poseRotation_[b] = glm::slerp(poseRotation_[b], layerRotation_[b], w);
-                posePosition_[b] = glm::mix(posePosition_[b], layerPosition_[b], w);
+        bool changed = !sameBits(w, s.weight);
+        s.weight = w;
+        if (w > 0) {
+            const float x = l.xParam >= 0 ? params_[l.xParam] : 0.0f;
+            const float y = l.yParam >= 0 ? params_[l.yParam] : 0.0f;
+            if (!s.sampled || !sameBits(x, s.x) || !sameBits(y, s.y)) {
+                sampleLayer(li);
+                changed = true;
             }
         }
+        if (changed)
+            for (int b : s.bones) dirty_[b] = 1;
     }
     for (size_t b = 0; b < n; ++b)
-        if (SceneObject* o = bones_[b].get()) o->transform().setLocalPose(posePosition_[b], poseRotation_[b]);
+        if (dirty_[b]) composeBone(b);
+    writeBones();
 }
 
 void Animator::runIkPasses() {
