@@ -107,11 +107,18 @@ void Animator::bind() {
     for (size_t li = 0; li < layers_.size(); ++li) {
         const AnimatorLayer& l = data_->layers[li];
         LayerState& s = layers_[li];
-        for (size_t b = 0; b < n; ++b)
-            if (l.mask.empty() || l.mask[b]) s.bones.push_back(static_cast<int>(b));
-        for (const BlendPoint& p : l.points)
-            for (const BoneTrack& t : data_->clips[p.clip].tracks)
-                if (t.rotations.size() > 1 || t.positions.size() > 1) s.still = false;
+        for (size_t b = 0; b < n; ++b) {
+            if (!l.mask.empty() && !l.mask[b]) continue;
+            s.bones.push_back(static_cast<int>(b));
+            for (const BlendPoint& p : l.points) {
+                const AnimationClip& clip = data_->clips[p.clip];
+                const int ti = clip.trackOfBone[b];
+                if (ti >= 0 && (clip.tracks[ti].rotations.size() > 1 || clip.tracks[ti].positions.size() > 1)) {
+                    s.keyed.push_back(static_cast<int>(b));
+                    break;
+                }
+            }
+        }
         s.rotation = bindRotation_;
         s.position = bindPosition_;
         points = std::max(points, l.points.size());
@@ -183,6 +190,18 @@ bool sameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+// A bone's world position as Transform::position() works it out, to the bit (the same steps up
+// the chain of parents), in one loop instead of a call per ancestor: the IK pass reads a handful
+// of bones deep under the bike, each after the frame moved it.
+Vec3 worldPosition(const Transform& t) {
+    Vec3 p = t.localPosition();
+    for (const SceneObject* o = t.parent(); o; o = o->transform().parent()) {
+        const Transform& a = o->transform();
+        p = a.localRotation() * (p * a.localScale()) + a.localPosition();
+    }
+    return p;
+}
+
 float clipTime(const AnimationClip& c, double t) {
     if (c.loop) return static_cast<float>(std::fmod(t, static_cast<double>(c.length)));
     return static_cast<float>(std::min(t, static_cast<double>(c.length)));
@@ -193,7 +212,7 @@ float clipTime(const AnimationClip& c, double t) {
 // The layer's pose: the weighted sum of its points' clips, bones without a track taking the
 // bind pose. Quaternions are summed on one hemisphere and normalised (a weighted average that is
 // exact for two poses and close for nearby ones).
-void Animator::sampleLayer(size_t li) {
+void Animator::sampleLayer(size_t li, const std::vector<int>& bones) {
     const AnimatorLayer& l = data_->layers[li];
     LayerState& s = layers_[li];
     s.x = l.xParam >= 0 ? params_[l.xParam] : 0.0f;
@@ -201,7 +220,7 @@ void Animator::sampleLayer(size_t li) {
     crossWeights(l, s.x, s.y, pointWeights_);
     const size_t points = l.points.size();
     for (size_t p = 0; p < points; ++p) pointTimes_[p] = clipTime(data_->clips[l.points[p].clip], time_);
-    for (int b : s.bones) {
+    for (int b : bones) {
         Quat sum(0, 0, 0, 0);
         Vec3 pos(0);
         for (size_t p = 0; p < points; ++p) {
@@ -223,7 +242,7 @@ void Animator::sampleLayer(size_t li) {
         s.rotation[b] = len > 1e-6f ? sum / len : bindRotation_[b];
         s.position[b] = pos;
     }
-    s.sampled = s.still;
+    s.sampled = true;
 }
 
 // The base layer's pose, then each later layer at its weight over it.
@@ -269,18 +288,23 @@ void Animator::evaluate(float dt) {
         const AnimatorLayer& l = data_->layers[li];
         LayerState& s = layers_[li];
         const float w = li == 0 ? 1.0f : weights_[li];
-        bool changed = !sameBits(w, s.weight);
+        const bool reweighted = !sameBits(w, s.weight);
         s.weight = w;
+        // Moved parameters change the whole layer; with the same ones only keys over time do.
+        const std::vector<int>* changed = reweighted ? &s.bones : nullptr;
         if (w > 0) {
             const float x = l.xParam >= 0 ? params_[l.xParam] : 0.0f;
             const float y = l.yParam >= 0 ? params_[l.yParam] : 0.0f;
             if (!s.sampled || !sameBits(x, s.x) || !sameBits(y, s.y)) {
-                sampleLayer(li);
-                changed = true;
+                sampleLayer(li, s.bones);
+                changed = &s.bones;
+            } else if (!s.keyed.empty()) {
+                sampleLayer(li, s.keyed);
+                if (!changed) changed = &s.keyed;
             }
         }
         if (changed)
-            for (int b : s.bones) dirty_[b] = 1;
+            for (int b : *changed) dirty_[b] = 1;
     }
     for (size_t b = 0; b < n; ++b)
         if (dirty_[b]) composeBone(b);
@@ -335,7 +359,7 @@ void Animator::applyIk() {
             Transform& t = head->transform();
             const Quat now = t.rotation();
             // At most 60° either way, as a neck would.
-            Quat aim = aimRotation(now, now * kForward, t.position(), lookAt_);
+            Quat aim = aimRotation(now, now * kForward, worldPosition(t), lookAt_);
             const float angle = glm::angle(aim * glm::inverse(now));
             const float limit = glm::radians(60.0f);
             float w = lookAtWeight_;
@@ -356,13 +380,13 @@ void Animator::applyIk() {
         if (!ok) continue;
         BoneChain chain;
         for (int i = 0; i < 3; ++i) {
-            chain.position[i] = t[i]->position();
+            chain.position[i] = worldPosition(*t[i]);
             chain.rotation[i] = t[i]->rotation();
         }
         const Vec3 target = glm::mix(chain.position[2], goal.position, goal.positionWeight);
         if (goal.positionWeight > 0 && reachWithShoulder(*t[0], chain, target)) {
             for (int i = 0; i < 3; ++i) {
-                chain.position[i] = t[i]->position();
+                chain.position[i] = worldPosition(*t[i]);
                 chain.rotation[i] = t[i]->rotation();
             }
         }

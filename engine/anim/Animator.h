@@ -75,15 +75,15 @@ private:
     // parameters alone, so it is sampled again only when they change.
     struct LayerState {
         std::vector<int> bones;  // the bones it moves (its mask, or all)
-        bool still = true;       // no track of its clips has more than one key
-        bool sampled = false;    // rotation / position hold the layer at (x, y)
+        std::vector<int> keyed;  // those with a track of more than one key in one of its clips
+        bool sampled = false;    // rotation / position hold the layer at (x, y) and time_
         float x = 0, y = 0;
         float weight = -1;       // at the last evaluation (−1: none yet)
         std::vector<Quat> rotation;  // per bone
         std::vector<Vec3> position;
     };
     void bind();
-    void sampleLayer(size_t layer);
+    void sampleLayer(size_t layer, const std::vector<int>& bones);
     void composeBone(size_t bone);
     void writeBones();
     void applyIk();
