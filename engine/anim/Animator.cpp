@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace engine {
@@ -187,7 +188,13 @@ void crossWeights(const AnimatorLayer& l, float x, float y, std::vector<float>& 
 // Unchanged to the bit, as the transform compares a pose it is given.
 template <class T>
 bool sameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+    static_assert(sizeof(T) % sizeof(uint32_t) == 0);
+    uint32_t x[sizeof(T) / sizeof(uint32_t)], y[sizeof(T) / sizeof(uint32_t)];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    for (size_t i = 0; i < sizeof x / sizeof x[0]; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
 }
 
 // A bone's world position as Transform::position() works it out, to the bit (the same steps up
