@@ -71,8 +71,8 @@ private:
         Vec3 position{0};
         Quat rotation{1, 0, 0, 0};
     };
-    // A layer's last sampled pose. A layer whose clips hold one key per track depends on its
-    // parameters alone, so it is sampled again only when they change.
+    // A layer's last sampled pose. It depends on the layer's parameters, and on the playback time
+    // only for bones keyed more than once: while the parameters hold, only those are sampled again.
     struct LayerState {
         std::vector<int> bones;  // the bones it moves (its mask, or all)
         std::vector<int> keyed;  // those with a track of more than one key in one of its clips
