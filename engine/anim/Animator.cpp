@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace engine {
 
@@ -98,8 +100,39 @@ void Animator::bind() {
         bindRotation_[i] = o->transform().localRotation();
         bindPosition_[i] = o->transform().localPosition();
     }
-    poseRotation_ = layerRotation_ = bindRotation_;
-    posePosition_ = layerPosition_ = bindPosition_;
+    poseRotation_ = bindRotation_;
+    posePosition_ = bindPosition_;
+    // Everything a frame needs is sized here, so evaluating allocates nothing.
+    size_t points = 0;
+    layers_.assign(data_->layers.size(), {});
+    for (size_t li = 0; li < layers_.size(); ++li) {
+        const AnimatorLayer& l = data_->layers[li];
+        LayerState& s = layers_[li];
+        for (size_t b = 0; b < n; ++b) {
+            if (!l.mask.empty() && !l.mask[b]) continue;
+            s.bones.push_back(static_cast<int>(b));
+            for (const BlendPoint& p : l.points) {
+                const AnimationClip& clip = data_->clips[p.clip];
+                const int ti = clip.trackOfBone[b];
+                if (ti >= 0 && (clip.tracks[ti].rotations.size() > 1 || clip.tracks[ti].positions.size() > 1)) {
+                    s.keyed.push_back(static_cast<int>(b));
+                    break;
+                }
+            }
+        }
+        s.rotation = bindRotation_;
+        s.position = bindPosition_;
+        points = std::max(points, l.points.size());
+    }
+    pointWeights_.assign(points, 0.0f);
+    pointTimes_.assign(points, 0.0f);
+    dirty_.assign(n, 0);
+    feedback_.assign(n, 1);
+    if (!layers_.empty())
+        for (int b : layers_[0].bones) feedback_[b] = 0;
+    writtenRotation_.assign(n, identityQuat());
+    writtenPosition_.assign(n, Vec3(0));
+    written_.assign(n, 0);
     bound_ = true;
 }
 
@@ -152,6 +185,30 @@ void crossWeights(const AnimatorLayer& l, float x, float y, std::vector<float>& 
     }
 }
 
+// Unchanged to the bit, as the transform compares a pose it is given.
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    static_assert(sizeof(T) % sizeof(uint32_t) == 0);
+    uint32_t x[sizeof(T) / sizeof(uint32_t)], y[sizeof(T) / sizeof(uint32_t)];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    for (size_t i = 0; i < sizeof x / sizeof x[0]; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
+// A bone's world position as Transform::position() works it out, to the bit (the same steps up
+// the chain of parents), in one loop instead of a call per ancestor: the IK pass reads a handful
+// of bones deep under the bike, each after the frame moved it.
+Vec3 worldPosition(const Transform& t) {
+    Vec3 p = t.localPosition();
+    for (const SceneObject* o = t.parent(); o; o = o->transform().parent()) {
+        const Transform& a = o->transform();
+        p = a.localRotation() * (p * a.localScale()) + a.localPosition();
+    }
+    return p;
+}
+
 float clipTime(const AnimationClip& c, double t) {
     if (c.loop) return static_cast<float>(std::fmod(t, static_cast<double>(c.length)));
     return static_cast<float>(std::min(t, static_cast<double>(c.length)));
@@ -159,19 +216,21 @@ float clipTime(const AnimationClip& c, double t) {
 
 } // namespace
 
-// The layer's pose into layerRotation_ / layerPosition_: the weighted sum of its points' clips,
-// bones without a track taking the bind pose. Quaternions are summed on one hemisphere and
-// normalised (a weighted average that is exact for two poses and close for nearby ones).
-void Animator::sampleLayer(const AnimatorLayer& l) {
-    const float x = l.xParam >= 0 ? params_[l.xParam] : 0.0f;
-    const float y = l.yParam >= 0 ? params_[l.yParam] : 0.0f;
-    crossWeights(l, x, y, pointWeights_);
-    const size_t n = bones_.size();
-    for (size_t b = 0; b < n; ++b) {
-        if (!l.mask.empty() && !l.mask[b]) continue;
+// The layer's pose: the weighted sum of its points' clips, bones without a track taking the
+// bind pose. Quaternions are summed on one hemisphere and normalised (a weighted average that is
+// exact for two poses and close for nearby ones).
+void Animator::sampleLayer(size_t li, const std::vector<int>& bones) {
+    const AnimatorLayer& l = data_->layers[li];
+    LayerState& s = layers_[li];
+    s.x = l.xParam >= 0 ? params_[l.xParam] : 0.0f;
+    s.y = l.yParam >= 0 ? params_[l.yParam] : 0.0f;
+    crossWeights(l, s.x, s.y, pointWeights_);
+    const size_t points = l.points.size();
+    for (size_t p = 0; p < points; ++p) pointTimes_[p] = clipTime(data_->clips[l.points[p].clip], time_);
+    for (int b : bones) {
         Quat sum(0, 0, 0, 0);
         Vec3 pos(0);
-        for (size_t p = 0; p < l.points.size(); ++p) {
+        for (size_t p = 0; p < points; ++p) {
             const float w = pointWeights_[p];
             if (w <= 0) continue;
             const AnimationClip& clip = data_->clips[l.points[p].clip];
@@ -179,17 +238,50 @@ void Animator::sampleLayer(const AnimatorLayer& l) {
             Quat q = bindRotation_[b];
             Vec3 v = bindPosition_[b];
             if (ti >= 0) {
-                const float t = clipTime(clip, time_);
-                sampleRotation(clip.tracks[ti], t, q);
-                samplePosition(clip.tracks[ti], t, v);
+                sampleRotation(clip.tracks[ti], pointTimes_[p], q);
+                samplePosition(clip.tracks[ti], pointTimes_[p], v);
             }
             if (glm::dot(sum, q) < 0) q = -q;
             sum += w * q;
             pos += w * v;
         }
         const float len = glm::length(sum);
-        layerRotation_[b] = len > 1e-6f ? sum / len : bindRotation_[b];
-        layerPosition_[b] = pos;
+        s.rotation[b] = len > 1e-6f ? sum / len : bindRotation_[b];
+        s.position[b] = pos;
+    }
+    s.sampled = true;
+}
+
+// The base layer's pose, then each later layer at its weight over it.
+void Animator::composeBone(size_t b) {
+    for (size_t li = 0; li < layers_.size(); ++li) {
+        const LayerState& s = layers_[li];
+        if (s.weight <= 0 || (!data_->layers[li].mask.empty() && !data_->layers[li].mask[b])) continue;
+        if (li == 0 || s.weight >= 1) {
+            poseRotation_[b] = s.rotation[b];
+            posePosition_[b] = s.position[b];
+        } else {
+            poseRotation_[b] = glm::slerp(poseRotation_[b], s.rotation[b], s.weight);
+            posePosition_[b] = glm::mix(posePosition_[b], s.position[b], s.weight);
+        }
+    }
+}
+
+// The pose onto the bones. A bone whose pose did not change and that nothing moved since it was
+// written keeps its transform untouched (writing it again would change nothing).
+void Animator::writeBones() {
+    const size_t n = bones_.size();
+    for (size_t b = 0; b < n; ++b) {
+        SceneObject* o = bones_[b].get();
+        if (!o) continue;
+        Transform& t = o->transform();
+        if (!dirty_[b] && written_[b] && sameBits(t.localRotation(), writtenRotation_[b]) &&
+            sameBits(t.localPosition(), writtenPosition_[b]))
+            continue;
+        t.setLocalPose(posePosition_[b], poseRotation_[b]);
+        writtenRotation_[b] = t.localRotation();
+        writtenPosition_[b] = t.localPosition();
+        written_[b] = 1;
     }
 }
 
@@ -198,24 +290,32 @@ void Animator::evaluate(float dt) {
     if (!bound_) bind();
     if (std::isfinite(dt) && std::isfinite(speed)) time_ += static_cast<double>(dt) * speed;
     const size_t n = bones_.size();
-    for (size_t li = 0; li < data_->layers.size(); ++li) {
+    for (size_t b = 0; b < n; ++b) dirty_[b] = feedback_[b];
+    for (size_t li = 0; li < layers_.size(); ++li) {
         const AnimatorLayer& l = data_->layers[li];
+        LayerState& s = layers_[li];
         const float w = li == 0 ? 1.0f : weights_[li];
-        if (w <= 0) continue;
-        sampleLayer(l);
-        for (size_t b = 0; b < n; ++b) {
-            if (!l.mask.empty() && !l.mask[b]) continue;
-            if (li == 0 || w >= 1) {
-                poseRotation_[b] = layerRotation_[b];
-                posePosition_[b] = layerPosition_[b];
-            } else {
-                poseRotation_[b] = glm::slerp(poseRotation_[b], layerRotation_[b], w);
-                posePosition_[b] = glm::mix(posePosition_[b], layerPosition_[b], w);
+        const bool reweighted = !sameBits(w, s.weight);
+        s.weight = w;
+        // Moved parameters change the whole layer; with the same ones only keys over time do.
+        const std::vector<int>* changed = reweighted ? &s.bones : nullptr;
+        if (w > 0) {
+            const float x = l.xParam >= 0 ? params_[l.xParam] : 0.0f;
+            const float y = l.yParam >= 0 ? params_[l.yParam] : 0.0f;
+            if (!s.sampled || !sameBits(x, s.x) || !sameBits(y, s.y)) {
+                sampleLayer(li, s.bones);
+                changed = &s.bones;
+            } else if (!s.keyed.empty()) {
+                sampleLayer(li, s.keyed);
+                if (!changed) changed = &s.keyed;
             }
         }
+        if (changed)
+            for (int b : *changed) dirty_[b] = 1;
     }
     for (size_t b = 0; b < n; ++b)
-        if (SceneObject* o = bones_[b].get()) o->transform().setLocalPose(posePosition_[b], poseRotation_[b]);
+        if (dirty_[b]) composeBone(b);
+    writeBones();
 }
 
 void Animator::runIkPasses() {
@@ -266,7 +366,7 @@ void Animator::applyIk() {
             Transform& t = head->transform();
             const Quat now = t.rotation();
             // At most 60° either way, as a neck would.
-            Quat aim = aimRotation(now, now * kForward, t.position(), lookAt_);
+            Quat aim = aimRotation(now, now * kForward, worldPosition(t), lookAt_);
             const float angle = glm::angle(aim * glm::inverse(now));
             const float limit = glm::radians(60.0f);
             float w = lookAtWeight_;
@@ -287,13 +387,13 @@ void Animator::applyIk() {
         if (!ok) continue;
         BoneChain chain;
         for (int i = 0; i < 3; ++i) {
-            chain.position[i] = t[i]->position();
+            chain.position[i] = worldPosition(*t[i]);
             chain.rotation[i] = t[i]->rotation();
         }
         const Vec3 target = glm::mix(chain.position[2], goal.position, goal.positionWeight);
         if (goal.positionWeight > 0 && reachWithShoulder(*t[0], chain, target)) {
             for (int i = 0; i < 3; ++i) {
-                chain.position[i] = t[i]->position();
+                chain.position[i] = worldPosition(*t[i]);
                 chain.rotation[i] = t[i]->rotation();
             }
         }

@@ -71,8 +71,21 @@ private:
         Vec3 position{0};
         Quat rotation{1, 0, 0, 0};
     };
+    // A layer's last sampled pose. It depends on the layer's parameters, and on the playback time
+    // only for bones keyed more than once: while the parameters hold, only those are sampled again.
+    struct LayerState {
+        std::vector<int> bones;  // the bones it moves (its mask, or all)
+        std::vector<int> keyed;  // those with a track of more than one key in one of its clips
+        bool sampled = false;    // rotation / position hold the layer at (x, y) and time_
+        float x = 0, y = 0;
+        float weight = -1;       // at the last evaluation (−1: none yet)
+        std::vector<Quat> rotation;  // per bone
+        std::vector<Vec3> position;
+    };
     void bind();
-    void sampleLayer(const AnimatorLayer& layer);
+    void sampleLayer(size_t layer, const std::vector<int>& bones);
+    void composeBone(size_t bone);
+    void writeBones();
     void applyIk();
     bool reachWithShoulder(Transform& upper, const BoneChain& chain, const Vec3& goal);
 
@@ -80,9 +93,17 @@ private:
     std::vector<float> params_;
     std::vector<float> weights_;
     std::vector<Ref<SceneObject>> bones_;
-    std::vector<Quat> bindRotation_, poseRotation_, layerRotation_;
-    std::vector<Vec3> bindPosition_, posePosition_, layerPosition_;
-    std::vector<float> pointWeights_;
+    std::vector<Quat> bindRotation_, poseRotation_;
+    std::vector<Vec3> bindPosition_, posePosition_;
+    std::vector<LayerState> layers_;
+    std::vector<float> pointWeights_, pointTimes_;
+    std::vector<char> dirty_;     // per bone: its pose must be composed again this frame
+    std::vector<char> feedback_;  // per bone: outside the base layer, so its pose builds on the last one
+    // Per bone: the local pose last written, as the transform holds it (a bone left as written
+    // with an unchanged pose is not written again).
+    std::vector<Quat> writtenRotation_;
+    std::vector<Vec3> writtenPosition_;
+    std::vector<char> written_;
     bool bound_ = false;
     bool warned_ = false;
     double time_ = 0;  // s of playback

@@ -33,7 +33,9 @@ void solveTwoBone(BoneChain& c, const Vec3& goal) {
     const float elbowNow = angleBetween(a - b, h - b);
     const float elbowWant = std::acos(std::clamp((la * la + lb * lb - d * d) / (2 * la * lb), -1.0f, 1.0f));
     // A straight arm has no bend plane; fold it across the line to the goal.
-    const Vec3 bend = safeNormal(glm::cross(a - b, h - b), safeNormal(glm::cross(goal - a, h - a), kRight));
+    Vec3 bend = glm::cross(a - b, h - b);
+    if (const float l = glm::length(bend); l > 1e-6f) bend /= l;
+    else bend = safeNormal(glm::cross(goal - a, h - a), kRight);
     const Quat elbowTurn = glm::angleAxis(elbowWant - elbowNow, bend);
     const Vec3 hand = b + elbowTurn * (h - b);
 

@@ -146,6 +146,31 @@ TEST_F(AnimatorTest, MaskedLayerMovesOnlyItsBonesAndFollowsPlaybackSpeed) {
     EXPECT_FLOAT_EQ(anim->GetLayerWeight(0), 1);
 }
 
+// Frames where nothing of the animation changes still put back a bone moved from outside, and
+// a layer faded out leaves its bones to the layers below.
+TEST_F(AnimatorTest, HeldPoseStillWinsOverMovedBonesAndFollowsLayerWeights) {
+    files.standard();
+    build();
+    SceneObject& chest = bone("root/Hips/Chest");
+    anim->SetFloat("x", -1);
+    anim->SetLayerWeight(1, 1);
+    anim->speed = 0;  // the turn held at its first key
+    rt->frame(1.0f / 60);
+    rt->frame(1.0f / 60);
+    bone("root/Hips").transform().setLocalRotation(euler(0, 30, 0));
+    chest.transform().setLocalPosition({0, 1, 0});
+    rt->frame(1.0f / 60);
+    EXPECT_NEAR(hipsRoll(), 40, 0.05f);
+    EXPECT_NEAR(bone("root/Hips").transform().localEulerAngles().y, 0, 0.05f);
+    EXPECT_EQ(chest.transform().localPosition(), Vec3(0, 0.4f, 0));
+    anim->speed = 1;
+    for (int i = 0; i < 30; ++i) rt->frame(1.0f / 60);
+    EXPECT_GT(chest.transform().localEulerAngles().y, 5);
+    anim->SetLayerWeight(1, 0);
+    rt->frame(1.0f / 60);
+    EXPECT_GT(std::abs(glm::dot(chest.transform().localRotation(), identityQuat())), 0.99999f);
+}
+
 TEST_F(AnimatorTest, HandReachesGoalsWithinReachAndTheShoulderHelpsJustBeyond) {
     files.standard();
     build();
