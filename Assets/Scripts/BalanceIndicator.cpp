@@ -45,7 +45,7 @@ void BalanceIndicator::place(engine::UiRect& piece, float fromDeg, float toDeg) 
     auto x = [&](float deg) { return std::clamp(deg / loopAngle, 0.0f, 1.0f) * width; };
     piece.anchorMin = piece.anchorMax = {0, 0.5f};
     const float a = x(fromDeg), b = x(toDeg);
-    if (fromDeg != toDeg) piece.sizeDelta.x = b - a;
+    if (fromDeg != toDeg) piece.sizeDelta = engine::Vec2(b - a, piece.sizeDelta.y);
     piece.setAnchoredPosition({fromDeg != toDeg ? (a + b) / 2 : a, piece.anchoredPosition.y});
 }
 

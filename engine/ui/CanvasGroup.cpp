@@ -18,7 +18,11 @@ bool CanvasGroup::interactionAllowed(const SceneObject& object) {
     return true;
 }
 
-void CanvasGroup::onCreate() { runtime().system<engine::UiSystem>().structureChanged(); }
+void CanvasGroup::onCreate() {
+    UiSystem& ui = runtime().system<engine::UiSystem>();
+    ui.track(object());
+    ui.structureChanged();
+}
 void CanvasGroup::onDestroy() { runtime().system<engine::UiSystem>().structureChanged(); }
 
 } // namespace engine
