@@ -85,6 +85,7 @@ void Input::setKey(std::string_view name, bool down) {
     auto it = keys_.find(key);
     if (it == keys_.end()) {
         it = keys_.emplace(std::move(key), Button{}).first;
+        keyList_.emplace_back(it->first, &it->second);
         ++keysVersion_;
     }
     press(it->second, down);
@@ -262,7 +263,15 @@ void Input::updateAxis(float& v, float target, float dt) {
 }
 
 const Input::Button* Input::findKey(std::string_view name) const {
-    auto it = keys_.find(LowerName(name).view());
+    const LowerName lowered(name);
+    const std::string_view key = lowered.view();
+    // A handful of keys is searched faster in a row than in the tree.
+    if (keyList_.size() <= kListedKeys) {
+        for (const auto& [listed, button] : keyList_)
+            if (listed == key) return button;
+        return nullptr;
+    }
+    auto it = keys_.find(key);
     return it == keys_.end() ? nullptr : &it->second;
 }
 
@@ -320,6 +329,7 @@ Vec2 Input::primaryPointerPosition() const {
 void Input::reset() {
     if ((muted_ || recorder_) && !accept({InputEvent::Kind::Reset, {}})) return;
     keys_.clear();
+    keyList_.clear();
     ++keysVersion_;
     changed_.clear();
     publishing_.clear();

@@ -166,6 +166,9 @@ private:
     std::function<void(const InputEvent&)> recorder_;
     bool muted_ = false;
     ButtonMap keys_;
+    // The same keys in the order they came, for looking up a few of them without the tree.
+    static constexpr size_t kListedKeys = 16;
+    std::vector<std::pair<std::string_view, Button*>> keyList_;
     // Keys whose state the next poll changes: keys fed since the last poll and keys showing an
     // edge. Poll touches only these, so a script naming thousands of keys costs nothing per frame.
     std::vector<Button*> changed_;
