@@ -35,6 +35,14 @@ private:
     std::string_view view_;
 };
 
+// `name` equals `lowered` (already lower case) when both are lowered.
+bool sameName(std::string_view name, std::string_view lowered) {
+    if (name.size() != lowered.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (lowerAscii(name[i]) != lowered[i]) return false;
+    return true;
+}
+
 struct KeyAxis {
     const char* name;
     const char* positive[2];
@@ -222,6 +230,7 @@ void Input::publishAxes() {
         published_.clear();
         for (auto& [name, value] : axes_) {
             AxisSources src;
+            src.name = name;
             src.out = &value;
             for (size_t a = 0; a < std::size(kKeyAxes); ++a)
                 if (name == kKeyAxes[a].name) src.keys = &keyAxes_[a];
@@ -263,15 +272,13 @@ void Input::updateAxis(float& v, float target, float dt) {
 }
 
 const Input::Button* Input::findKey(std::string_view name) const {
-    const LowerName lowered(name);
-    const std::string_view key = lowered.view();
     // A handful of keys is searched faster in a row than in the tree.
     if (keyList_.size() <= kListedKeys) {
         for (const auto& [listed, button] : keyList_)
-            if (listed == key) return button;
+            if (sameName(name, listed)) return button;
         return nullptr;
     }
-    auto it = keys_.find(key);
+    auto it = keys_.find(LowerName(name).view());
     return it == keys_.end() ? nullptr : &it->second;
 }
 
@@ -298,6 +305,11 @@ bool Input::getKeyUp(std::string_view name) const {
 }
 
 float Input::getAxis(std::string_view axis) const {
+    if (publishedVersion_ == axisNamesVersion_ && published_.size() <= kListedKeys) {
+        for (const AxisSources& a : published_)
+            if (sameName(axis, a.name)) return *a.out;
+        return 0.0f;
+    }
     auto it = axes_.find(LowerName(axis).view());
     return it == axes_.end() ? 0.0f : it->second;
 }

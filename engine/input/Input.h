@@ -140,6 +140,7 @@ private:
     using AxisMap = std::map<std::string, float, std::less<>>;
     // Where a published axis gets its value from (null: that device has none for it).
     struct AxisSources {
+        std::string_view name;  // the published entry's
         float* out = nullptr;
         const float* keys = nullptr;
         const float* gamepad = nullptr;
