@@ -139,30 +139,31 @@ void UiSystem::layout() {
     const int h = runtime_.screenHeight();
     bool full = layoutStale(w, h);
     if (!full) {
-        // Only what changed is laid out again, unless the hierarchy changed under it.
-        bool any = false;
-        for (const Tree& t : trees_)
+        // Only what changed is laid out again (each changed subtree once), unless the hierarchy
+        // changed under it.
+        changed_.clear();
+        for (size_t k = 0; k < trees_.size() && !full; ++k) {
+            const Tree& t = trees_[k];
+            size_t next = 0;  // the end of the latest changed subtree
             eachChanged(t, [&](size_t i) {
-                any = true;
-                full = !nodeIntact(t, i);
-                return !full;
+                if (!nodeIntact(t, i)) return !(full = true);
+                if (i >= next) {
+                    next = t.nodes[i].end;
+                    changed_.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(i)});
+                }
+                return true;
             });
-        if (!any) return;
+        }
+        if (!full && changed_.empty()) return;
     }
     if (full) {
         if (epoch_ != builtEpoch_ || !structureIntact()) rebuild();
         ++pass_;
         for (Tree& t : trees_) layoutTree(t, w, h, 0, t.nodes.size());
     } else {
-        for (Tree& t : trees_) {
-            size_t next = 0;  // the end of the latest subtree laid out
-            eachChanged(t, [&](size_t i) {
-                if (i >= next) {
-                    next = t.nodes[i].end;
-                    layoutTree(t, w, h, i, next);
-                }
-                return true;
-            });
+        for (const auto& [k, i] : changed_) {
+            Tree& t = trees_[k];
+            layoutTree(t, w, h, i, t.nodes[i].end);
         }
     }
     auto drawsBefore = [](const Tree& a, const Tree& b) {

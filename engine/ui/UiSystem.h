@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -157,6 +158,7 @@ private:
     std::shared_ptr<TransformWatch> loose_ = std::make_shared<TransformWatch>();
     uint64_t looseSeen_ = 0;  // loose_->changes after the latest layout
     int laidWidth_ = 0, laidHeight_ = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> changed_;  // (tree, node) roots of changed subtrees
     std::vector<Press> presses_;
     std::deque<Ref<SceneObject>> clickQueue_;
     bool scriptedDown_ = false;
