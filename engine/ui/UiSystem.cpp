@@ -77,11 +77,13 @@ void UiSystem::addNode(Tree& tree, SceneObject& object, int parent, uint32_t chi
     n.rect = object.getComponent<UiRect>();
     n.graphic = object.getComponent<UiGraphic>();
     n.group = object.getComponent<CanvasGroup>();
+    n.button = object.getComponent<UiButton>();
     n.parent = parent;
     n.childIndex = childIndex;
     const auto& kids = object.transform().children();
     n.childCount = static_cast<uint32_t>(kids.size());
     const size_t index = tree.nodes.size();
+    n.buttonNode = n.button ? static_cast<int>(index) : parent >= 0 ? tree.nodes[static_cast<size_t>(parent)].buttonNode : -1;
     tree.nodes.push_back(n);
     for (uint32_t k = 0; k < kids.size(); ++k) addNode(tree, *kids[k], static_cast<int>(index), k);
     tree.nodes[index].end = static_cast<uint32_t>(tree.nodes.size());
@@ -312,9 +314,14 @@ SceneObject* UiSystem::raycast(Vec2 point) {
 
 // A button's state shows on its graphic and on the graphics below it (its label, its icon).
 Color UiSystem::stateTint(const Tree& t, const Node& n, Color c) const {
-    const UiButton* button = nullptr;
-    for (int i = static_cast<int>(&n - t.nodes.data()); i >= 0 && !button; i = t.nodes[static_cast<size_t>(i)].parent)
-        button = t.nodes[static_cast<size_t>(i)].object->getComponent<UiButton>();
+    // The nearest button as of the tree's building (buttons coming or going rebuild it); only a
+    // button that is disabled or being destroyed is looked for again, as getComponent skips it.
+    const UiButton* button = n.buttonNode >= 0 ? t.nodes[static_cast<size_t>(n.buttonNode)].button : nullptr;
+    if (button && !button->isLive()) {
+        button = nullptr;
+        for (int i = static_cast<int>(&n - t.nodes.data()); i >= 0 && !button; i = t.nodes[static_cast<size_t>(i)].parent)
+            button = t.nodes[static_cast<size_t>(i)].object->getComponent<UiButton>();
+    }
     if (!button || !button->enabled()) return c;
     auto scale = [&c](float k) { c.r = std::min(1.0f, c.r * k), c.g = std::min(1.0f, c.g * k), c.b = std::min(1.0f, c.b * k); };
     if (!button->canInteract()) {
@@ -328,37 +335,45 @@ Color UiSystem::stateTint(const Tree& t, const Node& n, Color c) const {
     return c;
 }
 
-std::vector<UiDrawItem> UiSystem::drawList() {
+const std::vector<UiDrawItem>& UiSystem::drawList() {
     layout();
     refreshFlags();
-    std::vector<UiDrawItem> out;
+    // Last frame's items are written over, so their texts and texture names keep their memory.
+    size_t used = 0;
     for (const Tree& t : trees_) {
         if (!t.visible) continue;
         for (const Node& n : t.nodes) {
             const UiGraphic* g = n.graphic;
             if (!g || !n.active || !g->enabled()) continue;
-            UiDrawItem item;
+            const UiText* text = g->kind() == UiGraphic::Kind::Text ? static_cast<const UiText*>(g) : nullptr;
+            if (text && text->text.empty()) continue;
+            if (used == drawItems_.size()) drawItems_.emplace_back();
+            UiDrawItem& item = drawItems_[used++];
             item.rect = n.screen;
             item.color = stateTint(t, n, g->color);
             item.color.a *= n.alpha;
-            if (g->kind() == UiGraphic::Kind::Image) {
+            if (!text) {
                 const auto& image = static_cast<const UiImage&>(*g);
                 item.kind = UiDrawItem::Kind::Image;
                 item.texture = image.texture;
                 item.fillAmount = image.fillAmount();
                 item.fillMethod = image.fillMethod;
+                item.text.clear();
+                item.fontSize = 0;
+                item.alignment = 0;
             } else {
-                const auto& text = static_cast<const UiText&>(*g);
-                if (text.text.empty()) continue;
                 item.kind = UiDrawItem::Kind::Text;
-                item.text = text.text;
-                item.fontSize = static_cast<float>(text.fontSize) * t.scaleFactor;
-                item.alignment = text.alignment;
+                item.texture.clear();
+                item.fillAmount = 1;
+                item.fillMethod = 0;
+                item.text = text->text;
+                item.fontSize = static_cast<float>(text->fontSize) * t.scaleFactor;
+                item.alignment = text->alignment;
             }
-            out.push_back(std::move(item));
         }
     }
-    return out;
+    drawItems_.resize(used);
+    return drawItems_;
 }
 
 Json UiSystem::reportJson() {

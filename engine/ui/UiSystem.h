@@ -39,6 +39,7 @@ class Canvas;
 class CanvasGroup;
 class UiGraphic;
 class UiRect;
+class UiButton;
 
 class UiSystem : public System {
 public:
@@ -64,8 +65,8 @@ public:
     bool screenPointToLocal(const UiRect& rect, Vec2 screenPoint, Vec2& local);
     // The object of the topmost graphic under a screen point that takes hits, or null.
     SceneObject* raycast(Vec2 screenPoint);
-    // Everything visible, in draw order (back to front).
-    std::vector<UiDrawItem> drawList();
+    // Everything visible, in draw order (back to front); good until the next call.
+    const std::vector<UiDrawItem>& drawList();
     // Every active element (a graphic, button or slider), in draw order, for reports: an array
     // of {"name", "rect": [x, y, w, h] in pixels from the top left, "text" (texts),
     // "interactable" (buttons and sliders: whether a press would act)}.
@@ -93,6 +94,8 @@ private:
         UiRect* rect = nullptr;
         UiGraphic* graphic = nullptr;
         CanvasGroup* group = nullptr;
+        UiButton* button = nullptr;
+        int buttonNode = -1;  // the nearest node (this one or above) with a button
         int parent = -1;
         uint32_t childIndex = 0;  // position among the parent's children
         uint32_t childCount = 0;
@@ -158,7 +161,8 @@ private:
     std::shared_ptr<TransformWatch> loose_ = std::make_shared<TransformWatch>();
     uint64_t looseSeen_ = 0;  // loose_->changes after the latest layout
     int laidWidth_ = 0, laidHeight_ = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> changed_;  // (tree, node) roots of changed subtrees
+    std::vector<std::pair<uint32_t, uint32_t>> changed_;
+    std::vector<UiDrawItem> drawItems_;  // (tree, node) roots of changed subtrees
     std::vector<Press> presses_;
     std::deque<Ref<SceneObject>> clickQueue_;
     bool scriptedDown_ = false;
