@@ -486,9 +486,9 @@ void UiSystem::routePointers() {
     if (in.getMouseButtonUp(0)) pointerUp(kMousePointer, mouse);
 
     if (in.touchCount() > 0) {
-        // Copied: a handler may load a scene, which resets the input.
-        const std::vector<Touch> touches = in.touches();
-        for (const Touch& t : touches) {
+        // Copied: a handler may load a scene, which resets the input. The copy keeps its memory.
+        touches_ = in.touches();
+        for (const Touch& t : touches_) {
             switch (t.phase) {
                 case Touch::Phase::Began: pointerDown(t.fingerId, t.position); break;
                 case Touch::Phase::Moved: pointerDrag(t.fingerId, t.position); break;

@@ -40,6 +40,7 @@ class CanvasGroup;
 class UiGraphic;
 class UiRect;
 class UiButton;
+struct Touch;
 
 class UiSystem : public System {
 public:
@@ -162,7 +163,8 @@ private:
     uint64_t looseSeen_ = 0;  // loose_->changes after the latest layout
     int laidWidth_ = 0, laidHeight_ = 0;
     std::vector<std::pair<uint32_t, uint32_t>> changed_;
-    std::vector<UiDrawItem> drawItems_;  // (tree, node) roots of changed subtrees
+    std::vector<UiDrawItem> drawItems_;
+    std::vector<Touch> touches_;  // this frame's touches, as routed  // (tree, node) roots of changed subtrees
     std::vector<Press> presses_;
     std::deque<Ref<SceneObject>> clickQueue_;
     bool scriptedDown_ = false;
