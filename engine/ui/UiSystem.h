@@ -9,12 +9,15 @@
 // also gets the pointer's drags (frames in which it moved) and its release.
 //
 // Layout is lazy: every query (pointer routing, a rect's screenRect, the draw list) first lays out
-// again if anything it depends on changed since the last layout, so nothing goes stale: the
-// screen size, a canvas's scaling, a rect's placement fields, or a Transform of a UI object (all
-// of them count into one watch, as do UI objects leaving, entering or being destroyed). The tree
-// under each canvas is cached and rebuilt only when UI components come or go or the hierarchy
-// under a canvas changes. What is drawn and hit (active flags, canvas group alpha and blocking)
-// is read afresh by the queries that need it, so showing or hiding things costs no layout.
+// again what changed since the last layout, so nothing goes stale and an idle screen costs next
+// to nothing. Every object of a tree has its own Transform watch, into which its rect's placement
+// fields count too; a changed node is laid out again with its subtree. The screen size, a
+// canvas's scaling or order, UI components coming or going and UI objects moving in from outside
+// the trees (they count into a loose watch) lay out everything. The tree under each canvas is
+// cached and rebuilt only when UI components come or go or the hierarchy under a canvas changes.
+// What is drawn and hit (active flags, canvas group alpha and blocking) is read afresh by the
+// queries that need it, so showing or hiding things costs no layout. (A Transform has one watch:
+// a UI object must not also be a static collider, whose watch the physics world keeps.)
 #include "engine/core/Handle.h"
 #include "engine/core/Json.h"
 #include "engine/core/System.h"
