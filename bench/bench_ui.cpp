@@ -1,6 +1,6 @@
 // Cost of routing pointers through an idle ride screen (joysticks, buttons, bars and counters,
-// about 60 objects) once the UI's cached tree is built: about 2 us on a desktop, while rebuilding
-// the tree every frame costs several times that.
+// about 60 objects) once the UI's cached tree is built: with nothing changed nothing is laid out
+// again, so it is tens of nanoseconds; a layout of the whole screen costs about half a microsecond.
 #include <benchmark/benchmark.h>
 
 #include "engine/Engine.h"

@@ -24,12 +24,19 @@ void BalanceIndicator::reflect(engine::TypeBuilder<BalanceIndicator>& t) {
         .field("lean", &BalanceIndicator::lean);
 }
 
-BikeController* BalanceIndicator::bike() const {
+BikeController* BalanceIndicator::bike() {
     GameManager* gm = GameManager::instance.get();
     const int i = GameConstant::Bikeselection;
     if (!gm || i < 0 || i >= static_cast<int>(gm->Player.size())) return nullptr;
     engine::SceneObject* o = gm->Player[static_cast<size_t>(i)].get();
-    return o ? o->getComponent<BikeController>() : nullptr;
+    if (!o) return nullptr;
+    // Kept between frames; looked up again when the selection changed or it stopped taking hooks.
+    BikeController* c = bike_.get();
+    if (!c || &c->object() != o || !c->isLive()) {
+        c = o->getComponent<BikeController>();
+        bike_ = c;
+    }
+    return c;
 }
 
 void BalanceIndicator::onStart() {
@@ -45,7 +52,7 @@ void BalanceIndicator::place(engine::UiRect& piece, float fromDeg, float toDeg) 
     auto x = [&](float deg) { return std::clamp(deg / loopAngle, 0.0f, 1.0f) * width; };
     piece.anchorMin = piece.anchorMax = {0, 0.5f};
     const float a = x(fromDeg), b = x(toDeg);
-    if (fromDeg != toDeg) piece.sizeDelta.x = b - a;
+    if (fromDeg != toDeg) piece.sizeDelta = engine::Vec2(b - a, piece.sizeDelta.y);
     piece.setAnchoredPosition({fromDeg != toDeg ? (a + b) / 2 : a, piece.anchoredPosition.y});
 }
 

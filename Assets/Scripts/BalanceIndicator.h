@@ -39,6 +39,7 @@ public:
 private:
     engine::Ref<controlHub> outsideControls;  // the wheelie key shows as Vertical above 0.9
 
-    BikeController* bike() const;
+    engine::Ref<BikeController> bike_;  // the selected bike's controller, as last looked up
+    BikeController* bike();
     void place(engine::UiRect& piece, float fromDeg, float toDeg) const;
 };

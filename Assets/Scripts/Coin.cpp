@@ -109,15 +109,35 @@ engine::Routine Coin::UpdateGemsText(int gems) {
 // Image i leaves 0.1·i s after the call, gathers at its parent's origin 0.3 s later while it
 // grows, and reaches the bar 0.5 s after that.
 
+namespace {
+
+// Sets a kept tween argument in place (a text keeps its storage). Found by a walk: a search by
+// key would build a key string, and the long ones take memory.
+engine::TweenValue& arg(engine::TweenArgs& args, std::string_view key) {
+    for (auto& [name, value] : args)
+        if (name == key) return value;
+    return args[std::string(key)];
+}
+void setArg(engine::TweenArgs& args, std::string_view key, engine::TweenValue value) { arg(args, key) = std::move(value); }
+void setArg(engine::TweenArgs& args, std::string_view key, const char* text) {
+    auto& s = std::get<std::string>(arg(args, key));
+    if (s != text) s = text;
+}
+
+} // namespace
+
 void Coin::flyAll(SceneObject* parent, const char* onArrive) {
     if (!parent) return;
     float delay = 0;
+    setArg(flyGather_, "oncomplete", onArrive);
+    setArg(flyGather_, "oncompletetarget", &object());
     for (SceneObject* c : parent->transform().children()) {
         c->setActive(true);
-        engine::scaleTo(*c, {{"scale", Vec3{1, 1, 1}}, {"time", 0.2f}, {"delay", delay}, {"islocal", true}});
-        engine::moveTo(*c, {{"position", Vec3{0, 0, 0}}, {"time", 0.3f}, {"delay", delay}, {"islocal", true},
-                            {"easetype", std::string("linear")}, {"oncomplete", std::string(onArrive)},
-                            {"oncompletetarget", &object()}, {"oncompleteparams", c}});
+        setArg(flyGrow_, "delay", delay);
+        engine::scaleTo(*c, flyGrow_);
+        setArg(flyGather_, "delay", delay);
+        setArg(flyGather_, "oncompleteparams", c);
+        engine::moveTo(*c, flyGather_);
         delay += 0.1f;
     }
 }
@@ -127,9 +147,11 @@ void Coin::GemssAnimation() { flyAll(animatedGems.get(), "MoveToGemBar"); }
 
 void Coin::flyToBar(SceneObject* image, SceneObject* bar, const char* onArrive) {
     if (!image || !bar) return;
-    engine::moveTo(*image, {{"position", bar->transform().position()}, {"time", 0.5f}, {"islocal", false},
-                            {"easetype", std::string("linear")}, {"oncomplete", std::string(onArrive)},
-                            {"oncompletetarget", &object()}, {"oncompleteparams", image}});
+    setArg(flyToBar_, "position", bar->transform().position());
+    setArg(flyToBar_, "oncomplete", onArrive);
+    setArg(flyToBar_, "oncompletetarget", &object());
+    setArg(flyToBar_, "oncompleteparams", image);
+    engine::moveTo(*image, flyToBar_);
 }
 
 void Coin::MoveToCoinBar(SceneObject* coin) { flyToBar(coin, coinBar.get(), "ResetCoinPosition"); }

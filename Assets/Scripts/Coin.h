@@ -88,6 +88,17 @@ public:
 private:
     // The panel's tween, started afresh every frame: kept so the frame builds no map.
     engine::TweenArgs panelMove_{{"y", 0.0f}, {"time", 0.5f}, {"easetype", std::string("linear")}};
+    // The flights of the coin and gem images, kept for the same reason: each flight sets only
+    // the values that differ.
+    engine::TweenArgs flyGrow_{{"scale", engine::Vec3{1, 1, 1}}, {"time", 0.2f}, {"delay", 0.0f}, {"islocal", true}};
+    engine::TweenArgs flyGather_{{"position", engine::Vec3{0, 0, 0}}, {"time", 0.3f}, {"delay", 0.0f}, {"islocal", true},
+                                 {"easetype", std::string("linear")}, {"oncomplete", std::string()},
+                                 {"oncompletetarget", static_cast<engine::SceneObject*>(nullptr)},
+                                 {"oncompleteparams", static_cast<engine::SceneObject*>(nullptr)}};
+    engine::TweenArgs flyToBar_{{"position", engine::Vec3{0, 0, 0}}, {"time", 0.5f}, {"islocal", false},
+                                {"easetype", std::string("linear")}, {"oncomplete", std::string()},
+                                {"oncompletetarget", static_cast<engine::SceneObject*>(nullptr)},
+                                {"oncompleteparams", static_cast<engine::SceneObject*>(nullptr)}};
     void setCoins(int value);
     void setGems(int value);
     void deactivePanel();

@@ -14,8 +14,13 @@
 void CoinRotate::onUpdate() {
     const float degrees = kDegreesPerSecond * time().deltaTime();
     if (degrees == 0) return;
+    // A steady frame rate turns by the same step every frame: it is built once.
+    if (degrees != turnDegrees_) {
+        turnDegrees_ = degrees;
+        turn_ = glm::angleAxis(glm::radians(degrees), engine::Vec3{0, 0, 1});
+    }
     engine::Transform& t = transform();
-    t.setLocalRotation(t.localRotation() * glm::angleAxis(glm::radians(degrees), engine::Vec3{0, 0, 1}));
+    t.setLocalRotation(t.localRotation() * turn_);
 }
 
 void CoinRotate::onTriggerEnter(engine::Collider& other) {

@@ -12,4 +12,8 @@ public:
     void onTriggerEnter(engine::Collider& other) override;
 
     static void reflect(engine::TypeBuilder<CoinRotate>&) {}
+
+private:
+    float turnDegrees_ = 0;  // the step turn_ was built for (0: none yet)
+    engine::Quat turn_{1, 0, 0, 0};
 };

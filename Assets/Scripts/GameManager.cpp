@@ -35,7 +35,7 @@ SceneObject* firstChild(SceneObject* o) {
 }
 template <class T>
 void setText(const engine::Ref<T>& t, const std::string& text) {
-    if (T* p = t.get()) p->text = text;
+    if (T* p = t.get(); p && p->text != text) p->text = text;
 }
 
 } // namespace
@@ -233,17 +233,27 @@ void GameManager::showSpeed(float kmh) {
     if (t->text != speedText_) t->text = speedText_;
 }
 
-void GameManager::Needleupdate() {
+BikeController* GameManager::bikeController() {
     SceneObject* b = bike();
-    const auto* c = b ? b->getComponent<BikeController>() : nullptr;
+    if (!b) return nullptr;
+    // Kept between frames; looked up again when the selection changed or it stopped taking hooks.
+    BikeController* c = bikeController_.get();
+    if (!c || &c->object() != b || !c->isLive()) {
+        c = b->getComponent<BikeController>();
+        bikeController_ = c;
+    }
+    return c;
+}
+
+void GameManager::Needleupdate() {
+    const auto* c = bikeController();
     const float speed = c ? c->bikeSpeed : 0;
     showSpeed(speed);
     if (engine::UiImage* bar = Speed_Show.get()) bar->setFillAmount(speed / 220);
 }
 
 void GameManager::Gear_needle() {
-    SceneObject* b = bike();
-    const auto* c = b ? b->getComponent<BikeController>() : nullptr;
+    const auto* c = bikeController();
     if (!c) return;
     SceneObject* gear = Needle_gear ? &Needle_gear->object() : nullptr;
     if (c->isReverseOn) {

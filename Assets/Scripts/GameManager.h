@@ -23,6 +23,8 @@ class AdMediation;
 class RigidBody;
 }
 
+class BikeController;
+
 class GameManager : public engine::Component {
     WHEELIE_COMPONENT(GameManager)
 public:
@@ -120,6 +122,8 @@ private:
     int bikeIndex();
     int clampLevel(int index) const;
     engine::SceneObject* bike();  // Player[Bikeselection]
+    BikeController* bikeController();  // bike()'s controller
+    engine::Ref<BikeController> bikeController_;
     engine::RigidBody* bikeBody();
     engine::AudioSource* bikeSource();
     void setBikeVolume(float volume);

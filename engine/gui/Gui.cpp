@@ -69,37 +69,40 @@ void Gui::beginFrame(int screenWidth, int screenHeight) {
     height_ = screenHeight;
     matrix_ = GuiMatrix{};
     color_ = Color::white();
-    calls_.clear();
+    used_ = 0;
 }
 
-void Gui::label(const Rect& r, std::string text, int fontSize, Color color) {
-    GuiCall call;
+GuiCall& Gui::next() {
+    if (used_ == calls_.size()) calls_.emplace_back();
+    GuiCall& call = calls_[used_++];
+    call.angle = matrix_.angle;
+    call.pivot = matrix_.pivot;
+    call.transform = matrix_;
+    return call;
+}
+
+void Gui::label(const Rect& r, std::string_view text, int fontSize, Color color) {
+    GuiCall& call = next();
     call.kind = GuiCall::Kind::Label;
-    call.text = std::move(text);
+    call.text.assign(text);
+    call.texture.clear();
     call.rect = r;
     call.fontSize = fontSize;
     call.color = {color.r * color_.r, color.g * color_.g, color.b * color_.b, color.a * color_.a};
-    record(std::move(call));
 }
 
-void Gui::drawTexture(const Rect& r, std::string texture) {
-    GuiCall call;
+void Gui::drawTexture(const Rect& r, std::string_view texture) {
+    GuiCall& call = next();
     call.kind = GuiCall::Kind::Texture;
-    call.texture = std::move(texture);
+    call.text.clear();
+    call.texture.assign(texture);
     call.rect = r;
+    call.fontSize = 0;
     call.color = color_;
-    record(std::move(call));
 }
 
 void Gui::rotateAroundPivot(float angleDeg, Vec2 pivot) {
     matrix_ = compose(GuiMatrix::rotation(angleDeg, pivot), matrix_);
-}
-
-void Gui::record(GuiCall call) {
-    call.angle = matrix_.angle;
-    call.pivot = matrix_.pivot;
-    call.transform = matrix_;
-    calls_.push_back(std::move(call));
 }
 
 void Gui::beforeGui(Runtime& rt) { beginFrame(rt.screenWidth(), rt.screenHeight()); }

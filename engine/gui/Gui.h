@@ -5,6 +5,7 @@
 #include "engine/core/System.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/math/Color.h"
@@ -55,8 +56,8 @@ public:
     int screenHeight() const { return height_; }
 
     // The label's colour is multiplied by the tint, so fading the tint fades text too.
-    void label(const Rect& r, std::string text, int fontSize = 14, Color color = Color::white());
-    void drawTexture(const Rect& r, std::string texture);
+    void label(const Rect& r, std::string_view text, int fontSize = 14, Color color = Color::white());
+    void drawTexture(const Rect& r, std::string_view texture);
     // Turns everything drawn afterwards about `pivot` (screen pixels), on top of the current matrix.
     void rotateAroundPivot(float angleDeg, Vec2 pivot);
 
@@ -65,7 +66,10 @@ public:
     Color color() const { return color_; }
     void setColor(Color c) { color_ = c; }
 
-    const std::vector<GuiCall>& calls() const { return calls_; }
+    const std::vector<GuiCall>& calls() const {
+        if (calls_.size() != used_) calls_.resize(used_);
+        return calls_;
+    }
 
     // Something on top of the whole screen (a shown advertisement) hides the pass: its calls
     // are still recorded, but the window does not draw them.
@@ -73,13 +77,16 @@ public:
     void setHidden(bool hidden) { hidden_ = hidden; }
 
 private:
-    void record(GuiCall call);
+    // The next call of this frame's pass: last frame's calls are written over, so their texts
+    // keep their memory.
+    GuiCall& next();
 
     int width_ = 0;
     int height_ = 0;
     GuiMatrix matrix_;
     Color color_ = Color::white();
-    std::vector<GuiCall> calls_;
+    mutable std::vector<GuiCall> calls_;  // the first used_ are this frame's
+    size_t used_ = 0;
     bool hidden_ = false;
 };
 

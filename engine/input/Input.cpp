@@ -35,6 +35,14 @@ private:
     std::string_view view_;
 };
 
+// `name` equals `lowered` (already lower case) when both are lowered.
+bool sameName(std::string_view name, std::string_view lowered) {
+    if (name.size() != lowered.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (lowerAscii(name[i]) != lowered[i]) return false;
+    return true;
+}
+
 struct KeyAxis {
     const char* name;
     const char* positive[2];
@@ -83,7 +91,11 @@ void Input::setKey(std::string_view name, bool down) {
     if ((muted_ || recorder_) && !accept({InputEvent::Kind::Key, std::string(name), down})) return;
     std::string key = lower(name);
     auto it = keys_.find(key);
-    if (it == keys_.end()) it = keys_.emplace(std::move(key), Button{}).first;
+    if (it == keys_.end()) {
+        it = keys_.emplace(std::move(key), Button{}).first;
+        keyList_.emplace_back(it->first, &it->second);
+        ++keysVersion_;
+    }
     press(it->second, down);
     if (!it->second.queued) {
         it->second.queued = true;
@@ -93,22 +105,25 @@ void Input::setKey(std::string_view name, bool down) {
 
 void Input::setAxisOverride(std::string_view axis, float value) {
     if ((muted_ || recorder_) && !accept({InputEvent::Kind::AxisOverride, std::string(axis), false, value})) return;
-    overrides_[lower(axis)] = finiteClamp(value, 1.0f);
+    setAxisValue(overrides_, axis, finiteClamp(value, 1.0f));
 }
 
 void Input::clearAxisOverride(std::string_view axis) {
     if ((muted_ || recorder_) && !accept({InputEvent::Kind::ClearAxisOverride, std::string(axis)})) return;
     auto it = overrides_.find(lower(axis));
-    if (it != overrides_.end()) overrides_.erase(it);
+    if (it != overrides_.end()) {
+        overrides_.erase(it);
+        ++axisNamesVersion_;
+    }
 }
 
 void Input::setGamepadAxis(std::string_view axis, float value) {
     if ((muted_ || recorder_) && !accept({InputEvent::Kind::GamepadAxis, std::string(axis), false, value})) return;
-    gamepad_[lower(axis)] = finiteClamp(value, 1.0f);
+    setAxisValue(gamepad_, axis, finiteClamp(value, 1.0f));
 }
 
 void Input::setTouchControlAxis(std::string_view axis, float value) {
-    touchControls_[lower(axis)] = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+    setAxisValue(touchControls_, axis, std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f);
 }
 
 void Input::setMousePosition(Vec2 pixels) {
@@ -178,40 +193,75 @@ void Input::poll(float unscaledDt) {
     std::erase_if(fingers_, [](const Finger& f) { return f.ended; });
     if (!touches_.empty()) touchSeen_ = true;
 
-    for (const KeyAxis& a : kKeyAxes) {
-        const float target = ((held(a.positive[0]) || held(a.positive[1])) ? 1.0f : 0.0f) -
-                             ((held(a.negative[0]) || held(a.negative[1])) ? 1.0f : 0.0f);
-        updateAxis(a.name, target, dt);
-    }
-
-    // Published in place: the same few names every frame, so no map node is made or freed.
-    std::erase_if(axes_, [this](const auto& entry) {
-        const std::string& name = entry.first;
-        return !smoothed_.contains(name) && !gamepad_.contains(name) && !touchControls_.contains(name) &&
-               !overrides_.contains(name);
-    });
-    // Keys, sticks and on-screen controls: the one pushed furthest wins; an override wins over all.
-    auto publishAxis = [this](const std::string& name) {
-        auto s = smoothed_.find(name);
-        float v = s == smoothed_.end() ? 0.0f : s->second;
-        for (const auto* devices : {&gamepad_, &touchControls_}) {
-            auto d = devices->find(name);
-            if (d != devices->end() && std::fabs(d->second) > std::fabs(v)) v = d->second;
+    if (axisKeysVersion_ != keysVersion_) {
+        for (size_t a = 0; a < std::size(kKeyAxes); ++a) {
+            const KeyAxis& k = kKeyAxes[a];
+            const char* names[4] = {k.positive[0], k.positive[1], k.negative[0], k.negative[1]};
+            for (int i = 0; i < 4; ++i) axisKeys_[a][i] = findKey(names[i]);
         }
-        auto o = overrides_.find(name);
-        if (o != overrides_.end()) v = o->second;
-        auto it = axes_.find(name);
-        if (it == axes_.end()) axes_.emplace(name, v);
-        else it->second = v;
-    };
-    for (const auto& entry : smoothed_) publishAxis(entry.first);
-    for (const auto& entry : gamepad_) publishAxis(entry.first);
-    for (const auto& entry : touchControls_) publishAxis(entry.first);
-    for (const auto& entry : overrides_) publishAxis(entry.first);
+        axisKeysVersion_ = keysVersion_;
+    }
+    for (size_t a = 0; a < std::size(kKeyAxes); ++a) {
+        const Button* const* k = axisKeys_[a];
+        auto down = [](const Button* b) { return b && b->held; };
+        const float target = ((down(k[0]) || down(k[1])) ? 1.0f : 0.0f) - ((down(k[2]) || down(k[3])) ? 1.0f : 0.0f);
+        updateAxis(keyAxes_[a], target, dt);
+    }
+    publishAxes();
 }
 
-void Input::updateAxis(const std::string& axis, float target, float dt) {
-    float& v = smoothed_[axis];
+void Input::setAxisValue(AxisMap& map, std::string_view axis, float value) {
+    auto [it, added] = map.try_emplace(lower(axis), value);
+    if (added) ++axisNamesVersion_;
+    else it->second = value;
+}
+
+void Input::publishAxes() {
+    if (publishedVersion_ != axisNamesVersion_ || published_.empty()) {
+        // The set of names changed: published entries come and go, and each keeps where its
+        // values come from, so the frames in between only copy numbers.
+        std::erase_if(axes_, [this](const auto& entry) {
+            const std::string& name = entry.first;
+            return !isKeyAxis(name) && !gamepad_.contains(name) && !touchControls_.contains(name) && !overrides_.contains(name);
+        });
+        for (const KeyAxis& k : kKeyAxes) axes_.try_emplace(k.name, 0.0f);
+        for (const AxisMap* m : {&gamepad_, &touchControls_, &overrides_})
+            for (const auto& entry : *m) axes_.try_emplace(entry.first, 0.0f);
+        published_.clear();
+        for (auto& [name, value] : axes_) {
+            AxisSources src;
+            src.name = name;
+            src.out = &value;
+            for (size_t a = 0; a < std::size(kKeyAxes); ++a)
+                if (name == kKeyAxes[a].name) src.keys = &keyAxes_[a];
+            auto find = [&name](const AxisMap& m) {
+                auto it = m.find(name);
+                return it == m.end() ? nullptr : &it->second;
+            };
+            src.gamepad = find(gamepad_);
+            src.touch = find(touchControls_);
+            src.override = find(overrides_);
+            published_.push_back(src);
+        }
+        publishedVersion_ = axisNamesVersion_;
+    }
+    // Keys, sticks and on-screen controls: the one pushed furthest wins; an override wins over all.
+    for (const AxisSources& src : published_) {
+        float v = src.keys ? *src.keys : 0.0f;
+        for (const float* device : {src.gamepad, src.touch})
+            if (device && std::fabs(*device) > std::fabs(v)) v = *device;
+        if (src.override) v = *src.override;
+        *src.out = v;
+    }
+}
+
+bool Input::isKeyAxis(std::string_view name) {
+    for (const KeyAxis& k : kKeyAxes)
+        if (name == k.name) return true;
+    return false;
+}
+
+void Input::updateAxis(float& v, float target, float dt) {
     if (target != 0.0f) {
         // Reversing snaps through zero instead of crawling back across it.
         if (v != 0.0f && (v > 0.0f) != (target > 0.0f)) v = 0.0f;
@@ -222,6 +272,12 @@ void Input::updateAxis(const std::string& axis, float target, float dt) {
 }
 
 const Input::Button* Input::findKey(std::string_view name) const {
+    // A handful of keys is searched faster in a row than in the tree.
+    if (keyList_.size() <= kListedKeys) {
+        for (const auto& [listed, button] : keyList_)
+            if (sameName(name, listed)) return button;
+        return nullptr;
+    }
     auto it = keys_.find(LowerName(name).view());
     return it == keys_.end() ? nullptr : &it->second;
 }
@@ -249,6 +305,11 @@ bool Input::getKeyUp(std::string_view name) const {
 }
 
 float Input::getAxis(std::string_view axis) const {
+    if (publishedVersion_ == axisNamesVersion_ && published_.size() <= kListedKeys) {
+        for (const AxisSources& a : published_)
+            if (sameName(axis, a.name)) return *a.out;
+        return 0.0f;
+    }
     auto it = axes_.find(LowerName(axis).view());
     return it == axes_.end() ? 0.0f : it->second;
 }
@@ -280,15 +341,18 @@ Vec2 Input::primaryPointerPosition() const {
 void Input::reset() {
     if ((muted_ || recorder_) && !accept({InputEvent::Kind::Reset, {}})) return;
     keys_.clear();
+    keyList_.clear();
+    ++keysVersion_;
     changed_.clear();
     publishing_.clear();
     mouseButtons_.clear();
     fingers_.clear();
     touches_.clear();
-    smoothed_.clear();
+    for (float& v : keyAxes_) v = 0;
     gamepad_.clear();
     touchControls_.clear();
     axes_.clear();
+    ++axisNamesVersion_;
 }
 
 void Input::beforePhysics(Runtime& rt) { poll(rt.time().unscaledDeltaTime); }

@@ -4,6 +4,7 @@
 // Key and axis names compare case-insensitively.
 #include "engine/core/System.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,6 +32,11 @@ struct InputEvent;
 
 class Input : public System {
 public:
+    Input() = default;
+    // The published axes point into this object's own maps.
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
     // Pointer positions are clamped to this many pixels from the origin (and NaN read as 0), so
     // whatever a backend or script feeds, the game only ever sees finite positions.
     static constexpr float kMaxPixels = 1e6f;
@@ -131,13 +137,26 @@ private:
         bool ended = false;      // showed as Ended, gone from the next frame
     };
     using ButtonMap = std::map<std::string, Button, std::less<>>;
+    using AxisMap = std::map<std::string, float, std::less<>>;
+    // Where a published axis gets its value from (null: that device has none for it).
+    struct AxisSources {
+        std::string_view name;  // the published entry's
+        float* out = nullptr;
+        const float* keys = nullptr;
+        const float* gamepad = nullptr;
+        const float* touch = nullptr;
+        const float* override = nullptr;
+    };
 
     static void press(Button& b, bool down);
     static void publish(Button& b);
     const Button* findKey(std::string_view name) const;
     const Button* findMouse(int button) const;
     bool held(std::string_view name) const;
-    void updateAxis(const std::string& axis, float target, float dt);
+    static void updateAxis(float& value, float target, float dt);
+    static bool isKeyAxis(std::string_view name);
+    void setAxisValue(AxisMap& map, std::string_view axis, float value);
+    void publishAxes();
 
     // False when the feed is to be dropped; reports it to the recorder otherwise.
     bool accept(const InputEvent& event);
@@ -148,6 +167,9 @@ private:
     std::function<void(const InputEvent&)> recorder_;
     bool muted_ = false;
     ButtonMap keys_;
+    // The same keys in the order they came, for looking up a few of them without the tree.
+    static constexpr size_t kListedKeys = 16;
+    std::vector<std::pair<std::string_view, Button*>> keyList_;
     // Keys whose state the next poll changes: keys fed since the last poll and keys showing an
     // edge. Poll touches only these, so a script naming thousands of keys costs nothing per frame.
     std::vector<Button*> changed_;
@@ -158,11 +180,17 @@ private:
     Vec2 rawMouse_{0, 0};
     Vec2 mouse_{0, 0};
     bool touchSeen_ = false;
-    std::map<std::string, float, std::less<>> smoothed_;  // key-driven axis values
-    std::map<std::string, float, std::less<>> gamepad_;
-    std::map<std::string, float, std::less<>> touchControls_;
-    std::map<std::string, float, std::less<>> overrides_;
-    std::map<std::string, float, std::less<>> axes_;  // published values
+    // The keys of the key-driven axes, looked up again only when keys come or go.
+    const Button* axisKeys_[2][4] = {};
+    uint64_t keysVersion_ = 1, axisKeysVersion_ = 0;
+    float keyAxes_[2] = {0, 0};  // key-driven values of "vertical" and "horizontal"
+    AxisMap gamepad_;
+    AxisMap touchControls_;
+    AxisMap overrides_;
+    AxisMap axes_;  // published values
+    // The sources of every published axis, kept until axis names come or go.
+    std::vector<AxisSources> published_;
+    uint64_t axisNamesVersion_ = 1, publishedVersion_ = 0;
     std::map<std::string, std::string, std::less<>> padButtons_;
 };
 

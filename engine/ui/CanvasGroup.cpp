@@ -12,13 +12,19 @@ void CanvasGroup::reflect(TypeBuilder<CanvasGroup>& t) {
 }
 
 bool CanvasGroup::interactionAllowed(const SceneObject& object) {
-    for (const SceneObject* o = &object; o; o = o->transform().parent())
-        for (const CanvasGroup* g : o->getComponents<CanvasGroup>())
-            if (g->enabled() && !g->interactable) return false;
-    return true;
+    bool allowed = true;
+    for (const SceneObject* o = &object; o && allowed; o = o->transform().parent())
+        o->forEachComponent([&allowed](const Component& c) {
+            if (const auto* g = dynamic_cast<const CanvasGroup*>(&c); g && g->enabled() && !g->interactable) allowed = false;
+        });
+    return allowed;
 }
 
-void CanvasGroup::onCreate() { runtime().system<engine::UiSystem>().structureChanged(); }
+void CanvasGroup::onCreate() {
+    UiSystem& ui = runtime().system<engine::UiSystem>();
+    ui.track(object());
+    ui.structureChanged();
+}
 void CanvasGroup::onDestroy() { runtime().system<engine::UiSystem>().structureChanged(); }
 
 } // namespace engine

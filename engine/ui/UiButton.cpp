@@ -2,12 +2,17 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
 
 void UiButton::reflect(TypeBuilder<UiButton>& t) {
     t.field("interactable", &UiButton::interactable).field("onClick", &UiButton::onClick).method("Press", &UiButton::press);
 }
+
+// The UI keeps which graphics each button tints.
+void UiButton::onCreate() { runtime().system<engine::UiSystem>().structureChanged(); }
+void UiButton::onDestroy() { runtime().system<engine::UiSystem>().structureChanged(); }
 
 bool UiButton::canInteract() const { return interactable && CanvasGroup::interactionAllowed(object()); }
 

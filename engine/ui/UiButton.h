@@ -28,6 +28,8 @@ public:
     // Runs the actions as a click would.
     void press();
 
+    void onCreate() override;
+    void onDestroy() override;
     bool handlesPointer() const override { return true; }
     void onPointerDown(const PointerEvent& e) override;
     void onPointerUp(const PointerEvent& e) override;

@@ -5,7 +5,11 @@
 
 namespace engine {
 
-void UiGraphic::onCreate() { runtime().system<engine::UiSystem>().structureChanged(); }
+void UiGraphic::onCreate() {
+    UiSystem& ui = runtime().system<engine::UiSystem>();
+    ui.track(object());
+    ui.structureChanged();
+}
 void UiGraphic::onDestroy() { runtime().system<engine::UiSystem>().structureChanged(); }
 
 } // namespace engine

@@ -3,6 +3,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/ui/UiSystem.h"
 
+#include <cstring>
+
 namespace engine {
 
 void UiRect::reflect(TypeBuilder<UiRect>& t) {
@@ -27,17 +29,36 @@ Vec2 UiRect::size() const {
     return size_;
 }
 
+RectVec2& RectVec2::operator=(const Vec2& v) {
+    // Unchanged to the bit is no change (+0 and -0 differ, and so may the layout's results).
+    if (std::memcmp(static_cast<const Vec2*>(this), &v, sizeof(Vec2)) == 0) return *this;
+    Vec2::operator=(v);
+    if (owner_) owner_->changed();
+    return *this;
+}
+
+void UiRect::changed() {
+    if (watch_) ++watch_->changes;
+}
+
 void UiRect::setAnchoredPosition(Vec2 position) {
     anchoredPosition = position;
+    if (!anchoredSet_) changed();
     anchoredSet_ = true;
 }
 
 void UiRect::onCreate() {
     // Whatever the Transform says now is not a move; only later changes are.
     writtenLocal_ = transform().localPosition();
-    runtime().system<engine::UiSystem>().structureChanged();
+    UiSystem& ui = runtime().system<engine::UiSystem>();
+    watch_ = &ui.looseWatch();
+    ui.track(object());
+    ui.structureChanged();
 }
 
-void UiRect::onDestroy() { runtime().system<engine::UiSystem>().structureChanged(); }
+void UiRect::onDestroy() {
+    runtime().system<engine::UiSystem>().structureChanged();
+    watch_ = nullptr;
+}
 
 } // namespace engine

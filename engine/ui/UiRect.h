@@ -11,6 +11,10 @@
 // last layout (a tween, game code), the layout first takes that localPosition back into
 // anchoredPosition. localScale scales the rectangle and its children about the pivot; rotation
 // is not used, and the Transform position a scene file gives a UI object is ignored.
+//
+// The five placement fields read as Vec2 and tell the UI when they get a new value, so the layout
+// runs only after something changed. Give them whole values (r.sizeDelta = {w, r.sizeDelta.y}):
+// a write to .x or .y alone goes unseen.
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
 #include "engine/math/Rect.h"
@@ -20,16 +24,32 @@
 
 namespace engine {
 
+class UiRect;
+struct TransformWatch;
+
+// One placement field of a UiRect.
+class RectVec2 : public Vec2 {
+public:
+    RectVec2(UiRect* owner, Vec2 v) : Vec2(v), owner_(owner) {}
+    // A copy is a plain value that belongs to no rect.
+    RectVec2(const RectVec2& other) : Vec2(other), owner_(nullptr) {}
+    RectVec2& operator=(const RectVec2& other) { return *this = static_cast<const Vec2&>(other); }
+    RectVec2& operator=(const Vec2& v);
+
+private:
+    UiRect* owner_;
+};
+
 class UiRect : public Component {
     WHEELIE_COMPONENT(UiRect)
 public:
     static void reflect(TypeBuilder<UiRect>& t);
 
-    Vec2 anchorMin{0.5f, 0.5f};  // 0..1 of the parent rect
-    Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};      // 0..1 of this rect
-    Vec2 anchoredPosition{0, 0};  // canvas units
-    Vec2 sizeDelta{100, 100};     // canvas units
+    RectVec2 anchorMin{this, {0.5f, 0.5f}};  // 0..1 of the parent rect
+    RectVec2 anchorMax{this, {0.5f, 0.5f}};
+    RectVec2 pivot{this, {0.5f, 0.5f}};      // 0..1 of this rect
+    RectVec2 anchoredPosition{this, {0, 0}};  // canvas units
+    RectVec2 sizeDelta{this, {100, 100}};     // canvas units
 
     // Laid out now for the current screen; an empty rect outside any canvas.
     Rect screenRect() const;  // pixels, origin bottom-left
@@ -42,6 +62,10 @@ public:
 
 private:
     friend class UiSystem;
+    friend class RectVec2;
+    void changed();
+
+    TransformWatch* watch_ = nullptr;  // the UI's change count, while created
 
     // Written by the layout.
     Rect screenRect_;
@@ -52,6 +76,17 @@ private:
     uint64_t layoutPass_ = 0;  // the layout pass that last reached this rect
     Vec3 writtenLocal_{0, 0, 0};  // the localPosition the layout last wrote
     bool anchoredSet_ = false;
+};
+
+template <>
+struct FieldCodec<RectVec2> {
+    static void load(const Json& j, RectVec2& v, LoadContext& ctx) {
+        Vec2 value = v;
+        FieldCodec<Vec2>::load(j, value, ctx);
+        v = value;
+    }
+    static Json save(const RectVec2& v) { return FieldCodec<Vec2>::save(v); }
+    static void copy(const RectVec2& s, RectVec2& d, const CloneMap&) { d = s; }
 };
 
 } // namespace engine

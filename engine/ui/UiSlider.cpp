@@ -68,7 +68,7 @@ void UiSlider::setFromPointer(Vec2 screenPoint) {
 }
 
 void UiSlider::updateFill() {
-    if (UiRect* fill = fillRect.get()) fill->anchorMax.x = normalizedValue();
+    if (UiRect* fill = fillRect.get()) fill->anchorMax = Vec2(normalizedValue(), fill->anchorMax.y);
 }
 
 } // namespace engine

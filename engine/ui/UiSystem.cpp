@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -32,6 +33,7 @@ void UiSystem::removeCanvas(Canvas& canvas) {
 // ---- the cached trees -------------------------------------------------------------------
 
 void UiSystem::rebuild() {
+    std::vector<Tree> old = std::move(trees_);
     trees_.clear();
     for (size_t i = 0; i < canvases_.size(); ++i) {
         SceneObject& root = canvases_[i]->object();
@@ -46,59 +48,171 @@ void UiSystem::rebuild() {
         addNode(tree, root, -1, 0);
         trees_.push_back(std::move(tree));
     }
+    // Objects that left the trees report their moves to the loose watch (they may come back);
+    // then every object of a tree counts into its own node's watch, whatever components it has.
+    for (Tree& t : old)
+        for (Node& n : t.nodes)
+            if (SceneObject* o = n.handle.get()) {
+                track(*o);
+                if (UiRect* r = o->getComponent<UiRect>()) r->watch_ = loose_.get();
+            }
+    for (Tree& t : trees_) {
+        t.watches = std::make_shared<TransformWatch[]>(t.nodes.size());
+        t.seen.assign(t.nodes.size(), 0);
+        for (size_t i = 0; i < t.nodes.size(); ++i) {
+            Node& n = t.nodes[i];
+            n.object->transform().setWatch(std::shared_ptr<TransformWatch>(t.watches, &t.watches[i]));
+            if (n.rect) n.rect->watch_ = &t.watches[i];
+        }
+    }
     builtEpoch_ = epoch_;
 }
+
+void UiSystem::track(SceneObject& object) { object.transform().setWatch(loose_); }
 
 void UiSystem::addNode(Tree& tree, SceneObject& object, int parent, uint32_t childIndex) {
     Node n;
     n.object = &object;
+    n.handle = Ref<SceneObject>(&object);
     n.rect = object.getComponent<UiRect>();
     n.graphic = object.getComponent<UiGraphic>();
     n.group = object.getComponent<CanvasGroup>();
+    n.button = object.getComponent<UiButton>();
     n.parent = parent;
     n.childIndex = childIndex;
     const auto& kids = object.transform().children();
     n.childCount = static_cast<uint32_t>(kids.size());
-    const int index = static_cast<int>(tree.nodes.size());
+    const size_t index = tree.nodes.size();
+    n.buttonNode = n.button ? static_cast<int>(index) : parent >= 0 ? tree.nodes[static_cast<size_t>(parent)].buttonNode : -1;
     tree.nodes.push_back(n);
-    for (uint32_t k = 0; k < kids.size(); ++k) addNode(tree, *kids[k], index, k);
+    for (uint32_t k = 0; k < kids.size(); ++k) addNode(tree, *kids[k], static_cast<int>(index), k);
+    tree.nodes[index].end = static_cast<uint32_t>(tree.nodes.size());
+}
+
+bool UiSystem::nodeIntact(const Tree& t, size_t i) const {
+    const Node& n = t.nodes[i];
+    if (n.parent >= 0) {
+        const Node& p = t.nodes[static_cast<size_t>(n.parent)];
+        const auto& siblings = p.object->transform().children();
+        if (siblings.size() != p.childCount || siblings[n.childIndex] != n.object) return false;
+    }
+    return n.object->transform().children().size() == n.childCount;
 }
 
 bool UiSystem::structureIntact() const {
     // A node is only looked at once its parent has shown it still holds it, so a destroyed
     // object is never followed (destroyed objects leave their parent's children).
     for (const Tree& t : trees_)
-        for (size_t i = 0; i < t.nodes.size(); ++i) {
-            const Node& n = t.nodes[i];
-            if (n.parent >= 0) {
-                const auto& siblings = t.nodes[n.parent].object->transform().children();
-                if (siblings[n.childIndex] != n.object) return false;
-            }
-            if (n.object->transform().children().size() != n.childCount) return false;
-        }
+        for (size_t i = 0; i < t.nodes.size(); ++i)
+            if (!nodeIntact(t, i)) return false;
     return true;
 }
 
 // ---- layout -------------------------------------------------------------------------------
 
+bool UiSystem::layoutStale(int width, int height) const {
+    if (pass_ == 0 || epoch_ != builtEpoch_ || loose_->changes != looseSeen_) return true;
+    if (width != laidWidth_ || height != laidHeight_) return true;
+    for (const Tree& t : trees_) {
+        const Canvas& c = *t.canvas;
+        if (c.referenceResolution != t.reference || c.matchWidthOrHeight != t.match || c.sortOrder != t.sortOrder) return true;
+    }
+    return false;
+}
+
+// Nodes whose watch moved since the latest layout: something changed their rect or moved their
+// Transform (or one above it). Compared block by block, as most frames change nothing.
+template <class F>
+void UiSystem::eachChanged(const Tree& t, F&& fn) const {
+    constexpr size_t kBlock = 32;
+    const size_t n = t.nodes.size();
+    static_assert(sizeof(TransformWatch) == sizeof(uint64_t));
+    const auto* now = reinterpret_cast<const uint64_t*>(t.watches.get());
+    for (size_t b = 0; b < n; b += kBlock) {
+        const size_t e = std::min(n, b + kBlock);
+        if (std::memcmp(now + b, t.seen.data() + b, (e - b) * sizeof(uint64_t)) == 0) continue;
+        for (size_t i = b; i < e; ++i)
+            if (now[i] != t.seen[i] && !fn(i)) return;
+    }
+}
+
 void UiSystem::layout() {
-    if (epoch_ != builtEpoch_ || !structureIntact()) rebuild();
-    ++pass_;
     const int w = runtime_.screenWidth();
     const int h = runtime_.screenHeight();
-    for (Tree& t : trees_) layoutTree(t, w, h);
+    bool full = layoutStale(w, h);
+    if (!full) {
+        // Only what changed is laid out again (each changed subtree once), unless the hierarchy
+        // changed under it.
+        changed_.clear();
+        for (size_t k = 0; k < trees_.size() && !full; ++k) {
+            const Tree& t = trees_[k];
+            size_t next = 0;  // the end of the latest changed subtree
+            eachChanged(t, [&](size_t i) {
+                if (!nodeIntact(t, i)) return !(full = true);
+                if (i >= next) {
+                    next = t.nodes[i].end;
+                    changed_.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(i)});
+                }
+                return true;
+            });
+        }
+        if (!full && changed_.empty()) return;
+    }
+    if (full) {
+        if (epoch_ != builtEpoch_ || !structureIntact()) rebuild();
+        ++pass_;
+        for (Tree& t : trees_) layoutTree(t, w, h, 0, t.nodes.size());
+    } else {
+        for (const auto& [k, i] : changed_) {
+            Tree& t = trees_[k];
+            layoutTree(t, w, h, i, t.nodes[i].end);
+        }
+    }
     auto drawsBefore = [](const Tree& a, const Tree& b) {
         return a.canvas->sortOrder != b.canvas->sortOrder ? a.canvas->sortOrder < b.canvas->sortOrder : a.seq < b.seq;
     };
     if (!std::is_sorted(trees_.begin(), trees_.end(), drawsBefore)) std::sort(trees_.begin(), trees_.end(), drawsBefore);
+    // The layout's own writes to the Transforms are no change.
+    for (Tree& t : trees_) {
+        t.reference = t.canvas->referenceResolution;
+        t.match = t.canvas->matchWidthOrHeight;
+        t.sortOrder = t.canvas->sortOrder;
+        std::memcpy(t.seen.data(), t.watches.get(), t.nodes.size() * sizeof(uint64_t));
+    }
+    laidWidth_ = w;
+    laidHeight_ = h;
+    looseSeen_ = loose_->changes;
+}
+
+void UiSystem::refreshFlags() {
+    for (Tree& t : trees_) {
+        t.visible = t.canvas->isActiveAndEnabled();
+        for (size_t i = 0; i < t.nodes.size(); ++i) {
+            Node& n = t.nodes[i];
+            if (n.parent < 0) {
+                n.alpha = 1;
+                n.active = n.object->activeSelf();
+                n.blocks = true;
+            } else {
+                const Node& p = t.nodes[static_cast<size_t>(n.parent)];
+                n.alpha = p.alpha;
+                n.active = p.active && n.object->activeSelf();
+                n.blocks = p.blocks;
+            }
+            if (n.group && n.group->enabled()) {
+                n.alpha *= n.group->alpha;
+                n.blocks = n.blocks && n.group->blocksRaycasts;
+            }
+        }
+    }
 }
 
 bool UiSystem::laidOut(const UiRect& rect) const { return pass_ != 0 && rect.layoutPass_ == pass_; }
 
-void UiSystem::layoutTree(Tree& tree, int width, int height) {
-    const float sf = tree.canvas->scaleFactor(width, height);
-    tree.scaleFactor = sf;
-    tree.visible = tree.canvas->isActiveAndEnabled();
+void UiSystem::layoutTree(Tree& tree, int width, int height, size_t from, size_t to) {
+    // A part of the tree is laid out for the screen and scaling the whole tree had.
+    if (from == 0) tree.scaleFactor = tree.canvas->scaleFactor(width, height);
+    const float sf = tree.scaleFactor;
 
     auto finish = [&](Node& n) {
         const Vec2 a = n.origin - n.scale * n.size * n.pivot;
@@ -106,10 +220,6 @@ void UiSystem::layoutTree(Tree& tree, int width, int height) {
         const Vec2 lo = glm::min(a, b) * sf;
         const Vec2 hi = glm::max(a, b) * sf;
         n.screen = Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-        if (n.group && n.group->enabled()) {
-            n.alpha *= n.group->alpha;
-            n.blocks = n.blocks && n.group->blocksRaycasts;
-        }
         if (UiRect* r = n.rect) {
             r->screenRect_ = n.screen;
             r->size_ = n.size;
@@ -120,28 +230,28 @@ void UiSystem::layoutTree(Tree& tree, int width, int height) {
         }
     };
 
-    // The canvas object covers the screen; its Transform maps canvas units to pixels.
-    Node& root = tree.nodes.front();
-    root.size = Vec2(static_cast<float>(width), static_cast<float>(height)) / sf;
-    root.pivot = root.rect ? root.rect->pivot : Vec2(0.5f, 0.5f);
-    root.origin = root.size * root.pivot;
-    root.scale = Vec2(1, 1);
-    root.alpha = 1;
-    root.active = root.object->activeSelf();
-    root.blocks = true;
-    {
-        Transform& tr = root.object->transform();
-        const Vec3 p(root.origin * sf, tr.localPosition().z);
-        const Vec3 s(sf, sf, tr.localScale().z);
-        if (tr.localPosition() != p) tr.setLocalPosition(p);
-        if (tr.localScale() != s) tr.setLocalScale(s);
-        if (root.rect) root.rect->writtenLocal_ = p;
+    if (from == 0) {
+        // The canvas object covers the screen; its Transform maps canvas units to pixels.
+        Node& root = tree.nodes.front();
+        root.size = Vec2(static_cast<float>(width), static_cast<float>(height)) / sf;
+        root.pivot = root.rect ? root.rect->pivot : Vec2(0.5f, 0.5f);
+        root.origin = root.size * root.pivot;
+        root.scale = Vec2(1, 1);
+        {
+            Transform& tr = root.object->transform();
+            const Vec3 p(root.origin * sf, tr.localPosition().z);
+            const Vec3 s(sf, sf, tr.localScale().z);
+            if (tr.localPosition() != p) tr.setLocalPosition(p);
+            if (tr.localScale() != s) tr.setLocalScale(s);
+            if (root.rect) root.rect->writtenLocal_ = p;
+        }
+        finish(root);
+        from = 1;
     }
-    finish(root);
 
-    for (size_t i = 1; i < tree.nodes.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         Node& n = tree.nodes[i];
-        const Node& p = tree.nodes[n.parent];
+        const Node& p = tree.nodes[static_cast<size_t>(n.parent)];
         // Objects without a rect fill their parent.
         Vec2 anchorMin(0, 0), anchorMax(1, 1), pivot(0.5f, 0.5f), sizeDelta(0, 0);
         if (const UiRect* r = n.rect) {
@@ -175,9 +285,6 @@ void UiSystem::layoutTree(Tree& tree, int width, int height) {
 
         n.scale = p.scale * Vec2(tr.localScale());
         n.origin = p.origin + p.scale * local;
-        n.alpha = p.alpha;
-        n.active = p.active && n.object->activeSelf();
-        n.blocks = p.blocks;
         finish(n);
     }
 }
@@ -193,6 +300,7 @@ bool UiSystem::screenPointToLocal(const UiRect& rect, Vec2 screenPoint, Vec2& lo
 
 SceneObject* UiSystem::raycast(Vec2 point) {
     layout();
+    refreshFlags();
     for (auto t = trees_.rbegin(); t != trees_.rend(); ++t) {
         if (!t->visible) continue;
         for (auto n = t->nodes.rbegin(); n != t->nodes.rend(); ++n) {
@@ -206,9 +314,14 @@ SceneObject* UiSystem::raycast(Vec2 point) {
 
 // A button's state shows on its graphic and on the graphics below it (its label, its icon).
 Color UiSystem::stateTint(const Tree& t, const Node& n, Color c) const {
-    const UiButton* button = nullptr;
-    for (int i = static_cast<int>(&n - t.nodes.data()); i >= 0 && !button; i = t.nodes[static_cast<size_t>(i)].parent)
-        button = t.nodes[static_cast<size_t>(i)].object->getComponent<UiButton>();
+    // The nearest button as of the tree's building (buttons coming or going rebuild it); only a
+    // button that is disabled or being destroyed is looked for again, as getComponent skips it.
+    const UiButton* button = n.buttonNode >= 0 ? t.nodes[static_cast<size_t>(n.buttonNode)].button : nullptr;
+    if (button && !button->isLive()) {
+        button = nullptr;
+        for (int i = static_cast<int>(&n - t.nodes.data()); i >= 0 && !button; i = t.nodes[static_cast<size_t>(i)].parent)
+            button = t.nodes[static_cast<size_t>(i)].object->getComponent<UiButton>();
+    }
     if (!button || !button->enabled()) return c;
     auto scale = [&c](float k) { c.r = std::min(1.0f, c.r * k), c.g = std::min(1.0f, c.g * k), c.b = std::min(1.0f, c.b * k); };
     if (!button->canInteract()) {
@@ -222,40 +335,50 @@ Color UiSystem::stateTint(const Tree& t, const Node& n, Color c) const {
     return c;
 }
 
-std::vector<UiDrawItem> UiSystem::drawList() {
+const std::vector<UiDrawItem>& UiSystem::drawList() {
     layout();
-    std::vector<UiDrawItem> out;
+    refreshFlags();
+    // Last frame's items are written over, so their texts and texture names keep their memory.
+    size_t used = 0;
     for (const Tree& t : trees_) {
         if (!t.visible) continue;
         for (const Node& n : t.nodes) {
             const UiGraphic* g = n.graphic;
             if (!g || !n.active || !g->enabled()) continue;
-            UiDrawItem item;
+            const UiText* text = g->kind() == UiGraphic::Kind::Text ? static_cast<const UiText*>(g) : nullptr;
+            if (text && text->text.empty()) continue;
+            if (used == drawItems_.size()) drawItems_.emplace_back();
+            UiDrawItem& item = drawItems_[used++];
             item.rect = n.screen;
             item.color = stateTint(t, n, g->color);
             item.color.a *= n.alpha;
-            if (g->kind() == UiGraphic::Kind::Image) {
+            if (!text) {
                 const auto& image = static_cast<const UiImage&>(*g);
                 item.kind = UiDrawItem::Kind::Image;
                 item.texture = image.texture;
                 item.fillAmount = image.fillAmount();
                 item.fillMethod = image.fillMethod;
+                item.text.clear();
+                item.fontSize = 0;
+                item.alignment = 0;
             } else {
-                const auto& text = static_cast<const UiText&>(*g);
-                if (text.text.empty()) continue;
                 item.kind = UiDrawItem::Kind::Text;
-                item.text = text.text;
-                item.fontSize = static_cast<float>(text.fontSize) * t.scaleFactor;
-                item.alignment = text.alignment;
+                item.texture.clear();
+                item.fillAmount = 1;
+                item.fillMethod = 0;
+                item.text = text->text;
+                item.fontSize = static_cast<float>(text->fontSize) * t.scaleFactor;
+                item.alignment = text->alignment;
             }
-            out.push_back(std::move(item));
         }
     }
-    return out;
+    drawItems_.resize(used);
+    return drawItems_;
 }
 
 Json UiSystem::reportJson() {
     layout();
+    refreshFlags();
     const float screenHeight = static_cast<float>(runtime_.screenHeight());
     Json out = Json::array();
     for (const Tree& t : trees_) {
@@ -363,9 +486,9 @@ void UiSystem::routePointers() {
     if (in.getMouseButtonUp(0)) pointerUp(kMousePointer, mouse);
 
     if (in.touchCount() > 0) {
-        // Copied: a handler may load a scene, which resets the input.
-        const std::vector<Touch> touches = in.touches();
-        for (const Touch& t : touches) {
+        // Copied: a handler may load a scene, which resets the input. The copy keeps its memory.
+        touches_ = in.touches();
+        for (const Touch& t : touches_) {
             switch (t.phase) {
                 case Touch::Phase::Began: pointerDown(t.fingerId, t.position); break;
                 case Touch::Phase::Moved: pointerDrag(t.fingerId, t.position); break;

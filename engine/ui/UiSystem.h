@@ -8,12 +8,20 @@
 // enabled component that handles pointers on that object or its nearest ancestor. That component
 // also gets the pointer's drags (frames in which it moved) and its release.
 //
-// Layout is lazy: every query (pointer routing, a rect's screenRect, the draw list) lays out
-// again from the current fields, so nothing goes stale. The tree under each canvas is cached and
-// rebuilt only when UI components come or go or the hierarchy under a canvas changes.
+// Layout is lazy: every query (pointer routing, a rect's screenRect, the draw list) first lays out
+// again what changed since the last layout, so nothing goes stale and an idle screen costs next
+// to nothing. Every object of a tree has its own Transform watch, into which its rect's placement
+// fields count too; a changed node is laid out again with its subtree. The screen size, a
+// canvas's scaling or order, UI components coming or going and UI objects moving in from outside
+// the trees (they count into a loose watch) lay out everything. The tree under each canvas is
+// cached and rebuilt only when UI components come or go or the hierarchy under a canvas changes.
+// What is drawn and hit (active flags, canvas group alpha and blocking) is read afresh by the
+// queries that need it, so showing or hiding things costs no layout. (A Transform has one watch:
+// a UI object must not also be a static collider, whose watch the physics world keeps.)
 #include "engine/core/Handle.h"
 #include "engine/core/Json.h"
 #include "engine/core/System.h"
+#include "engine/core/Transform.h"
 #include "engine/math/Color.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Types.h"
@@ -21,6 +29,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -32,6 +42,8 @@ class Canvas;
 class CanvasGroup;
 class UiGraphic;
 class UiRect;
+class UiButton;
+struct Touch;
 
 class UiSystem : public System {
 public:
@@ -57,8 +69,8 @@ public:
     bool screenPointToLocal(const UiRect& rect, Vec2 screenPoint, Vec2& local);
     // The object of the topmost graphic under a screen point that takes hits, or null.
     SceneObject* raycast(Vec2 screenPoint);
-    // Everything visible, in draw order (back to front).
-    std::vector<UiDrawItem> drawList();
+    // Everything visible, in draw order (back to front); good until the next call.
+    const std::vector<UiDrawItem>& drawList();
     // Every active element (a graphic, button or slider), in draw order, for reports: an array
     // of {"name", "rect": [x, y, w, h] in pixels from the top left, "text" (texts),
     // "interactable" (buttons and sliders: whether a press would act)}.
@@ -73,16 +85,25 @@ public:
     void addCanvas(Canvas& canvas);
     void removeCanvas(Canvas& canvas);
     void structureChanged() { ++epoch_; }
+    // Counts the changes of UI objects outside the trees (one may join a tree).
+    TransformWatch& looseWatch() { return *loose_; }
+    // Moves of the object's Transform (and of its subtree) count into the loose watch until the
+    // object is found in a tree.
+    void track(SceneObject& object);
 
 private:
     struct Node {
         SceneObject* object = nullptr;
+        Ref<SceneObject> handle;  // tells whether the object is still there once the tree is old
         UiRect* rect = nullptr;
         UiGraphic* graphic = nullptr;
         CanvasGroup* group = nullptr;
+        UiButton* button = nullptr;
+        int buttonNode = -1;  // the nearest node (this one or above) with a button
         int parent = -1;
         uint32_t childIndex = 0;  // position among the parent's children
         uint32_t childCount = 0;
+        uint32_t end = 0;         // one past the last node of this node's subtree
         // Layout results.
         Vec2 size{0, 0};    // canvas units
         Vec2 pivot{0.5f, 0.5f};
@@ -99,6 +120,14 @@ private:
         bool visible = true;
         float scaleFactor = 1;
         std::vector<Node> nodes;  // depth first, the canvas object first
+        // The canvas's scaling and order as of the latest layout.
+        Vec2 reference{0, 0};
+        float match = 0;
+        int sortOrder = 0;
+        // One watch per node (its Transform and its rect count into it), and the counts as of the
+        // latest layout.
+        std::shared_ptr<TransformWatch[]> watches;
+        std::vector<uint64_t> seen;
     };
     struct Press {
         int pointerId = 0;
@@ -109,8 +138,16 @@ private:
 
     void rebuild();
     void addNode(Tree& tree, SceneObject& object, int parent, uint32_t childIndex);
+    bool nodeIntact(const Tree& t, size_t i) const;
     bool structureIntact() const;
-    void layoutTree(Tree& tree, int width, int height);
+    bool layoutStale(int width, int height) const;
+    // Calls fn(node index) for the nodes whose watch moved, in order, until it returns false.
+    template <class F>
+    void eachChanged(const Tree& t, F&& fn) const;
+    // Lays out nodes [from, to) of the tree, whose parents are laid out already.
+    void layoutTree(Tree& tree, int width, int height, size_t from, size_t to);
+    // What is shown and hit: canvas visibility, active flags, group alpha and blocking.
+    void refreshFlags();
     Component* handlerFor(SceneObject* hit) const;
     Color stateTint(const Tree& t, const Node& n, Color c) const;
     Press* findPress(int pointerId);
@@ -125,6 +162,12 @@ private:
     uint64_t epoch_ = 1;
     uint64_t builtEpoch_ = 0;
     uint64_t pass_ = 0;
+    std::shared_ptr<TransformWatch> loose_ = std::make_shared<TransformWatch>();
+    uint64_t looseSeen_ = 0;  // loose_->changes after the latest layout
+    int laidWidth_ = 0, laidHeight_ = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> changed_;
+    std::vector<UiDrawItem> drawItems_;
+    std::vector<Touch> touches_;  // this frame's touches, as routed  // (tree, node) roots of changed subtrees
     std::vector<Press> presses_;
     std::deque<Ref<SceneObject>> clickQueue_;
     bool scriptedDown_ = false;

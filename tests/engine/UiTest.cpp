@@ -13,6 +13,7 @@
 #include "engine/ui/UiText.h"
 
 #include <cmath>
+#include <functional>
 
 namespace engine {
 namespace {
@@ -365,6 +366,77 @@ TEST_F(UiFixture, HierarchyChangesAreSeenWithoutAnyUiCall) {
     EXPECT_EQ(rt.system<engine::UiSystem>().raycast(centre), nullptr);
     a.transform().setParent(&panel, false);
     EXPECT_EQ(rt.system<engine::UiSystem>().raycast(centre), &a);
+}
+
+// The layout after idle frames lays out again only what changed; whatever the change, the rects
+// must come out exactly as a layout of the whole UI gives them (a component coming forces one).
+TEST(UiLayout, AnEditAfterIdleFramesGivesTheRectsOfAFreshLayout) {
+    struct Ui {
+        Runtime rt{RuntimeSettings{}};
+        SceneObject* canvas = nullptr;
+        std::vector<SceneObject*> nodes;  // Left, Left/Icon, Left/Icon/Dot, Right, Right/Plain, Right/Plain/Label
+        Ui() {
+            installEngine(rt);
+            canvas = &rt.createObject("Canvas");
+            canvas->addComponent<UiRect>();
+            canvas->addComponent<Canvas>();
+            auto add = [&](const char* name, SceneObject* parent, Vec2 anchor, Vec2 position, Vec2 size) {
+                SceneObject& o = rt.createObject(name, parent);
+                UiRect& r = o.addComponent<UiRect>();
+                r.anchorMin = r.anchorMax = anchor;
+                r.anchoredPosition = position;
+                r.sizeDelta = size;
+                o.addComponent<UiImage>();
+                nodes.push_back(&o);
+                return &o;
+            };
+            SceneObject* left = add("Left", canvas, {0, 0}, {150, 120}, {300, 200});
+            SceneObject* icon = add("Icon", left, {1, 1}, {-20, -20}, {40, 40});
+            add("Dot", icon, {0.5f, 0.5f}, {3, 1}, {8, 8});
+            SceneObject* right = add("Right", canvas, {1, 0}, {-160, 90}, {320, 180});
+            SceneObject& plain = rt.createObject("Plain", right);  // no rect: fills its parent
+            nodes.push_back(&plain);
+            add("Label", &plain, {0.5f, 0}, {0, 10}, {200, 30});
+        }
+        UiRect& rect(size_t i) { return *nodes[i]->getComponent<UiRect>(); }
+        std::vector<Rect> rects() {
+            std::vector<Rect> out;
+            for (SceneObject* o : nodes)
+                if (UiRect* r = o->getComponent<UiRect>()) out.push_back(r->screenRect());
+            return out;
+        }
+    };
+    using Edit = std::function<void(Ui&)>;
+    const std::pair<const char*, Edit> edits[] = {
+        {"a nested anchoredPosition", [](Ui& u) { u.rect(2).anchoredPosition = {-7, 5}; }},
+        {"a parent's sizeDelta", [](Ui& u) { u.rect(0).sizeDelta = {420, 90}; }},
+        {"a parent's pivot and anchors", [](Ui& u) { u.rect(0).pivot = {0, 1}, u.rect(0).anchorMax = {0.5f, 1}; }},
+        {"setAnchoredPosition", [](Ui& u) { u.rect(3).setAnchoredPosition({-300, 250}); }},
+        {"a parent's scale", [](Ui& u) { u.nodes[0]->transform().setLocalScale({1.5f, 0.5f, 1}); }},
+        {"a plain object's scale", [](Ui& u) { u.nodes[4]->transform().setLocalScale({2, 2, 1}); }},
+        {"a Transform moved", [](Ui& u) { u.nodes[1]->transform().setPosition({500, 400, 0}); }},
+        {"the screen size", [](Ui& u) { u.rt.setScreenSize(1920, 1200); }},
+        {"the canvas's match", [](Ui& u) { u.canvas->getComponent<Canvas>()->matchWidthOrHeight = 1; }},
+        {"a node moved to another branch", [](Ui& u) { u.nodes[2]->transform().setParent(u.nodes[3], false); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        Ui partial, whole;
+        for (Ui* u : {&partial, &whole}) {
+            for (int i = 0; i < 3; ++i) u->rt.frame(kDt);
+            edit(*u);
+        }
+        whole.canvas->addComponent<CanvasGroup>();
+        partial.rt.frame(kDt);
+        whole.rt.frame(kDt);
+        const std::vector<Rect> a = partial.rects(), b = whole.rects();
+        ASSERT_EQ(a.size(), b.size()) << what;
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].x, b[i].x) << what << ", rect " << i;
+            EXPECT_EQ(a[i].y, b[i].y) << what << ", rect " << i;
+            EXPECT_EQ(a[i].width, b[i].width) << what << ", rect " << i;
+            EXPECT_EQ(a[i].height, b[i].height) << what << ", rect " << i;
+        }
+    }
 }
 
 // ---- buttons and sliders --------------------------------------------------------------------

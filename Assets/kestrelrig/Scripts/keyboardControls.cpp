@@ -115,7 +115,13 @@ void keyboardControls::wheelieHeldStep() {
         once = true;
     }
     const controlHub* hub = outsideControls.get();
-    const BikeController* c = bike ? bike->getComponent<BikeController>() : nullptr;
+    // Kept between frames; looked up again when the selection changed or it stopped taking hooks.
+    const BikeController* c = bike_.get();
+    if (bike && (!c || &c->object() != bike || !c->isLive())) {
+        bike_ = bike->getComponent<BikeController>();
+        c = bike_.get();
+    }
+    if (!bike) c = nullptr;
     if (!hub->rearBrakeOn && c && c->bikeSpeed > 10 && !hub->reverse) {
         distance += 1;
         if (engine::UiText* t = gm->distancetext.get()) t->text = engine::formatWhole(distance);

@@ -5,6 +5,8 @@
 #include "engine/math/Color.h"
 #include "kestrelrig/Scripts/controlHub.h"
 
+class BikeController;
+
 class keyboardControls : public engine::Component {
     WHEELIE_COMPONENT(keyboardControls)
 public:
@@ -29,6 +31,7 @@ private:
 
     static float ramp(float value, bool up, bool down);
     engine::SceneObject* selectedBike() const;
+    engine::Ref<BikeController> bike_;  // the selected bike's controller, as last looked up
 
     int distance = 0;   // the running wheelie counter, in frames (may carry over)
     bool once = false;  // a wheelie is in progress
