@@ -48,12 +48,12 @@ void BalanceIndicator::onStart() {
 void BalanceIndicator::place(engine::UiRect& piece, float fromDeg, float toDeg) const {
     const engine::UiRect* t = track.get();
     if (!t || loopAngle <= 0) return;
-    const float width = t->sizeDelta.x;
+    const float width = t->sizeDelta.get().x;
     auto x = [&](float deg) { return std::clamp(deg / loopAngle, 0.0f, 1.0f) * width; };
     piece.anchorMin = piece.anchorMax = {0, 0.5f};
     const float a = x(fromDeg), b = x(toDeg);
-    if (fromDeg != toDeg) piece.sizeDelta = engine::Vec2(b - a, piece.sizeDelta.y);
-    piece.setAnchoredPosition({fromDeg != toDeg ? (a + b) / 2 : a, piece.anchoredPosition.y});
+    if (fromDeg != toDeg) piece.sizeDelta = engine::Vec2(b - a, piece.sizeDelta.get().y);
+    piece.setAnchoredPosition({fromDeg != toDeg ? (a + b) / 2 : a, piece.anchoredPosition.get().y});
 }
 
 void BalanceIndicator::onLateUpdate() {

@@ -31,8 +31,8 @@ Vec2 UiRect::size() const {
 
 RectVec2& RectVec2::operator=(const Vec2& v) {
     // Unchanged to the bit is no change (+0 and -0 differ, and so may the layout's results).
-    if (std::memcmp(static_cast<const Vec2*>(this), &v, sizeof(Vec2)) == 0) return *this;
-    Vec2::operator=(v);
+    if (std::memcmp(&value_, &v, sizeof(Vec2)) == 0) return *this;
+    value_ = v;
     if (owner_) owner_->changed();
     return *this;
 }

@@ -12,9 +12,8 @@
 // anchoredPosition. localScale scales the rectangle and its children about the pivot; rotation
 // is not used, and the Transform position a scene file gives a UI object is ignored.
 //
-// The five placement fields read as Vec2 and tell the UI when they get a new value, so the layout
-// runs only after something changed. Give them whole values (r.sizeDelta = {w, r.sizeDelta.y}):
-// a write to .x or .y alone goes unseen.
+// The five placement fields read as Vec2 (`get()`) and tell the UI when they get a new value, so
+// the layout runs only after something changed; they take whole values (r.sizeDelta = {w, h}).
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
 #include "engine/math/Rect.h"
@@ -28,15 +27,18 @@ class UiRect;
 struct TransformWatch;
 
 // One placement field of a UiRect.
-class RectVec2 : public Vec2 {
+class RectVec2 {
 public:
-    RectVec2(UiRect* owner, Vec2 v) : Vec2(v), owner_(owner) {}
-    // A copy is a plain value that belongs to no rect.
-    RectVec2(const RectVec2& other) : Vec2(other), owner_(nullptr) {}
-    RectVec2& operator=(const RectVec2& other) { return *this = static_cast<const Vec2&>(other); }
+    RectVec2(UiRect* owner, Vec2 v) : value_(v), owner_(owner) {}
+    RectVec2(const RectVec2&) = delete;
+    RectVec2& operator=(const RectVec2& other) { return *this = other.value_; }
     RectVec2& operator=(const Vec2& v);
+    // Read-only: a new value goes through assignment, so the layout hears of it.
+    const Vec2& get() const { return value_; }
+    operator const Vec2&() const { return value_; }
 
 private:
+    Vec2 value_;
     UiRect* owner_;
 };
 

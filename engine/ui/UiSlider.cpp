@@ -63,12 +63,12 @@ void UiSlider::setFromPointer(Vec2 screenPoint) {
     if (!runtime().system<engine::UiSystem>().screenPointToLocal(*area, screenPoint, local)) return;
     const Vec2 size = area->size();
     if (size.x <= 0) return;
-    const float t = std::clamp((local.x + size.x * area->pivot.x) / size.x, 0.0f, 1.0f);
+    const float t = std::clamp((local.x + size.x * area->pivot.get().x) / size.x, 0.0f, 1.0f);
     setValue(minValue + (maxValue - minValue) * t);
 }
 
 void UiSlider::updateFill() {
-    if (UiRect* fill = fillRect.get()) fill->anchorMax = Vec2(normalizedValue(), fill->anchorMax.y);
+    if (UiRect* fill = fillRect.get()) fill->anchorMax = Vec2(normalizedValue(), fill->anchorMax.get().y);
 }
 
 } // namespace engine

@@ -277,7 +277,7 @@ void UiSystem::layoutTree(Tree& tree, int width, int height, size_t from, size_t
                 r->anchoredSet_ = false;
             else if (current.x != r->writtenLocal_.x || current.y != r->writtenLocal_.y)
                 r->anchoredPosition = Vec2(current) - reference;
-            local = reference + r->anchoredPosition;
+            local = reference + r->anchoredPosition.get();
         }
         const Vec3 written(local, current.z);
         if (written != current) tr.setLocalPosition(written);

@@ -192,8 +192,8 @@ TEST_F(TweenFixture, CoinIconFliesToABarOnTheCanvas) {
     EXPECT_NEAR(r.y + r.height / 2, 1080 - 30, 1e-2f);
     EXPECT_NEAR(r.width, 32 * 1.5f * 0.5f, 1e-3f) << "scaled about its pivot";
     // In canvas units, from the canvas centre (1280 x 720 units).
-    EXPECT_NEAR(coinRect.anchoredPosition.x, 640 - 20, 1e-2f);
-    EXPECT_NEAR(coinRect.anchoredPosition.y, 360 - 20, 1e-2f);
+    EXPECT_NEAR(coinRect.anchoredPosition.get().x, 640 - 20, 1e-2f);
+    EXPECT_NEAR(coinRect.anchoredPosition.get().y, 360 - 20, 1e-2f);
 }
 
 } // namespace

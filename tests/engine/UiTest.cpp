@@ -204,8 +204,8 @@ TEST_F(UiFixture, TransformTracksTheLayoutAndMovingItMovesTheRect) {
     const Rect s = r.screenRect();
     EXPECT_NEAR(s.x + s.width, 960, 1e-3f);
     EXPECT_NEAR(s.y + s.height, 540, 1e-3f);
-    EXPECT_NEAR(r.anchoredPosition.x, -640, 1e-3f);
-    EXPECT_NEAR(r.anchoredPosition.y, -360, 1e-3f);
+    EXPECT_NEAR(r.anchoredPosition.get().x, -640, 1e-3f);
+    EXPECT_NEAR(r.anchoredPosition.get().y, -360, 1e-3f);
 
     // And an explicit anchoredPosition wins over a Transform moved in the same frame.
     bar.transform().setPosition({0, 0, 0});
@@ -559,7 +559,7 @@ TEST_F(UiFixture, SliderClampsFollowsThePointerAndReportsChanges) {
     const UiRect& fill = *rt.findPath("Canvas/Volume/Area/Fill")->getComponent<UiRect>();
     Tally& tally = *rt.find("Game")->getComponent<Tally>();
     EXPECT_EQ(slider.value(), 10) << "a loaded value is clamped too";
-    EXPECT_EQ(fill.anchorMax.x, 1);
+    EXPECT_EQ(fill.anchorMax.get().x, 1);
 
     struct Case {
         float set, expected;
@@ -567,7 +567,7 @@ TEST_F(UiFixture, SliderClampsFollowsThePointerAndReportsChanges) {
     for (const Case& k : cases) {
         slider.setValue(k.set);
         EXPECT_EQ(slider.value(), k.expected) << k.set;
-        EXPECT_FLOAT_EQ(fill.anchorMax.x, k.expected / 10) << k.set;
+        EXPECT_FLOAT_EQ(fill.anchorMax.get().x, k.expected / 10) << k.set;
     }
     EXPECT_EQ(tally.calls, (std::vector<std::string>{"Level 0", "Level 100", "Level 30"})) << "only changes report";
 

@@ -34,8 +34,8 @@ TEST_F(GameFixture, BalanceIndicatorShowsThePitchAgainstTheBalanceBandAndWhichWa
     EXPECT_EQ(component<engine::UiText>("BalanceHint").text, "LEAN FORWARD (F)");
     const float nose = 360 - bike.transform().localEulerAngles().x;
     EXPECT_NEAR(bi.pitch, nose, 1e-3f);
-    const float width = component<engine::UiRect>("BalanceTrack").sizeDelta.x;
-    EXPECT_NEAR(component<engine::UiRect>("BalanceNeedle").anchoredPosition.x, nose / bi.loopAngle * width, 0.5f);
+    const float width = component<engine::UiRect>("BalanceTrack").sizeDelta.get().x;
+    EXPECT_NEAR(component<engine::UiRect>("BalanceNeedle").anchoredPosition.get().x, nose / bi.loopAngle * width, 0.5f);
 
     // Leaning brings the nose back into the band and below it.
     in().setKey("F", true);

@@ -121,7 +121,7 @@ TEST_F(Touch, RightStickDragSetsThrottleAndSteering) {
     EXPECT_NEAR(knob.y, 0.5f * component<engine::UiRect>("gameScenario/Canvas/TouchControls/Stick").size().y / 2, 0.5f);
     pointer({r.x + r.width / 2, r.y + r.height * 0.75f}, false);
     EXPECT_EQ(hub->Vertical, 0.0f);
-    EXPECT_EQ(component<engine::UiRect>("gameScenario/Canvas/TouchControls/Stick/Knob").anchoredPosition, Vec2(0, 0));
+    EXPECT_EQ(component<engine::UiRect>("gameScenario/Canvas/TouchControls/Stick/Knob").anchoredPosition.get(), Vec2(0, 0));
 }
 
 TEST_F(Touch, PressOnStickSetsItWithoutMovement) {
