@@ -501,6 +501,8 @@ void UiSystem::routePointers() {
     if (scriptedDown_ || !clickQueue_.empty()) scriptedClicks();
 }
 
+void UiSystem::beforePhysics(Runtime&) { layout(); }
+
 void UiSystem::afterUpdates(Runtime&) { routePointers(); }
 
 } // namespace engine

@@ -47,6 +47,9 @@ struct Touch;
 
 class UiSystem : public System {
 public:
+    // A scene that just came in is laid out before its components start, so the screen
+    // positions they read in their first start and update are the real ones.
+    void beforePhysics(Runtime& rt) override;
     // Pointer events are routed after the updates.
     void afterUpdates(Runtime& rt) override;
     static constexpr int kMousePointer = -1;

@@ -63,6 +63,19 @@ void expectRect(const Rect& actual, const Rect& expected, const std::string& wha
     EXPECT_NEAR(actual.height, expected.height, 1e-3f) << what;
 }
 
+// Notes the screen position of its object as its first start and update see it.
+class FirstLook : public Component {
+    WHEELIE_COMPONENT(FirstLook)
+public:
+    Vec3 atStart{-1}, atFirstUpdate{-1};
+    bool updated = false;
+    void onStart() override { atStart = transform().position(); }
+    void onUpdate() override {
+        if (!updated) atFirstUpdate = transform().position();
+        updated = true;
+    }
+};
+
 struct UiFixture : ::testing::Test {
     Runtime rt{RuntimeSettings{}};
     std::vector<std::string> events;
@@ -111,6 +124,17 @@ struct UiFixture : ::testing::Test {
 };
 
 // ---- layout ---------------------------------------------------------------------------------
+
+// A HUD script that follows a marker's screen position from its first frame (the wallet does)
+// must not see the unplaced origin, or the panel slides in from the bottom at every ride start.
+TEST_F(UiFixture, ComponentsSeeTheLaidOutScreenFromTheirFirstStart) {
+    SceneObject& root = canvas("Hud");
+    SceneObject& marker = node("Marker", root, {0, 1}, {0, 1}, {0, 1}, {20, -20}, {190, 64});
+    FirstLook& look = marker.addComponent<FirstLook>();
+    rt.frame(kDt);
+    EXPECT_EQ(look.atStart, Vec3(20, 700, 0));
+    EXPECT_EQ(look.atFirstUpdate, Vec3(20, 700, 0));
+}
 
 TEST(CanvasScale, BlendsWidthAndHeightInLogSpace) {
     struct Case {
