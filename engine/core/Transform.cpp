@@ -18,12 +18,39 @@ bool sameBits(const T& a, const T& b) {
 
 } // namespace
 
+void TransformWatch::takeChanged(std::vector<Transform*>& out) {
+    out.clear();
+    out.swap(changed_);
+    for (Transform* t : out) t->listed_ = false;
+}
+
+Transform::~Transform() { unlistFromWatch(); }
+
+void Transform::setWatch(std::shared_ptr<TransformWatch> watch) {
+    if (watch == watch_) return;
+    unlistFromWatch();
+    watch_ = std::move(watch);
+    listInWatch();
+}
+
+void Transform::listInWatch() {
+    if (!watch_ || listed_) return;
+    listed_ = true;
+    watch_->changed_.push_back(this);
+}
+
+void Transform::unlistFromWatch() {
+    if (!listed_) return;
+    listed_ = false;
+    std::erase(watch_->changed_, this);
+}
+
 Vec3 Transform::localEulerAngles() const { return engine::eulerAngles(localRotation_); }
 void Transform::setLocalEulerAngles(const Vec3& deg) {
     const Quat q = euler(deg);  // kept as built, not normalised again
     if (sameBits(q, localRotation_)) return;
     localRotation_ = q;
-    touch();
+    touchTurn();
 }
 
 void Transform::setLocalPosition(const Vec3& p) {
@@ -36,7 +63,7 @@ void Transform::setLocalRotation(const Quat& q) {
     const Quat n = glm::normalize(q);
     if (sameBits(n, localRotation_)) return;
     localRotation_ = n;
-    touch();
+    touchTurn();
 }
 
 void Transform::setLocalPose(const Vec3& p, const Quat& q) {
@@ -54,8 +81,16 @@ void Transform::setLocalScale(const Vec3& s) {
 }
 
 void Transform::touch() {
+    ++placeStamp_;
+    touchTurn();
+}
+
+void Transform::touchTurn() {
     ++stamp_;
-    if (watch_) ++watch_->changes;
+    if (watch_) {
+        ++watch_->changes;
+        listInWatch();
+    }
     for (SceneObject* ch : children_) ch->transform().touch();
 }
 
@@ -104,7 +139,7 @@ void Transform::setRotation(const Quat& world) {
                                : glm::normalize(world);
     if (sameBits(local, localRotation_)) return;
     localRotation_ = local;
-    touch();
+    touchTurn();
 }
 
 void Transform::setEulerAngles(const Vec3& deg) { setRotation(euler(deg)); }

@@ -23,8 +23,10 @@
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <optional>
 
 namespace engine {
 
@@ -71,6 +73,11 @@ Placement placementOf(const Collider& c, const RigidBody* owner) {
     }
     p *= bodyObject->transform().lossyScale();
     return {p, glm::normalize(r), t.lossyScale()};
+}
+
+bool finiteRotation(const Quat& q) {
+    // A unit quaternion's parts are at most 1: the sum is finite exactly when they all are.
+    return std::isfinite(q.w + q.x + q.y + q.z);
 }
 
 bool samePlacement(const Placement& p, const Vec3& position, const Quat& rotation, const Vec3& scale) {
@@ -166,6 +173,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
     settle();
     if (b.world_) return;
     b.world_ = this;
+    worldChanged();
     if (!b.id_) b.id_ = nextId_++;
     bodies_.push_back(&b);
     bodyByObject_.try_emplace(&b.object(), &b);
@@ -202,6 +210,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
 void PhysicsWorld::removeBody(RigidBody& b) {
     settle();
     if (b.world_ != this) return;
+    worldChanged();
     btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
     b.pendingVelocity_ = toVec3(rb.getLinearVelocity());
@@ -237,6 +246,7 @@ void PhysicsWorld::removeBody(RigidBody& b) {
 void PhysicsWorld::bodyChanged(RigidBody& b) {
     settle();
     if (b.world_ != this) return;
+    worldChanged();
     btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
     // Re-added so a change between kinematic and dynamic also changes the broadphase group.
@@ -257,6 +267,7 @@ void PhysicsWorld::centerChanged(RigidBody& b) {
     const Vec3 old = b.appliedCenter_;
     const Vec3 now = b.settings_.centerOfMass.value_or(b.autoCenter_);
     if (now == old) return;
+    worldChanged();
     const BodyPose pose = simulatedPose(*b.body_, old);
     b.appliedCenter_ = now;
     for (size_t i = 0; i < b.children_.size(); ++i) {
@@ -275,6 +286,7 @@ void PhysicsWorld::addCollider(Collider& c) {
     if (c.world_) return;
     c.world_ = this;
     if (!c.id_) c.id_ = nextId_++;
+    c.order_ = nextOrder_++;
     colliders_.push_back(&c);
     c.shapeStale_ = true;
     RigidBody* owner = bodyOf(c.object());
@@ -316,7 +328,9 @@ void PhysicsWorld::removeCollider(Collider& c) {
     std::erase(colliders_, &c);
     c.world_ = nullptr;
     listsStale_ = true;
+    listStill(c, false);
     dropOwnObject(c);
+    worldChanged();
     c.body_ = nullptr;
     if (owner) rebuildBody(*owner);
     c.shape_ = ColliderShape{};  // only now: the old compound pointed at it
@@ -358,9 +372,11 @@ void PhysicsWorld::attach(Collider& c, RigidBody* body) {
     c.shapeStale_ = true;
     c.syncedStamp_ = 0;
     listsStale_ = true;
+    worldChanged();
     // A still collider's Transform tells the world when it moves; a body's colliders are
     // looked at every step anyway.
     c.object().transform().setWatch(body ? nullptr : staticWatch_);
+    listStill(c, !body);
     if (c.isTrigger_ || !body) {
         buildOwnObject(c);
     } else if (c.object_) {
@@ -380,7 +396,10 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     c.placedRotation_ = p.rotation;
     c.placedScale_ = p.scale;
     c.shapeStale_ = false;
+    c.turnPending_ = false;
+    c.turnsInPlace_ = turnsInPlace(c, c.object().transform());
     listsStale_ = true;
+    worldChanged();
     btCollisionObject& o = *c.object_;
     o.setCollisionShape(c.shape_.shape.get());
     o.setUserIndex(kColliderObject);
@@ -394,11 +413,9 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     if (!c.body_) flags |= btCollisionObject::CF_STATIC_OBJECT;
     o.setCollisionFlags(flags);
     placeOwnObject(c);
-    if (c.isTrigger_ && !c.body_) {
-        btVector3 lo, hi;
-        o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
-        c.stillLeaf_ = bullet_->stillTriggers.insert(btDbvtVolume::FromMM(lo, hi), &o);
-    } else if (c.isTrigger_)
+    if (c.isTrigger_ && !c.body_)
+        c.stillLeaf_ = bullet_->stillTriggers.insert(leafBounds(c), &o);
+    else if (c.isTrigger_)
         w.addCollisionObject(&o, kTriggerGroup, 0);
     else
         w.addCollisionObject(&o, btBroadphaseProxy::StaticFilter,
@@ -416,15 +433,14 @@ void PhysicsWorld::placeOwnObject(Collider& c) {
     }
     c.object_->setWorldTransform(toBt(position, rotation));
     if (c.stillLeaf_) {
-        btVector3 lo, hi;
-        c.object_->getCollisionShape()->getAabb(c.object_->getWorldTransform(), lo, hi);
-        // Leaves are kept a little larger so a spinning or swaying trigger stays put in the tree;
-        // the trigger pass tests the exact bounds.
+        // Leaves are kept a little larger so a swaying trigger stays put in the tree; the trigger
+        // pass tests the exact bounds.
         constexpr btScalar kLeafMargin = 0.05f;  // m
-        btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+        btDbvtVolume bounds = leafBounds(c);
         bullet_->stillTriggers.update(c.stillLeaf_, bounds, kLeafMargin);
     } else if (c.object_->getBroadphaseHandle()) {
         bullet_->world.updateSingleAabb(c.object_.get());
+        worldChanged();
     }
 }
 
@@ -433,7 +449,49 @@ void PhysicsWorld::dropOwnObject(Collider& c) {
     if (c.stillLeaf_) bullet_->stillTriggers.remove(c.stillLeaf_);
     else if (c.object_->getBroadphaseHandle()) bullet_->world.removeCollisionObject(c.object_.get());
     c.stillLeaf_ = nullptr;
+    c.turnPending_ = false;
     c.object_.reset();
+    worldChanged();
+}
+
+void PhysicsWorld::listStill(Collider& c, bool still) {
+    if (still == c.stillListed_) return;
+    c.stillListed_ = still;
+    const Transform* t = &c.object().transform();
+    if (still) {
+        stillByTransform_.emplace(t, &c);
+        return;
+    }
+    for (auto [it, end] = stillByTransform_.equal_range(t); it != end; ++it)
+        if (it->second == &c) {
+            stillByTransform_.erase(it);
+            return;
+        }
+}
+
+// A still trigger's leaf in the tree: its shape's bounds, or for one that turns in place bounds
+// that hold it however it turns (so turning it needs nothing of the tree).
+btDbvtVolume PhysicsWorld::leafBounds(const Collider& c) const {
+    const btCollisionObject& o = *c.object_;
+    btVector3 lo, hi;
+    if (turnsInPlace(c, c.object().transform())) {
+        btTransform identity;
+        identity.setIdentity();
+        o.getCollisionShape()->getAabb(identity, lo, hi);
+        const btScalar reach = (((hi + lo) * 0.5f).length() + ((hi - lo) * 0.5f).length()) * 1.001f + 1e-4f;
+        return btDbvtVolume::FromCR(o.getWorldTransform().getOrigin(), reach);
+    }
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    return btDbvtVolume::FromMM(lo, hi);
+}
+
+void PhysicsWorld::applyTurn(Collider& c) {
+    if (!c.turnPending_) return;
+    c.turnPending_ = false;
+    const Quat r = c.object().transform().rotation();
+    if (r == c.placedRotation_) return;
+    c.placedRotation_ = r;
+    placeOwnObject(c);
 }
 
 void PhysicsWorld::placeAttachedTriggers(RigidBody& b) {
@@ -465,6 +523,7 @@ void PhysicsWorld::refreshLists() {
 // object's pose and the motion of the body's points.
 void PhysicsWorld::rebuildBody(RigidBody& b) {
     b.rebuildPending_ = false;
+    worldChanged();
     btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
     const Vec3 oldCenter = b.appliedCenter_;
@@ -575,6 +634,7 @@ void PhysicsWorld::placeBody(RigidBody& b, const Vec3& position, const Quat& rot
 
 void PhysicsWorld::teleport(RigidBody& b, const Vec3& position, const Quat& rotation) {
     settle();
+    worldChanged();
     btRigidBody& rb = *b.body_;
     rb.activate(true);
     rb.setCenterOfMassTransform(toBt(position + rotation * b.appliedCenter_, rotation));
@@ -596,6 +656,7 @@ int layerBit(int layer) { return layer == 0 ? btBroadphaseProxy::DefaultFilter :
 } // namespace
 
 void PhysicsWorld::addToWorld(RigidBody& b) {
+    worldChanged();
     btRigidBody& rb = *b.body_;
     const int layer = b.object().layer;
     if (!b.detectCollisions()) {
@@ -618,6 +679,7 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
         else layerIgnores_[x] |= 1u << y;
     }
     // Layer 0 keeps Bullet's default filter; the other side's mask carries the rule.
+    worldChanged();
     for (RigidBody* body : bodies_) {
         const int layer = body->object().layer;
         if ((layer != a && layer != b) || !body->body_->isInWorld()) continue;
@@ -643,6 +705,7 @@ void PhysicsWorld::step(float dt) {
     stepWheels(dt);
     applyDrag(dt);
     bullet_->world.stepSimulation(dt, 0, dt);
+    worldChanged();
     writeBack();
     updateMoverBounds();  // ray casts and triggers see the new poses
     updateTriggers();
@@ -662,23 +725,66 @@ void PhysicsWorld::updateMoverBounds() {
     });
     for (btCollisionObject* o : movers_)
         if (o->isActive()) bullet_->world.updateSingleAabb(o);
+    worldChanged();
+}
+
+// A still trigger (ball, box or capsule) centred on its object, whose Transform is finite and
+// unmirrored: turning the object about itself leaves the shape's centre where it was to the bit.
+bool PhysicsWorld::turnsInPlace(const Collider& c, const Transform& t) {
+    if (c.body_ || !c.isTrigger_ || !c.shape_.shape) return false;
+    const int type = c.shape_.shape->getShapeType();
+    if (type != SPHERE_SHAPE_PROXYTYPE && type != BOX_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE) return false;
+    const Vec3& center = c.center_;
+    const Vec3& s = t.localScale();
+    auto positive = [](float v) { return v > 0 && std::isfinite(v); };
+    return center.x == 0 && center.y == 0 && center.z == 0 && !std::signbit(center.x) && !std::signbit(center.y) &&
+           !std::signbit(center.z) && positive(s.x) && positive(s.y) && positive(s.z) && finiteRotation(t.localRotation());
 }
 
 // Colliders that changed body (reparented objects, bodies added further up) or were moved,
-// rotated or scaled relative to their body (or the world, for static ones).
+// rotated or scaled relative to their body (or the world, for static ones). A body's colliders
+// are looked at every step; still ones only when their Transform changed. In the order of
+// colliders_, as one pass over all of them would go.
 void PhysicsWorld::syncColliders() {
     refreshLists();
     std::vector<RigidBody*>& dirty = dirty_;
     dirty.clear();
-    const bool stillMoved = staticWatch_->changes != staticSeen_;
-    staticSeen_ = staticWatch_->changes;
+    // Still colliders that only turned in place are done at once (nothing in the world moves).
+    staticWatch_->takeChanged(movedStill_);
+    syncStill_.clear();
+    for (const Transform* t : movedStill_)
+        for (auto [it, end] = stillByTransform_.equal_range(t); it != end; ++it) {
+            Collider* c = it->second;
+            const uint64_t stamp = t->stamp();
+            if (stamp == c->syncedStamp_) continue;
+            if (c->syncedStamp_ != 0 && t->placeStamp() == c->syncedPlaceStamp_ && c->turnsInPlace_ && c->stillLeaf_ &&
+                finiteRotation(t->localRotation())) {
+                c->syncedStamp_ = stamp;
+                c->turnPending_ = true;
+                continue;
+            }
+            syncStill_.push_back(c);
+        }
+    const std::vector<Collider*>* list = &moving_;
+    if (!syncStill_.empty()) {
+        auto byOrder = [](const Collider* a, const Collider* b) { return a->order_ < b->order_; };
+        if (!std::is_sorted(syncStill_.begin(), syncStill_.end(), byOrder))
+            std::sort(syncStill_.begin(), syncStill_.end(), byOrder);
+        syncList_.clear();
+        std::merge(syncStill_.begin(), syncStill_.end(), moving_.begin(), moving_.end(), std::back_inserter(syncList_),
+                   byOrder);
+        list = &syncList_;
+    }
     // The loop may mark the lists stale but changes neither them nor colliders_.
-    for (Collider* c : stillMoved ? colliders_ : moving_) {
+    for (Collider* c : *list) {
         // Unchanged since the last look: the same placement and the same body (bodies that
         // come or go re-attach their colliders themselves).
-        const uint64_t stamp = c->object().transform().stamp();
+        const Transform& t = c->object().transform();
+        const uint64_t stamp = t.stamp();
         if (stamp == c->syncedStamp_) continue;
         c->syncedStamp_ = stamp;
+        c->syncedPlaceStamp_ = t.placeStamp();
+        c->turnsInPlace_ = turnsInPlace(*c, t);
         RigidBody* owner = bodyOf(c->object());
         if (owner != c->body_) {
             if (c->body_) dirty.push_back(c->body_);
@@ -687,6 +793,8 @@ void PhysicsWorld::syncColliders() {
             continue;
         }
         const Placement p = placementOf(*c, owner);
+        // The object is at the placement below: a turn waiting for it is given now or not needed.
+        c->turnPending_ = false;
         if (samePlacement(p, c->placedPosition_, c->placedRotation_, c->placedScale_)) continue;
         if (owner && !c->isTrigger_) {
             dirty.push_back(owner);
@@ -719,6 +827,7 @@ void PhysicsWorld::syncBodies(float dt) {
             rb.setLinearVelocity(linear);
             rb.setAngularVelocity(angular);
             bullet_->world.updateSingleAabb(&rb);
+            worldChanged();
         } else if (position != b->written_.position || rotation != b->written_.rotation) {
             teleport(*b, position, rotation);
         }
@@ -860,6 +969,7 @@ void PhysicsWorld::recoverBody(RigidBody& b) {
     rb.clearForces();
     runtime_.log().error("physics: " + b.object().name + " went non-finite; put back at its last good pose, at rest");
     if (rb.getBroadphaseHandle()) bullet_->world.updateSingleAabb(&rb);
+    worldChanged();
 }
 
 void PhysicsWorld::writeBack() {
@@ -993,6 +1103,7 @@ void PhysicsWorld::updateTriggers() {
         tree.collideTV(tree.m_root, btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), near);
         for (btCollisionObject* o : found_) {
             Collider* t = static_cast<Collider*>(o->getUserPointer());
+            applyTurn(*t);
             // The tree holds the shape's own bounds; the mover's carry the broadphase's margin.
             btVector3 lo, hi;
             shapeBounds(*o, lo, hi);
@@ -1099,6 +1210,19 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     const float length = glm::length(direction);
     if (!(length > 0) || !std::isfinite(length) || !(maxDistance > 0)) return false;
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+    // The same ray in the same world gives the same answer.
+    const int ignoreLayer = ignore ? ignore->object().layer : 0;
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const KeptRay& k : keptRays_)
+        if (k.version == worldVersion_ && k.ignore == ignore && k.ignoreLayer == ignoreLayer && same(k.origin, origin) &&
+            same(k.direction, direction) && same(k.maxDistance, maxDistance)) {
+            if (k.found) hit = k.hit;
+            return k.found;
+        }
+    KeptRay& kept = keptRays_[nextKeptRay_];
+    nextKeptRay_ = (nextKeptRay_ + 1) % kKeptRays;
+    kept = KeptRay{origin, direction, maxDistance, ignore, ignoreLayer, worldVersion_, false, {}};
+
     const float reach = std::min(maxDistance, 1e5f);
     const Vec3 d = direction / length;
     const btVector3 from = toBt(origin), to = toBt(origin + d * reach);
@@ -1134,6 +1258,8 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     hit.distance = ray.m_closestHitFraction * reach;
     hit.collider = collider;
     hit.rigidBody = body;
+    kept.found = true;
+    kept.hit = hit;
     return true;
 }
 
