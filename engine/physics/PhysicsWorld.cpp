@@ -128,14 +128,13 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime, const PhysicsWorldSettings& setting
 
 PhysicsWorld::~PhysicsWorld() {
     // Components outlive the world only in unusual teardowns; let go of them quietly.
-    btDiscreteDynamicsWorld& w = bullet_->world;
     for (PhysicsWheel* wheel : wheels_) wheel->world_ = nullptr;
     for (Joint* j : joints_) {
         dropConstraint(*j);
         j->world_ = nullptr;
     }
     for (RigidBody* b : bodies_)
-        if (b->body_ && b->body_->isInWorld()) w.removeRigidBody(b->body_.get());
+        if (b->body_ && b->body_->isInWorld()) takeOut(*b->body_);
     for (Collider* c : colliders_) {
         dropOwnObject(*c);
         c->world_ = nullptr;
@@ -211,13 +210,12 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     settle();
     if (b.world_ != this) return;
     worldChanged();
-    btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
     b.pendingVelocity_ = toVec3(rb.getLinearVelocity());
     b.pendingAngular_ = toVec3(rb.getAngularVelocity());
     for (Joint* j : joints_)
         if (j->builtOwn_ == &rb || j->builtOther_ == &rb) dropConstraint(*j);
-    if (rb.isInWorld()) w.removeRigidBody(&rb);
+    if (rb.isInWorld()) takeOut(rb);
     std::erase(bodies_, &b);
     auto it = bodyByObject_.find(&b.object());
     if (it != bodyByObject_.end() && it->second == &b) {
@@ -247,10 +245,9 @@ void PhysicsWorld::bodyChanged(RigidBody& b) {
     settle();
     if (b.world_ != this) return;
     worldChanged();
-    btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
     // Re-added so a change between kinematic and dynamic also changes the broadphase group.
-    if (rb.isInWorld()) w.removeRigidBody(&rb);
+    if (rb.isInWorld()) takeOut(rb);
     applyBodySettings(b);
     if (b.isKinematic()) {
         rb.setLinearVelocity(btVector3(0, 0, 0));
@@ -365,8 +362,7 @@ void PhysicsWorld::removeWheel(PhysicsWheel& wheel) {
 void PhysicsWorld::attach(Collider& c, RigidBody* body) {
     // A body losing a compound child leaves the world until its rebuild, so Bullet never touches
     // the compound while the child's shape is replaced.
-    if (c.body_ && c.childIndex_ >= 0 && c.body_->body_ && c.body_->body_->isInWorld())
-        bullet_->world.removeRigidBody(c.body_->body_.get());
+    if (c.body_ && c.childIndex_ >= 0 && c.body_->body_ && c.body_->body_->isInWorld()) takeOut(*c.body_->body_);
     c.body_ = body;
     c.childIndex_ = -1;
     c.shapeStale_ = true;
@@ -413,13 +409,23 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     if (!c.body_) flags |= btCollisionObject::CF_STATIC_OBJECT;
     o.setCollisionFlags(flags);
     placeOwnObject(c);
-    if (c.isTrigger_ && !c.body_)
+    if (c.isTrigger_ && !c.body_) {
         c.stillLeaf_ = bullet_->stillTriggers.insert(leafBounds(c), &o);
-    else if (c.isTrigger_)
+        return;
+    }
+    if (c.isTrigger_) {
         w.addCollisionObject(&o, kTriggerGroup, 0);
-    else
-        w.addCollisionObject(&o, btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    } else {
+        // In the broadphase as Bullet would put it there, but not in Bullet's list of objects:
+        // its passes over that list each step (bounds, islands) would only pass a still collider
+        // by. Contacts, rays and sweeps find it through the broadphase.
+        btVector3 lo, hi;
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+        o.setBroadphaseHandle(w.getBroadphase()->createProxy(
+            lo, hi, o.getCollisionShape()->getShapeType(), &o, btBroadphaseProxy::StaticFilter,
+            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter, w.getDispatcher()));
+    }
+    listInWorld(o);
 }
 
 void PhysicsWorld::placeOwnObject(Collider& c) {
@@ -447,11 +453,51 @@ void PhysicsWorld::placeOwnObject(Collider& c) {
 void PhysicsWorld::dropOwnObject(Collider& c) {
     if (!c.object_) return;
     if (c.stillLeaf_) bullet_->stillTriggers.remove(c.stillLeaf_);
-    else if (c.object_->getBroadphaseHandle()) bullet_->world.removeCollisionObject(c.object_.get());
+    else if (c.object_->getBroadphaseHandle()) takeOut(*c.object_);
     c.stillLeaf_ = nullptr;
     c.turnPending_ = false;
     c.object_.reset();
     worldChanged();
+}
+
+void PhysicsWorld::takeOut(btCollisionObject& o) {
+    btDiscreteDynamicsWorld& w = bullet_->world;
+    if (btRigidBody* rb = btRigidBody::upcast(&o)) {
+        w.removeRigidBody(rb);
+    } else if (o.getWorldArrayIndex() >= 0) {
+        w.removeCollisionObject(&o);
+    } else if (btBroadphaseProxy* proxy = o.getBroadphaseHandle()) {
+        // What Bullet's removal does in the broadphase.
+        w.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, w.getDispatcher());
+        w.getBroadphase()->destroyProxy(proxy, w.getDispatcher());
+        o.setBroadphaseHandle(nullptr);
+    }
+    // Bullet fills the gap with its last object; so does the list with the still colliders in it.
+    const int i = o.getUserIndex3();
+    if (i < 0 || i >= static_cast<int>(worldOrder_.size()) || worldOrder_[i] != &o) return;
+    worldOrder_[i] = worldOrder_.back();
+    worldOrder_.pop_back();
+    if (i < static_cast<int>(worldOrder_.size())) worldOrder_[i]->setUserIndex3(i);
+    o.setUserIndex3(-1);
+    worldOrderStale_ = true;
+}
+
+void PhysicsWorld::listInWorld(btCollisionObject& o) {
+    o.setUserIndex3(static_cast<int>(worldOrder_.size()));
+    worldOrder_.push_back(&o);
+}
+
+// Bullet's own list holds only what is really in it, in the order the full list gives them.
+void PhysicsWorld::restoreWorldOrder() {
+    if (!worldOrderStale_) return;
+    worldOrderStale_ = false;
+    btCollisionObjectArray& objects = bullet_->world.getCollisionObjectArray();
+    int n = 0;
+    for (btCollisionObject* o : worldOrder_) {
+        if (o->getWorldArrayIndex() < 0) continue;  // a still collider
+        objects[n] = o;
+        o->setWorldArrayIndex(n++);
+    }
 }
 
 void PhysicsWorld::listStill(Collider& c, bool still) {
@@ -524,11 +570,10 @@ void PhysicsWorld::refreshLists() {
 void PhysicsWorld::rebuildBody(RigidBody& b) {
     b.rebuildPending_ = false;
     worldChanged();
-    btDiscreteDynamicsWorld& w = bullet_->world;
     btRigidBody& rb = *b.body_;
     const Vec3 oldCenter = b.appliedCenter_;
     const BodyPose pose = simulatedPose(rb, oldCenter);
-    if (rb.isInWorld()) w.removeRigidBody(&rb);
+    if (rb.isInWorld()) takeOut(rb);
 
     b.children_.clear();
     for (Collider* c : colliders_)
@@ -670,6 +715,7 @@ void PhysicsWorld::addToWorld(RigidBody& b) {
         if (b.isKinematic()) mask &= ~btBroadphaseProxy::StaticFilter;
         bullet_->world.addRigidBody(&rb, layerBit(layer), mask);
     }
+    listInWorld(rb);
 }
 
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
@@ -683,7 +729,7 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
     for (RigidBody* body : bodies_) {
         const int layer = body->object().layer;
         if ((layer != a && layer != b) || !body->body_->isInWorld()) continue;
-        bullet_->world.removeRigidBody(body->body_.get());
+        takeOut(*body->body_);
         addToWorld(*body);
     }
 }
@@ -704,6 +750,7 @@ void PhysicsWorld::step(float dt) {
     syncJoints(dt);
     stepWheels(dt);
     applyDrag(dt);
+    restoreWorldOrder();
     bullet_->world.stepSimulation(dt, 0, dt);
     worldChanged();
     writeBack();

@@ -128,6 +128,12 @@ private:
     void dropOwnObject(Collider& collider);  // out of the world (or the still triggers' tree)
     void placeOwnObject(Collider& collider);
     void placeAttachedTriggers(RigidBody& body);
+    // Bullet's list of collision objects as it would be with the still colliders in it: they are
+    // kept out of Bullet's own list, which the order of this one is given back to before a step
+    // (removals fill the gap with the last object, so they decide the order of the rest).
+    void listInWorld(btCollisionObject& object);
+    void takeOut(btCollisionObject& object);  // out of the world and of the list
+    void restoreWorldOrder();
     // Keeps `collider` in (or out of) stillByTransform_.
     void listStill(Collider& collider, bool still);
     // Gives a still sphere trigger's object the turn its Transform took since it was placed.
@@ -179,6 +185,8 @@ private:
     mutable int nextKeptRay_ = 0;
     uint64_t worldVersion_ = 1;
     // Scratch of the step, kept so a step allocates nothing.
+    std::vector<btCollisionObject*> worldOrder_;  // each object's place in it is its user index 3
+    bool worldOrderStale_ = false;
     std::vector<RigidBody*> dirty_;
     std::vector<Transform*> movedStill_;
     std::vector<Collider*> syncStill_, syncList_;
