@@ -124,6 +124,18 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime, const PhysicsWorldSettings& setting
     w.getDispatchInfo().m_deterministicOverlappingPairs = true;
     // Only moving objects get their bounds refreshed each step; static ones when they are moved.
     w.setForceUpdateAllAabbs(false);
+    // Room in the step's scratch for a busy scene from the start, so the first crowded steps
+    // of a ride allocate nothing either.
+    constexpr size_t kScratch = 64;
+    for (auto* v : {&found_, &movers_}) v->reserve(kScratch);
+    current_.reserve(kScratch);
+    stillHits_.reserve(kScratch);
+    touched_.reserve(kScratch);
+    dirty_.reserve(kScratch);
+    movedStill_.reserve(kScratch);
+    syncStill_.reserve(kScratch);
+    syncList_.reserve(kScratch);
+    solverBodies_.reserve(8);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -1053,8 +1065,9 @@ struct AabbCollector : btBroadphaseAabbCallback {
 // Touching points between a trigger's object and another object; `body` set: the compound
 // children touched are listed by index.
 struct TouchCollector : btCollisionWorld::ContactResultCallback {
+    explicit TouchCollector(std::vector<int>& out) : children(out) { children.clear(); }
     const btCollisionObject* compoundOwner = nullptr;
-    std::vector<int> children;
+    std::vector<int>& children;
     bool touching = false;
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
@@ -1196,7 +1209,7 @@ void PhysicsWorld::testTrigger(Collider& trigger, const btVector3& lo, const btV
         if (other->isTrigger_ && other->id_ < t->id_) return;  // found from the other trigger
         if (!t->body_ && !other->body_) return;                 // static against static
         if (t->body_ && t->body_ == other->body_) return;       // parts of one body
-        TouchCollector touch;
+        TouchCollector touch(touched_);
         w.contactPairTest(self, o, touch);
         if (touch.touching) add(*t, *other);
     } else if (o->getUserIndex() == kBodyObject) {
@@ -1209,7 +1222,7 @@ void PhysicsWorld::testTrigger(Collider& trigger, const btVector3& lo, const btV
                 if (i < static_cast<int>(body->children_.size())) add(*t, *body->children_[i]);
             return;
         }
-        TouchCollector touch;
+        TouchCollector touch(touched_);
         touch.compoundOwner = o;
         w.contactPairTest(self, o, touch);
         std::sort(touch.children.begin(), touch.children.end());
