@@ -23,6 +23,7 @@
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -510,6 +511,7 @@ void PhysicsWorld::restoreWorldOrder() {
         objects[n] = o;
         o->setWorldArrayIndex(n++);
     }
+    assert(n == objects.size());
 }
 
 void PhysicsWorld::listStill(Collider& c, bool still) {

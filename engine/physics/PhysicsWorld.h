@@ -9,7 +9,10 @@
 //      takes the turn only when something comes near it;
 //   1b. joints: constraints built (or rebuilt) for bodies now simulated, spring torques;
 //   2. wheels: ray casts, suspension, tyre solve, forces (PhysicsWheel.h);
-//   3. drag, then one Bullet step of dt (one substep, no interpolation inside Bullet);
+//   3. drag, then one Bullet step of dt (one substep, no interpolation inside Bullet). Still
+//      colliders are in Bullet's broadphase but not in its list of objects, whose passes each
+//      step (bounds, islands) would only pass them by; the bodies keep the order that list would
+//      give them with the still colliders in it;
 //   4. writes the bodies' poses to their Transforms;
 //   5. trigger overlaps and their events (TriggerTracker.h): a trigger carried by a body asks
 //      the broadphase what it touches. Still triggers are kept out of the Bullet world (they
