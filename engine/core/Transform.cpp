@@ -21,7 +21,13 @@ bool sameBits(const T& a, const T& b) {
 void TransformWatch::takeChanged(std::vector<Transform*>& out) {
     out.clear();
     out.swap(changed_);
-    for (Transform* t : out) t->listed_ = false;
+    size_t n = 0;
+    for (Transform* t : out)
+        if (t) {
+            t->listed_ = false;
+            out[n++] = t;
+        }
+    out.resize(n);
 }
 
 Transform::~Transform() { unlistFromWatch(); }
@@ -36,13 +42,14 @@ void Transform::setWatch(std::shared_ptr<TransformWatch> watch) {
 void Transform::listInWatch() {
     if (!watch_ || listed_) return;
     listed_ = true;
+    listedAt_ = static_cast<uint32_t>(watch_->changed_.size());
     watch_->changed_.push_back(this);
 }
 
 void Transform::unlistFromWatch() {
     if (!listed_) return;
     listed_ = false;
-    std::erase(watch_->changed_, this);
+    watch_->changed_[listedAt_] = nullptr;
 }
 
 Vec3 Transform::localEulerAngles() const { return engine::eulerAngles(localRotation_); }

@@ -22,14 +22,13 @@ class Transform;
 // that moved.
 struct TransformWatch {
     uint64_t changes = 0;
-    // Since the last takeChanged(), in the order of their first change.
-    const std::vector<Transform*>& changed() const { return changed_; }
-    // Moves the list into `out` (emptied first) and starts a new one; keeps both buffers.
+    // Moves the transforms changed since the last call into `out` (emptied first), in the order
+    // of their first change, and starts a new list; keeps both buffers.
     void takeChanged(std::vector<Transform*>& out);
 
 private:
     friend class Transform;
-    std::vector<Transform*> changed_;
+    std::vector<Transform*> changed_;  // null where a transform left the list
 };
 
 class Transform {
@@ -116,7 +115,8 @@ private:
     uint64_t stamp_ = 1;
     uint64_t placeStamp_ = 1;
     std::shared_ptr<TransformWatch> watch_;
-    bool listed_ = false;  // in watch_'s list of changed transforms
+    bool listed_ = false;  // in watch_'s list of changed transforms, at listedAt_
+    uint32_t listedAt_ = 0;
     // The world pose as worked out at the stamps `*At_` (0: not yet).
     mutable uint64_t positionAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;
     mutable Vec3 position_{0};
