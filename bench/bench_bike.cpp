@@ -166,8 +166,9 @@ btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 
 // The ride scene's colliders and the bike, rebuilt in Bullet alone: the same shapes, poses,
 // mass, inertia and centre of mass, triggers in a group the broadphase never pairs (as the
-// runtime keeps them), and per step the wheels' two rays plus the two rays that place the drawn
-// wheels, with a spring and a drive force.
+// runtime keeps them), and per step the wheels' two rays (whose hits also place the drawn
+// wheels, as the runtime answers the drawing code's same rays from the step's own), with a
+// spring and a drive force.
 struct BareWorld {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -297,10 +298,9 @@ struct BareWorld {
         for (size_t i = 0; i < wheels.size(); ++i) {
             const Wheel& w = wheels[i];
             const btVector3 top = t * w.top;
-            btVector3 point, normal, p2, n2;
-            float fraction = 1, f2 = 1;
+            btVector3 point, normal;
+            float fraction = 1;
             if (!ray(top, top + down * w.reach, point, normal, fraction)) continue;
-            ray(top, top + down * w.reach, p2, n2, f2);  // where the drawn wheel goes
             const btVector3 rel = point - body->getCenterOfMassPosition();
             const float compression = w.reach * (1 - fraction);
             const float speed = -body->getVelocityInLocalPoint(rel).dot(normal);

@@ -83,6 +83,25 @@ void BM_RagdollBareBullet(benchmark::State& state) {
 
     std::vector<std::unique_ptr<btCollisionObject>> objects;
     std::map<const btCollisionObject*, btRigidBody*> copies;
+    // Still colliders sit in our broadphase but not in our list of objects: found there first.
+    struct Stills : btBroadphaseAabbCallback {
+        std::vector<btCollisionObject*> found;
+        bool process(const btBroadphaseProxy* p) override {
+            auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+            if (o->getWorldArrayIndex() < 0) found.push_back(o);
+            return true;
+        }
+    } stills;
+    ours.getBroadphase()->aabbTest(btVector3(-1e6f, -1e6f, -1e6f), btVector3(1e6f, 1e6f, 1e6f), stills);
+    for (btCollisionObject* o : stills.found) {
+        const btBroadphaseProxy* p = o->getBroadphaseHandle();
+        auto copy = std::make_unique<btCollisionObject>();
+        copy->setCollisionShape(o->getCollisionShape());
+        copy->setWorldTransform(o->getWorldTransform());
+        copy->setFriction(o->getFriction());
+        world.addCollisionObject(copy.get(), p->m_collisionFilterGroup, p->m_collisionFilterMask);
+        objects.push_back(std::move(copy));
+    }
     for (int i = 0; i < ours.getNumCollisionObjects(); ++i) {
         btCollisionObject* o = ours.getCollisionObjectArray()[i];
         const btBroadphaseProxy* p = o->getBroadphaseHandle();

@@ -18,12 +18,46 @@ bool sameBits(const T& a, const T& b) {
 
 } // namespace
 
+void TransformWatch::takeChanged(std::vector<Transform*>& out) {
+    out.clear();
+    out.swap(changed_);
+    size_t n = 0;
+    for (Transform* t : out)
+        if (t) {
+            t->listed_ = false;
+            out[n++] = t;
+        }
+    out.resize(n);
+}
+
+Transform::~Transform() { unlistFromWatch(); }
+
+void Transform::setWatch(std::shared_ptr<TransformWatch> watch) {
+    if (watch == watch_) return;
+    unlistFromWatch();
+    watch_ = std::move(watch);
+    listInWatch();
+}
+
+void Transform::listInWatch() {
+    if (!watch_ || listed_) return;
+    listed_ = true;
+    listedAt_ = static_cast<uint32_t>(watch_->changed_.size());
+    watch_->changed_.push_back(this);
+}
+
+void Transform::unlistFromWatch() {
+    if (!listed_) return;
+    listed_ = false;
+    watch_->changed_[listedAt_] = nullptr;
+}
+
 Vec3 Transform::localEulerAngles() const { return engine::eulerAngles(localRotation_); }
 void Transform::setLocalEulerAngles(const Vec3& deg) {
     const Quat q = euler(deg);  // kept as built, not normalised again
     if (sameBits(q, localRotation_)) return;
     localRotation_ = q;
-    touch();
+    touchTurn();
 }
 
 void Transform::setLocalPosition(const Vec3& p) {
@@ -36,7 +70,7 @@ void Transform::setLocalRotation(const Quat& q) {
     const Quat n = glm::normalize(q);
     if (sameBits(n, localRotation_)) return;
     localRotation_ = n;
-    touch();
+    touchTurn();
 }
 
 void Transform::setLocalPose(const Vec3& p, const Quat& q) {
@@ -54,8 +88,16 @@ void Transform::setLocalScale(const Vec3& s) {
 }
 
 void Transform::touch() {
+    ++placeStamp_;
+    touchTurn();
+}
+
+void Transform::touchTurn() {
     ++stamp_;
-    if (watch_) ++watch_->changes;
+    if (watch_) {
+        ++watch_->changes;
+        listInWatch();
+    }
     for (SceneObject* ch : children_) ch->transform().touch();
 }
 
@@ -104,7 +146,7 @@ void Transform::setRotation(const Quat& world) {
                                : glm::normalize(world);
     if (sameBits(local, localRotation_)) return;
     localRotation_ = local;
-    touch();
+    touchTurn();
 }
 
 void Transform::setEulerAngles(const Vec3& deg) { setRotation(euler(deg)); }

@@ -15,15 +15,28 @@ namespace engine {
 
 class SceneObject;
 
-// Counts the changes of every transform it is attached to (and of their subtrees): lets a system
-// skip its check of many still objects in the steps where none of them moved.
+class Transform;
+
+// Counts the changes of every transform it is attached to (and of their subtrees) and lists the
+// transforms that changed, each once: lets a system look at only the few of many still objects
+// that moved.
 struct TransformWatch {
     uint64_t changes = 0;
+    // Moves the transforms changed since the last call into `out` (emptied first), in the order
+    // of their first change, and starts a new list; keeps both buffers.
+    void takeChanged(std::vector<Transform*>& out);
+
+private:
+    friend class Transform;
+    std::vector<Transform*> changed_;  // null where a transform left the list
 };
 
 class Transform {
 public:
     explicit Transform(SceneObject& owner) : owner_(&owner) {}
+    ~Transform();
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
     // Local pose, relative to the parent.
     const Vec3& localPosition() const { return localPosition_; }
@@ -74,15 +87,24 @@ public:
 
     // Changes whenever the world pose, scale or parent of this transform may have changed.
     uint64_t stamp() const { return stamp_; }
+    // As the stamp, except when only this transform's own rotation turned: while it holds, the
+    // world position and scale are as they were (a spinning coin keeps its place).
+    uint64_t placeStamp() const { return placeStamp_; }
     // Counts this transform's changes (and its ancestors') into `watch`; one watch per transform.
-    void setWatch(std::shared_ptr<TransformWatch> watch) { watch_ = std::move(watch); }
+    // A transform newly given a watch is listed as changed.
+    void setWatch(std::shared_ptr<TransformWatch> watch);
 
 private:
     friend class SceneObject;
     friend class Runtime;
+    friend struct TransformWatch;
     void detachChild(SceneObject* child);
     // This transform and its subtree have a new world pose.
     void touch();
+    // Only this transform's own rotation changed (its subtree moves as a whole).
+    void touchTurn();
+    void listInWatch();
+    void unlistFromWatch();
 
     SceneObject* owner_;
     SceneObject* parent_ = nullptr;
@@ -91,7 +113,10 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     uint64_t stamp_ = 1;
+    uint64_t placeStamp_ = 1;
     std::shared_ptr<TransformWatch> watch_;
+    bool listed_ = false;  // in watch_'s list of changed transforms, at listedAt_
+    uint32_t listedAt_ = 0;
     // The world pose as worked out at the stamps `*At_` (0: not yet).
     mutable uint64_t positionAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;
     mutable Vec3 position_{0};

@@ -119,7 +119,14 @@ private:
     Quat placedRotation_{1, 0, 0, 0};
     Vec3 placedScale_{1};
     bool shapeStale_ = true;
+    uint64_t order_ = 0;          // place in the world's list of colliders
     uint64_t syncedStamp_ = 0;    // the object's Transform stamp when last checked (0: check)
+    uint64_t syncedPlaceStamp_ = 0;  // and its place stamp when last placed
+    bool stillListed_ = false;    // in the world's still colliders by Transform
+    // A still sphere trigger that turned about its centre since its object was placed: the
+    // object takes the turn when something comes near (nothing else sees it).
+    bool turnPending_ = false;
+    bool turnsInPlace_ = false;   // as of its last placement (PhysicsWorld::turnsInPlace)
 };
 
 } // namespace engine

@@ -23,8 +23,11 @@
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
-#include <optional>
+#include <cassert>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <optional>
 
 namespace engine {
 
@@ -73,6 +76,11 @@ Placement placementOf(const Collider& c, const RigidBody* owner) {
     return {p, glm::normalize(r), t.lossyScale()};
 }
 
+bool finiteRotation(const Quat& q) {
+    // A unit quaternion's parts are at most 1: the sum is finite exactly when they all are.
+    return std::isfinite(q.w + q.x + q.y + q.z);
+}
+
 bool samePlacement(const Placement& p, const Vec3& position, const Quat& rotation, const Vec3& scale) {
     return p.position == position && p.rotation == rotation && p.scale == scale;
 }
@@ -117,18 +125,29 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime, const PhysicsWorldSettings& setting
     w.getDispatchInfo().m_deterministicOverlappingPairs = true;
     // Only moving objects get their bounds refreshed each step; static ones when they are moved.
     w.setForceUpdateAllAabbs(false);
+    // Room in the step's scratch for a busy scene from the start, so the first crowded steps
+    // of a ride allocate nothing either.
+    constexpr size_t kScratch = 64;
+    for (auto* v : {&found_, &movers_}) v->reserve(kScratch);
+    current_.reserve(kScratch);
+    stillHits_.reserve(kScratch);
+    touched_.reserve(kScratch);
+    dirty_.reserve(kScratch);
+    movedStill_.reserve(kScratch);
+    syncStill_.reserve(kScratch);
+    syncList_.reserve(kScratch);
+    solverBodies_.reserve(8);
 }
 
 PhysicsWorld::~PhysicsWorld() {
     // Components outlive the world only in unusual teardowns; let go of them quietly.
-    btDiscreteDynamicsWorld& w = bullet_->world;
     for (PhysicsWheel* wheel : wheels_) wheel->world_ = nullptr;
     for (Joint* j : joints_) {
         dropConstraint(*j);
         j->world_ = nullptr;
     }
     for (RigidBody* b : bodies_)
-        if (b->body_ && b->body_->isInWorld()) w.removeRigidBody(b->body_.get());
+        if (b->body_ && b->body_->isInWorld()) takeOut(*b->body_);
     for (Collider* c : colliders_) {
         dropOwnObject(*c);
         c->world_ = nullptr;
@@ -166,6 +185,7 @@ void PhysicsWorld::addBody(RigidBody& b) {
     settle();
     if (b.world_) return;
     b.world_ = this;
+    worldChanged();
     if (!b.id_) b.id_ = nextId_++;
     bodies_.push_back(&b);
     bodyByObject_.try_emplace(&b.object(), &b);
@@ -202,13 +222,13 @@ void PhysicsWorld::addBody(RigidBody& b) {
 void PhysicsWorld::removeBody(RigidBody& b) {
     settle();
     if (b.world_ != this) return;
-    btDiscreteDynamicsWorld& w = bullet_->world;
+    worldChanged();
     btRigidBody& rb = *b.body_;
     b.pendingVelocity_ = toVec3(rb.getLinearVelocity());
     b.pendingAngular_ = toVec3(rb.getAngularVelocity());
     for (Joint* j : joints_)
         if (j->builtOwn_ == &rb || j->builtOther_ == &rb) dropConstraint(*j);
-    if (rb.isInWorld()) w.removeRigidBody(&rb);
+    if (rb.isInWorld()) takeOut(rb);
     std::erase(bodies_, &b);
     auto it = bodyByObject_.find(&b.object());
     if (it != bodyByObject_.end() && it->second == &b) {
@@ -237,10 +257,10 @@ void PhysicsWorld::removeBody(RigidBody& b) {
 void PhysicsWorld::bodyChanged(RigidBody& b) {
     settle();
     if (b.world_ != this) return;
-    btDiscreteDynamicsWorld& w = bullet_->world;
+    worldChanged();
     btRigidBody& rb = *b.body_;
     // Re-added so a change between kinematic and dynamic also changes the broadphase group.
-    if (rb.isInWorld()) w.removeRigidBody(&rb);
+    if (rb.isInWorld()) takeOut(rb);
     applyBodySettings(b);
     if (b.isKinematic()) {
         rb.setLinearVelocity(btVector3(0, 0, 0));
@@ -257,6 +277,7 @@ void PhysicsWorld::centerChanged(RigidBody& b) {
     const Vec3 old = b.appliedCenter_;
     const Vec3 now = b.settings_.centerOfMass.value_or(b.autoCenter_);
     if (now == old) return;
+    worldChanged();
     const BodyPose pose = simulatedPose(*b.body_, old);
     b.appliedCenter_ = now;
     for (size_t i = 0; i < b.children_.size(); ++i) {
@@ -275,6 +296,7 @@ void PhysicsWorld::addCollider(Collider& c) {
     if (c.world_) return;
     c.world_ = this;
     if (!c.id_) c.id_ = nextId_++;
+    c.order_ = nextOrder_++;
     colliders_.push_back(&c);
     c.shapeStale_ = true;
     RigidBody* owner = bodyOf(c.object());
@@ -316,7 +338,9 @@ void PhysicsWorld::removeCollider(Collider& c) {
     std::erase(colliders_, &c);
     c.world_ = nullptr;
     listsStale_ = true;
+    listStill(c, false);
     dropOwnObject(c);
+    worldChanged();
     c.body_ = nullptr;
     if (owner) rebuildBody(*owner);
     c.shape_ = ColliderShape{};  // only now: the old compound pointed at it
@@ -351,16 +375,17 @@ void PhysicsWorld::removeWheel(PhysicsWheel& wheel) {
 void PhysicsWorld::attach(Collider& c, RigidBody* body) {
     // A body losing a compound child leaves the world until its rebuild, so Bullet never touches
     // the compound while the child's shape is replaced.
-    if (c.body_ && c.childIndex_ >= 0 && c.body_->body_ && c.body_->body_->isInWorld())
-        bullet_->world.removeRigidBody(c.body_->body_.get());
+    if (c.body_ && c.childIndex_ >= 0 && c.body_->body_ && c.body_->body_->isInWorld()) takeOut(*c.body_->body_);
     c.body_ = body;
     c.childIndex_ = -1;
     c.shapeStale_ = true;
     c.syncedStamp_ = 0;
     listsStale_ = true;
+    worldChanged();
     // A still collider's Transform tells the world when it moves; a body's colliders are
     // looked at every step anyway.
     c.object().transform().setWatch(body ? nullptr : staticWatch_);
+    listStill(c, !body);
     if (c.isTrigger_ || !body) {
         buildOwnObject(c);
     } else if (c.object_) {
@@ -380,7 +405,10 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     c.placedRotation_ = p.rotation;
     c.placedScale_ = p.scale;
     c.shapeStale_ = false;
+    c.turnPending_ = false;
+    c.turnsInPlace_ = turnsInPlace(c, c.object().transform());
     listsStale_ = true;
+    worldChanged();
     btCollisionObject& o = *c.object_;
     o.setCollisionShape(c.shape_.shape.get());
     o.setUserIndex(kColliderObject);
@@ -395,14 +423,22 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     o.setCollisionFlags(flags);
     placeOwnObject(c);
     if (c.isTrigger_ && !c.body_) {
+        c.stillLeaf_ = bullet_->stillTriggers.insert(leafBounds(c), &o);
+        return;
+    }
+    if (c.isTrigger_) {
+        w.addCollisionObject(&o, kTriggerGroup, 0);
+    } else {
+        // In the broadphase as Bullet would put it there, but not in Bullet's list of objects:
+        // its passes over that list each step (bounds, islands) would only pass a still collider
+        // by. Contacts, rays and sweeps find it through the broadphase.
         btVector3 lo, hi;
         o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
-        c.stillLeaf_ = bullet_->stillTriggers.insert(btDbvtVolume::FromMM(lo, hi), &o);
-    } else if (c.isTrigger_)
-        w.addCollisionObject(&o, kTriggerGroup, 0);
-    else
-        w.addCollisionObject(&o, btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        o.setBroadphaseHandle(w.getBroadphase()->createProxy(
+            lo, hi, o.getCollisionShape()->getShapeType(), &o, btBroadphaseProxy::StaticFilter,
+            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter, w.getDispatcher()));
+    }
+    listInWorld(o);
 }
 
 void PhysicsWorld::placeOwnObject(Collider& c) {
@@ -416,24 +452,106 @@ void PhysicsWorld::placeOwnObject(Collider& c) {
     }
     c.object_->setWorldTransform(toBt(position, rotation));
     if (c.stillLeaf_) {
-        btVector3 lo, hi;
-        c.object_->getCollisionShape()->getAabb(c.object_->getWorldTransform(), lo, hi);
-        // Leaves are kept a little larger so a spinning or swaying trigger stays put in the tree;
-        // the trigger pass tests the exact bounds.
+        // Leaves are kept a little larger so a swaying trigger stays put in the tree; the trigger
+        // pass tests the exact bounds.
         constexpr btScalar kLeafMargin = 0.05f;  // m
-        btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+        btDbvtVolume bounds = leafBounds(c);
         bullet_->stillTriggers.update(c.stillLeaf_, bounds, kLeafMargin);
     } else if (c.object_->getBroadphaseHandle()) {
         bullet_->world.updateSingleAabb(c.object_.get());
+        worldChanged();
     }
 }
 
 void PhysicsWorld::dropOwnObject(Collider& c) {
     if (!c.object_) return;
     if (c.stillLeaf_) bullet_->stillTriggers.remove(c.stillLeaf_);
-    else if (c.object_->getBroadphaseHandle()) bullet_->world.removeCollisionObject(c.object_.get());
+    else if (c.object_->getBroadphaseHandle()) takeOut(*c.object_);
     c.stillLeaf_ = nullptr;
+    c.turnPending_ = false;
     c.object_.reset();
+    worldChanged();
+}
+
+void PhysicsWorld::takeOut(btCollisionObject& o) {
+    btDiscreteDynamicsWorld& w = bullet_->world;
+    if (btRigidBody* rb = btRigidBody::upcast(&o)) {
+        w.removeRigidBody(rb);
+    } else if (o.getWorldArrayIndex() >= 0) {
+        w.removeCollisionObject(&o);
+    } else if (btBroadphaseProxy* proxy = o.getBroadphaseHandle()) {
+        // What Bullet's removal does in the broadphase.
+        w.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, w.getDispatcher());
+        w.getBroadphase()->destroyProxy(proxy, w.getDispatcher());
+        o.setBroadphaseHandle(nullptr);
+    }
+    // Bullet fills the gap with its last object; so does the list with the still colliders in it.
+    const int i = o.getUserIndex3();
+    if (i < 0 || i >= static_cast<int>(worldOrder_.size()) || worldOrder_[i] != &o) return;
+    worldOrder_[i] = worldOrder_.back();
+    worldOrder_.pop_back();
+    if (i < static_cast<int>(worldOrder_.size())) worldOrder_[i]->setUserIndex3(i);
+    o.setUserIndex3(-1);
+    worldOrderStale_ = true;
+}
+
+void PhysicsWorld::listInWorld(btCollisionObject& o) {
+    o.setUserIndex3(static_cast<int>(worldOrder_.size()));
+    worldOrder_.push_back(&o);
+}
+
+// Bullet's own list holds only what is really in it, in the order the full list gives them.
+void PhysicsWorld::restoreWorldOrder() {
+    if (!worldOrderStale_) return;
+    worldOrderStale_ = false;
+    btCollisionObjectArray& objects = bullet_->world.getCollisionObjectArray();
+    int n = 0;
+    for (btCollisionObject* o : worldOrder_) {
+        if (o->getWorldArrayIndex() < 0) continue;  // a still collider
+        objects[n] = o;
+        o->setWorldArrayIndex(n++);
+    }
+    assert(n == objects.size());
+}
+
+void PhysicsWorld::listStill(Collider& c, bool still) {
+    if (still == c.stillListed_) return;
+    c.stillListed_ = still;
+    const Transform* t = &c.object().transform();
+    if (still) {
+        stillByTransform_.emplace(t, &c);
+        return;
+    }
+    for (auto [it, end] = stillByTransform_.equal_range(t); it != end; ++it)
+        if (it->second == &c) {
+            stillByTransform_.erase(it);
+            return;
+        }
+}
+
+// A still trigger's leaf in the tree: its shape's bounds, or for one that turns in place bounds
+// that hold it however it turns (so turning it needs nothing of the tree).
+btDbvtVolume PhysicsWorld::leafBounds(const Collider& c) const {
+    const btCollisionObject& o = *c.object_;
+    btVector3 lo, hi;
+    if (turnsInPlace(c, c.object().transform())) {
+        btTransform identity;
+        identity.setIdentity();
+        o.getCollisionShape()->getAabb(identity, lo, hi);
+        const btScalar reach = (((hi + lo) * 0.5f).length() + ((hi - lo) * 0.5f).length()) * 1.001f + 1e-4f;
+        return btDbvtVolume::FromCR(o.getWorldTransform().getOrigin(), reach);
+    }
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    return btDbvtVolume::FromMM(lo, hi);
+}
+
+void PhysicsWorld::applyTurn(Collider& c) {
+    if (!c.turnPending_) return;
+    c.turnPending_ = false;
+    const Quat r = c.object().transform().rotation();
+    if (r == c.placedRotation_) return;
+    c.placedRotation_ = r;
+    placeOwnObject(c);
 }
 
 void PhysicsWorld::placeAttachedTriggers(RigidBody& b) {
@@ -465,11 +583,11 @@ void PhysicsWorld::refreshLists() {
 // object's pose and the motion of the body's points.
 void PhysicsWorld::rebuildBody(RigidBody& b) {
     b.rebuildPending_ = false;
-    btDiscreteDynamicsWorld& w = bullet_->world;
+    worldChanged();
     btRigidBody& rb = *b.body_;
     const Vec3 oldCenter = b.appliedCenter_;
     const BodyPose pose = simulatedPose(rb, oldCenter);
-    if (rb.isInWorld()) w.removeRigidBody(&rb);
+    if (rb.isInWorld()) takeOut(rb);
 
     b.children_.clear();
     for (Collider* c : colliders_)
@@ -575,6 +693,7 @@ void PhysicsWorld::placeBody(RigidBody& b, const Vec3& position, const Quat& rot
 
 void PhysicsWorld::teleport(RigidBody& b, const Vec3& position, const Quat& rotation) {
     settle();
+    worldChanged();
     btRigidBody& rb = *b.body_;
     rb.activate(true);
     rb.setCenterOfMassTransform(toBt(position + rotation * b.appliedCenter_, rotation));
@@ -596,6 +715,7 @@ int layerBit(int layer) { return layer == 0 ? btBroadphaseProxy::DefaultFilter :
 } // namespace
 
 void PhysicsWorld::addToWorld(RigidBody& b) {
+    worldChanged();
     btRigidBody& rb = *b.body_;
     const int layer = b.object().layer;
     if (!b.detectCollisions()) {
@@ -609,6 +729,7 @@ void PhysicsWorld::addToWorld(RigidBody& b) {
         if (b.isKinematic()) mask &= ~btBroadphaseProxy::StaticFilter;
         bullet_->world.addRigidBody(&rb, layerBit(layer), mask);
     }
+    listInWorld(rb);
 }
 
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
@@ -618,10 +739,11 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
         else layerIgnores_[x] |= 1u << y;
     }
     // Layer 0 keeps Bullet's default filter; the other side's mask carries the rule.
+    worldChanged();
     for (RigidBody* body : bodies_) {
         const int layer = body->object().layer;
         if ((layer != a && layer != b) || !body->body_->isInWorld()) continue;
-        bullet_->world.removeRigidBody(body->body_.get());
+        takeOut(*body->body_);
         addToWorld(*body);
     }
 }
@@ -642,7 +764,9 @@ void PhysicsWorld::step(float dt) {
     syncJoints(dt);
     stepWheels(dt);
     applyDrag(dt);
+    restoreWorldOrder();
     bullet_->world.stepSimulation(dt, 0, dt);
+    worldChanged();
     writeBack();
     updateMoverBounds();  // ray casts and triggers see the new poses
     updateTriggers();
@@ -662,23 +786,66 @@ void PhysicsWorld::updateMoverBounds() {
     });
     for (btCollisionObject* o : movers_)
         if (o->isActive()) bullet_->world.updateSingleAabb(o);
+    worldChanged();
+}
+
+// A still trigger (ball, box or capsule) centred on its object, whose Transform is finite and
+// unmirrored: turning the object about itself leaves the shape's centre where it was to the bit.
+bool PhysicsWorld::turnsInPlace(const Collider& c, const Transform& t) {
+    if (c.body_ || !c.isTrigger_ || !c.shape_.shape) return false;
+    const int type = c.shape_.shape->getShapeType();
+    if (type != SPHERE_SHAPE_PROXYTYPE && type != BOX_SHAPE_PROXYTYPE && type != CAPSULE_SHAPE_PROXYTYPE) return false;
+    const Vec3& center = c.center_;
+    const Vec3& s = t.localScale();
+    auto positive = [](float v) { return v > 0 && std::isfinite(v); };
+    return center.x == 0 && center.y == 0 && center.z == 0 && !std::signbit(center.x) && !std::signbit(center.y) &&
+           !std::signbit(center.z) && positive(s.x) && positive(s.y) && positive(s.z) && finiteRotation(t.localRotation());
 }
 
 // Colliders that changed body (reparented objects, bodies added further up) or were moved,
-// rotated or scaled relative to their body (or the world, for static ones).
+// rotated or scaled relative to their body (or the world, for static ones). A body's colliders
+// are looked at every step; still ones only when their Transform changed. In the order of
+// colliders_, as one pass over all of them would go.
 void PhysicsWorld::syncColliders() {
     refreshLists();
     std::vector<RigidBody*>& dirty = dirty_;
     dirty.clear();
-    const bool stillMoved = staticWatch_->changes != staticSeen_;
-    staticSeen_ = staticWatch_->changes;
+    // Still colliders that only turned in place are done at once (nothing in the world moves).
+    staticWatch_->takeChanged(movedStill_);
+    syncStill_.clear();
+    for (const Transform* t : movedStill_)
+        for (auto [it, end] = stillByTransform_.equal_range(t); it != end; ++it) {
+            Collider* c = it->second;
+            const uint64_t stamp = t->stamp();
+            if (stamp == c->syncedStamp_) continue;
+            if (c->syncedStamp_ != 0 && t->placeStamp() == c->syncedPlaceStamp_ && c->turnsInPlace_ && c->stillLeaf_ &&
+                finiteRotation(t->localRotation())) {
+                c->syncedStamp_ = stamp;
+                c->turnPending_ = true;
+                continue;
+            }
+            syncStill_.push_back(c);
+        }
+    const std::vector<Collider*>* list = &moving_;
+    if (!syncStill_.empty()) {
+        auto byOrder = [](const Collider* a, const Collider* b) { return a->order_ < b->order_; };
+        if (!std::is_sorted(syncStill_.begin(), syncStill_.end(), byOrder))
+            std::sort(syncStill_.begin(), syncStill_.end(), byOrder);
+        syncList_.clear();
+        std::merge(syncStill_.begin(), syncStill_.end(), moving_.begin(), moving_.end(), std::back_inserter(syncList_),
+                   byOrder);
+        list = &syncList_;
+    }
     // The loop may mark the lists stale but changes neither them nor colliders_.
-    for (Collider* c : stillMoved ? colliders_ : moving_) {
+    for (Collider* c : *list) {
         // Unchanged since the last look: the same placement and the same body (bodies that
         // come or go re-attach their colliders themselves).
-        const uint64_t stamp = c->object().transform().stamp();
+        const Transform& t = c->object().transform();
+        const uint64_t stamp = t.stamp();
         if (stamp == c->syncedStamp_) continue;
         c->syncedStamp_ = stamp;
+        c->syncedPlaceStamp_ = t.placeStamp();
+        c->turnsInPlace_ = turnsInPlace(*c, t);
         RigidBody* owner = bodyOf(c->object());
         if (owner != c->body_) {
             if (c->body_) dirty.push_back(c->body_);
@@ -687,6 +854,8 @@ void PhysicsWorld::syncColliders() {
             continue;
         }
         const Placement p = placementOf(*c, owner);
+        // The object is at the placement below: a turn waiting for it is given now or not needed.
+        c->turnPending_ = false;
         if (samePlacement(p, c->placedPosition_, c->placedRotation_, c->placedScale_)) continue;
         if (owner && !c->isTrigger_) {
             dirty.push_back(owner);
@@ -719,6 +888,7 @@ void PhysicsWorld::syncBodies(float dt) {
             rb.setLinearVelocity(linear);
             rb.setAngularVelocity(angular);
             bullet_->world.updateSingleAabb(&rb);
+            worldChanged();
         } else if (position != b->written_.position || rotation != b->written_.rotation) {
             teleport(*b, position, rotation);
         }
@@ -860,6 +1030,7 @@ void PhysicsWorld::recoverBody(RigidBody& b) {
     rb.clearForces();
     runtime_.log().error("physics: " + b.object().name + " went non-finite; put back at its last good pose, at rest");
     if (rb.getBroadphaseHandle()) bullet_->world.updateSingleAabb(&rb);
+    worldChanged();
 }
 
 void PhysicsWorld::writeBack() {
@@ -896,8 +1067,9 @@ struct AabbCollector : btBroadphaseAabbCallback {
 // Touching points between a trigger's object and another object; `body` set: the compound
 // children touched are listed by index.
 struct TouchCollector : btCollisionWorld::ContactResultCallback {
+    explicit TouchCollector(std::vector<int>& out) : children(out) { children.clear(); }
     const btCollisionObject* compoundOwner = nullptr;
-    std::vector<int> children;
+    std::vector<int>& children;
     bool touching = false;
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
@@ -993,6 +1165,7 @@ void PhysicsWorld::updateTriggers() {
         tree.collideTV(tree.m_root, btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), near);
         for (btCollisionObject* o : found_) {
             Collider* t = static_cast<Collider*>(o->getUserPointer());
+            applyTurn(*t);
             // The tree holds the shape's own bounds; the mover's carry the broadphase's margin.
             btVector3 lo, hi;
             shapeBounds(*o, lo, hi);
@@ -1038,7 +1211,7 @@ void PhysicsWorld::testTrigger(Collider& trigger, const btVector3& lo, const btV
         if (other->isTrigger_ && other->id_ < t->id_) return;  // found from the other trigger
         if (!t->body_ && !other->body_) return;                 // static against static
         if (t->body_ && t->body_ == other->body_) return;       // parts of one body
-        TouchCollector touch;
+        TouchCollector touch(touched_);
         w.contactPairTest(self, o, touch);
         if (touch.touching) add(*t, *other);
     } else if (o->getUserIndex() == kBodyObject) {
@@ -1051,7 +1224,7 @@ void PhysicsWorld::testTrigger(Collider& trigger, const btVector3& lo, const btV
                 if (i < static_cast<int>(body->children_.size())) add(*t, *body->children_[i]);
             return;
         }
-        TouchCollector touch;
+        TouchCollector touch(touched_);
         touch.compoundOwner = o;
         w.contactPairTest(self, o, touch);
         std::sort(touch.children.begin(), touch.children.end());
@@ -1099,6 +1272,19 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     const float length = glm::length(direction);
     if (!(length > 0) || !std::isfinite(length) || !(maxDistance > 0)) return false;
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return false;
+    // The same ray in the same world gives the same answer.
+    const int ignoreLayer = ignore ? ignore->object().layer : 0;
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const KeptRay& k : keptRays_)
+        if (k.version == worldVersion_ && k.ignore == ignore && k.ignoreLayer == ignoreLayer && same(k.origin, origin) &&
+            same(k.direction, direction) && same(k.maxDistance, maxDistance)) {
+            if (k.found) hit = k.hit;
+            return k.found;
+        }
+    KeptRay& kept = keptRays_[nextKeptRay_];
+    nextKeptRay_ = (nextKeptRay_ + 1) % kKeptRays;
+    kept = KeptRay{origin, direction, maxDistance, ignore, ignoreLayer, worldVersion_, false, {}};
+
     const float reach = std::min(maxDistance, 1e5f);
     const Vec3 d = direction / length;
     const btVector3 from = toBt(origin), to = toBt(origin + d * reach);
@@ -1134,6 +1320,8 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     hit.distance = ray.m_closestHitFraction * reach;
     hit.collider = collider;
     hit.rigidBody = body;
+    kept.found = true;
+    kept.hit = hit;
     return true;
 }
 

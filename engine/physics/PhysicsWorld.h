@@ -4,18 +4,23 @@
 // onPhysicsStep. A step:
 //   1. follows the scene: colliders that moved, changed or changed body; bodies whose Transform
 //      was moved (teleport) and kinematic bodies (their new targets). Still colliders are looked
-//      at only in steps where some still collider's Transform changed, and then only those whose
-//      Transform stamp moved, so a world full of still props costs nothing per step;
+//      at only when their Transform changed (a watch lists those), so a world full of still props
+//      costs nothing per step; a still trigger that only turns about its centre (a spinning coin)
+//      takes the turn only when something comes near it;
 //   1b. joints: constraints built (or rebuilt) for bodies now simulated, spring torques;
 //   2. wheels: ray casts, suspension, tyre solve, forces (PhysicsWheel.h);
-//   3. drag, then one Bullet step of dt (one substep, no interpolation inside Bullet);
+//   3. drag, then one Bullet step of dt (one substep, no interpolation inside Bullet). Still
+//      colliders are in Bullet's broadphase but not in its list of objects, whose passes each
+//      step (bounds, islands) would only pass them by; the bodies keep the order that list would
+//      give them with the still colliders in it;
 //   4. writes the bodies' poses to their Transforms;
 //   5. trigger overlaps and their events (TriggerTracker.h): a trigger carried by a body asks
 //      the broadphase what it touches. Still triggers are kept out of the Bullet world (they
 //      touch nothing and rays skip them) in a bounds tree of their own, which each moving body
 //      and carried trigger asks, so their number does not weigh on the step.
 // Iteration follows registration order throughout and Bullet runs with deterministic pair order,
-// so the same inputs give bit-identical results.
+// so the same inputs give bit-identical results. A ray cast asked again while nothing it could
+// see has changed gets the answer kept from the first time.
 #include "engine/core/System.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Types.h"
@@ -29,6 +34,7 @@
 #include <vector>
 
 class btCollisionObject;
+struct btDbvtAabbMm;
 class btDiscreteDynamicsWorld;
 class btVector3;
 
@@ -125,6 +131,20 @@ private:
     void dropOwnObject(Collider& collider);  // out of the world (or the still triggers' tree)
     void placeOwnObject(Collider& collider);
     void placeAttachedTriggers(RigidBody& body);
+    // Bullet's list of collision objects as it would be with the still colliders in it: they are
+    // kept out of Bullet's own list, which the order of this one is given back to before a step
+    // (removals fill the gap with the last object, so they decide the order of the rest).
+    void listInWorld(btCollisionObject& object);
+    void takeOut(btCollisionObject& object);  // out of the world and of the list
+    void restoreWorldOrder();
+    // Keeps `collider` in (or out of) stillByTransform_.
+    void listStill(Collider& collider, bool still);
+    // Gives a still sphere trigger's object the turn its Transform took since it was placed.
+    void applyTurn(Collider& collider);
+    static bool turnsInPlace(const Collider& collider, const Transform& transform);
+    btDbvtAabbMm leafBounds(const Collider& collider) const;
+    // Anything a ray cast could see changed: the kept ray answers are void.
+    void worldChanged() { ++worldVersion_; }
     void placeAttachedTriggers();  // of every body
     void teleport(RigidBody& body, const Vec3& position, const Quat& rotation);
 
@@ -148,11 +168,31 @@ private:
     std::vector<Collider*> moving_;    // with a body
     std::vector<Collider*> carried_;   // with a body and an object of their own (triggers)
     std::vector<Collider*> triggerList_;
-    // Counts changes of the Transforms of still colliders; `staticSeen_` as of the last check.
+    // Lists the Transforms of still colliders that changed, so a step looks at only those.
     std::shared_ptr<TransformWatch> staticWatch_ = std::make_shared<TransformWatch>();
-    uint64_t staticSeen_ = 0;
+    std::unordered_multimap<const Transform*, Collider*> stillByTransform_;
+    uint64_t nextOrder_ = 1;
+    // The last ray casts and their answers, good while worldVersion_ stays: a wheel's ray and the
+    // same ray cast by the code that draws the wheel cost one cast.
+    struct KeptRay {
+        Vec3 origin{0}, direction{0};
+        float maxDistance = 0;
+        const RigidBody* ignore = nullptr;
+        int ignoreLayer = 0;
+        uint64_t version = 0;
+        bool found = false;
+        RaycastHit hit;
+    };
+    static constexpr int kKeptRays = 4;
+    mutable KeptRay keptRays_[kKeptRays];
+    mutable int nextKeptRay_ = 0;
+    uint64_t worldVersion_ = 1;
     // Scratch of the step, kept so a step allocates nothing.
+    std::vector<btCollisionObject*> worldOrder_;  // each object's place in it is its user index 3
+    bool worldOrderStale_ = false;
     std::vector<RigidBody*> dirty_;
+    std::vector<Transform*> movedStill_;
+    std::vector<Collider*> syncStill_, syncList_;
     std::vector<TriggerTracker::Pair> current_;
     std::vector<btCollisionObject*> found_;
     std::vector<int> touched_;

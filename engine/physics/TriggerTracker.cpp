@@ -32,6 +32,13 @@ TriggerTracker::Pair* TriggerTracker::find(uint64_t triggerId, uint64_t otherId)
     return it != pairs_.end() && it->triggerId == triggerId && it->otherId == otherId ? &*it : nullptr;
 }
 
+TriggerTracker::TriggerTracker() {
+    constexpr size_t kPairs = 64;
+    pairs_.reserve(kPairs);
+    events_.reserve(kPairs);
+    ended_.reserve(kPairs / 4);
+}
+
 void TriggerTracker::update(std::vector<Pair>& current) {
     std::sort(current.begin(), current.end(), before);
     // Merge the old and the new overlaps into this step's events, in pair order.
@@ -71,13 +78,18 @@ void TriggerTracker::update(std::vector<Pair>& current) {
 }
 
 void TriggerTracker::remove(const Collider& collider) {
+    // The kept buffer, taken so a handler that removes another collider gets one of its own.
     std::vector<Pair> ended;
+    ended.swap(ended_);
+    ended.clear();
     std::erase_if(pairs_, [&](const Pair& p) {
         if (p.trigger != &collider && p.other != &collider) return false;
         if (p.entered) ended.push_back(p);
         return true;
     });
     for (const Pair& p : ended) deliver(Event::Exit, p);
+    ended.clear();
+    if (ended.capacity() > ended_.capacity()) ended_.swap(ended);
 }
 
 void TriggerTracker::deliver(Event event, const Pair& pair) {

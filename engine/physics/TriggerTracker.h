@@ -17,6 +17,7 @@ class Collider;
 
 class TriggerTracker {
 public:
+    TriggerTracker();
     struct Pair {
         uint64_t triggerId = 0;
         uint64_t otherId = 0;
@@ -43,6 +44,7 @@ private:
 
     std::vector<Pair> pairs_;  // sorted by (triggerId, otherId)
     std::vector<Pending> events_;  // scratch of update(), kept so a step allocates nothing
+    std::vector<Pair> ended_;      // and of remove()
 };
 
 } // namespace engine

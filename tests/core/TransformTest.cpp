@@ -165,3 +165,69 @@ TEST(Transform, StampAndWatchCountOnlyRealChanges) {
     EXPECT_EQ(watch->changes, 2u) << "-0 is not +0 to the bit";
     EXPECT_TRUE(std::signbit(child.transform().localPosition().x));
 }
+
+// A watch lists the transforms that changed since it was last read, each once, newly watched
+// ones included; a transform that goes away leaves the list.
+TEST(Transform, WatchListsEachChangedTransformOnce) {
+    Runtime rt{RuntimeSettings{}};
+    SceneObject& parent = rt.createObject("parent");
+    SceneObject& a = rt.createObject("a", &parent);
+    SceneObject& b = rt.createObject("b");
+    auto watch = std::make_shared<TransformWatch>();
+    a.transform().setWatch(watch);
+    b.transform().setWatch(watch);
+    std::vector<Transform*> got;
+    watch->takeChanged(got);
+    EXPECT_EQ(got, (std::vector<Transform*>{&a.transform(), &b.transform()})) << "newly watched";
+    watch->takeChanged(got);
+    EXPECT_TRUE(got.empty());
+    b.transform().setLocalPosition({1, 0, 0});
+    parent.transform().setLocalPosition({0, 1, 0});
+    b.transform().setLocalPosition({2, 0, 0});
+    watch->takeChanged(got);
+    EXPECT_EQ(got, (std::vector<Transform*>{&b.transform(), &a.transform()}));
+    b.transform().setLocalPosition({3, 0, 0});
+    b.transform().setWatch(nullptr);
+    a.transform().setLocalPosition({0, 0, 1});
+    watch->takeChanged(got);
+    EXPECT_EQ(got, (std::vector<Transform*>{&a.transform()})) << "no longer watched";
+    a.transform().setLocalPosition({0, 0, 2});
+    rt.destroy(a);
+    rt.frame(0.01f);
+    watch->takeChanged(got);
+    EXPECT_TRUE(got.empty()) << "destroyed";
+}
+
+// The place stamp holds while only the transform's own rotation turns: its world position and
+// scale stay; a turn of the parent moves it.
+TEST(Transform, PlaceStampHoldsWhileOnlyTheObjectTurns) {
+    Runtime rt{RuntimeSettings{}};
+    SceneObject& parent = rt.createObject("parent");
+    SceneObject& coin = rt.createObject("coin", &parent);
+    coin.transform().setLocalPosition({1, 0, 0});
+    const uint64_t place = coin.transform().placeStamp(), stamp = coin.transform().stamp();
+    const Vec3 at = coin.transform().position();
+    coin.transform().setLocalRotation(glm::angleAxis(0.3f, Vec3(0, 1, 0)));
+    coin.transform().setLocalEulerAngles({10, 20, 30});
+    coin.transform().setRotation(glm::angleAxis(0.7f, Vec3(1, 0, 0)));
+    coin.transform().rotateSelf({0, 5, 0});
+    EXPECT_NE(coin.transform().stamp(), stamp);
+    EXPECT_EQ(coin.transform().placeStamp(), place);
+    EXPECT_EQ(coin.transform().position(), at);
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> moves = {
+        {"moved", [&] { coin.transform().setLocalPosition({2, 0, 0}); }},
+        {"scaled", [&] { coin.transform().setLocalScale({2, 2, 2}); }},
+        {"posed", [&] { coin.transform().setLocalPose({3, 0, 0}, glm::angleAxis(0.1f, Vec3(0, 0, 1))); }},
+        {"parent turned", [&] { parent.transform().setLocalRotation(glm::angleAxis(0.5f, Vec3(0, 1, 0))); }},
+        {"reparented", [&] { coin.transform().setParent(nullptr); }},
+    };
+    for (const Change& c : moves) {
+        const uint64_t before = coin.transform().placeStamp();
+        c.apply();
+        EXPECT_NE(coin.transform().placeStamp(), before) << c.what;
+    }
+}

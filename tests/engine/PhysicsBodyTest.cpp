@@ -2,6 +2,8 @@
 
 #include "engine/math/Angles.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cmath>
 
 namespace engine::test {
@@ -300,6 +302,30 @@ TEST_F(PhysicsBody, SceneFileSetsFields) {
     const Json unknown = Json::parse(R"({"objects": [{"name": "Y", "components": [
          {"type": "PhysicsWheel", "fields": {"suspensionSpring": {"stiffness": 1}}}]}]})");
     EXPECT_THROW(rt.spawnFromJson(unknown, "bad scene"), SceneError);
+}
+
+// Still colliders stay out of Bullet's own list of objects (its passes over that list each step
+// would only pass them by), yet the bodies keep the order that list would give them with the
+// still ones in it: Bullet fills the gap a removal leaves with its last object, and the order of
+// the bodies is the order its solver takes them in.
+TEST_F(PhysicsBody, BodiesKeepBulletsOrderWhileStillCollidersComeAndGo) {
+    groundBox();
+    SceneObject& wall = rt.createObject("Wall");
+    wall.transform().setPosition({0, 1, 5});
+    wall.addComponent<BoxCollider>();
+    RigidBody& first = *box("First", {0, 0.5f, 0}, {1, 1, 1}, 1).getComponent<RigidBody>();
+    RigidBody& second = *box("Second", {10, 0.5f, 0}, {1, 1, 1}, 1).getComponent<RigidBody>();
+    steps(1);
+    const btCollisionObjectArray& objects = rt.system<engine::PhysicsWorld>().dynamicsWorld().getCollisionObjectArray();
+    ASSERT_EQ(objects.size(), 2) << "the bodies only";
+    EXPECT_EQ(objects[0]->getUserPointer(), &first);
+    wall.getComponent<BoxCollider>()->setEnabled(false);  // the last object, a body, takes its place
+    steps(1);
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_EQ(objects[0]->getUserPointer(), &second);
+    EXPECT_EQ(objects[1]->getUserPointer(), &first);
+    steps(50);
+    EXPECT_NEAR(first.transform().position().y, 0.5f, 0.01f) << "resting on the ground";
 }
 
 TEST_F(PhysicsBody, CopiesSimulateOnTheirOwn) {

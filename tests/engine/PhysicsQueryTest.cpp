@@ -122,6 +122,44 @@ TEST_F(PhysicsRaycast, StillCollidersMovedThroughAParentAfterStandingStill) {
     EXPECT_NEAR(hit.point.y, 3, 1e-4f) << "scaled through its parent";
 }
 
+// The world keeps the answers of its last rays: asked again, a ray must see every change made
+// since, with or without a step in between.
+TEST_F(PhysicsRaycast, TheSameRayAskedAgainSeesWhatChanged) {
+    PhysicsWorld& world = rt.system<engine::PhysicsWorld>();
+    SceneObject& post = rt.createObject("Post");
+    post.addComponent<BoxCollider>();
+    RaycastHit hit;
+    auto cast = [&] { return world.raycast({0, 10, 0}, {0, -1, 0}, 50, hit); };
+    ASSERT_TRUE(cast());
+    ASSERT_TRUE(cast()) << "asked twice";
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
+    post.transform().setPosition({0, 2, 0});
+    steps(1);
+    ASSERT_TRUE(cast());
+    EXPECT_NEAR(hit.point.y, 2.5f, 1e-4f) << "moved";
+    SceneObject& lid = rt.createObject("Lid");
+    lid.transform().setPosition({0, 5, 0});
+    auto& lidBox = lid.addComponent<BoxCollider>();
+    ASSERT_TRUE(cast());
+    EXPECT_EQ(hit.collider, &lidBox) << "added without a step";
+    lidBox.setEnabled(false);
+    ASSERT_TRUE(cast());
+    EXPECT_EQ(&hit.collider->object(), &post) << "removed without a step";
+    RigidBody& body = post.addComponent<RigidBody>();
+    body.setKinematic(true);
+    ASSERT_TRUE(cast());
+    EXPECT_EQ(hit.rigidBody, &body) << "given a body";
+    post.transform().setPosition({20, 0, 0});
+    steps(1);
+    EXPECT_FALSE(cast()) << "a kinematic body moved away";
+    post.transform().setPosition({0, 0, 0});
+    steps(1);
+    ASSERT_TRUE(cast());
+    EXPECT_EQ(hit.rigidBody, &body) << "and back";
+    RaycastHit ignoring;
+    EXPECT_FALSE(world.raycast({0, 10, 0}, {0, -1, 0}, 50, ignoring, &body)) << "the same ray ignoring the body";
+}
+
 // Writes every trigger event it gets as "<receiver> <event> <other object>:<other tag>".
 class TriggerLog : public Component {
     WHEELIE_COMPONENT(TriggerLog)
@@ -300,6 +338,30 @@ TEST_F(PhysicsTrigger, StillTriggersMovedOntoABodyStandingStill) {
     steps(1);
     EXPECT_EQ(log, (std::vector<std::string>{"Arch enter Late:Untagged", "Bike enter Late:Untagged", "Late enter Arch:Untagged",
                                              "Late enter Wheel:Player", "Wheel enter Late:Untagged", "Bike enter Late:Untagged"}));
+}
+
+// A still trigger that only turns about itself takes the turn although the world leaves it out
+// of the step's work until something comes near: a bar swung over the resting wheel and away.
+TEST_F(PhysicsTrigger, StillTriggersTurnedOverABodyStandingStill) {
+    SceneObject& post = rt.createObject("Post");
+    post.transform().setPosition({-10, 2, 4});
+    SceneObject& bar = rt.createObject("Bar", &post);
+    bar.transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
+    bar.addComponent<BoxCollider>().setSize({1, 1, 9});
+    bar.getComponent<BoxCollider>()->setTrigger(true);
+    bar.addComponent<TriggerLog>(events);
+    at(-10);
+    steps(5);
+    EXPECT_TRUE(log.empty()) << "the bar points past the wheel";
+    for (int turn = 1; turn <= 4; ++turn) {
+        bar.transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f * static_cast<float>(turn)), Vec3(0, 1, 0)) *
+                                         glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
+        steps(1);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"Bar enter Wheel:Player", "Wheel enter Bar:Untagged", "Bike enter Bar:Untagged",
+                                             "Bar exit Wheel:Player", "Wheel exit Bar:Untagged", "Bike exit Bar:Untagged",
+                                             "Bar enter Wheel:Player", "Wheel enter Bar:Untagged", "Bike enter Bar:Untagged",
+                                             "Bar exit Wheel:Player", "Wheel exit Bar:Untagged", "Bike exit Bar:Untagged"}));
 }
 
 } // namespace
