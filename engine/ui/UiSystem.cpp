@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace engine {
 
@@ -121,19 +120,12 @@ bool UiSystem::layoutStale(int width, int height) const {
 }
 
 // Nodes whose watch moved since the latest layout: something changed their rect or moved their
-// Transform (or one above it). Compared block by block, as most frames change nothing.
+// Transform (or one above it).
 template <class F>
 void UiSystem::eachChanged(const Tree& t, F&& fn) const {
-    constexpr size_t kBlock = 32;
-    const size_t n = t.nodes.size();
-    static_assert(sizeof(TransformWatch) == sizeof(uint64_t));
-    const auto* now = reinterpret_cast<const uint64_t*>(t.watches.get());
-    for (size_t b = 0; b < n; b += kBlock) {
-        const size_t e = std::min(n, b + kBlock);
-        if (std::memcmp(now + b, t.seen.data() + b, (e - b) * sizeof(uint64_t)) == 0) continue;
-        for (size_t i = b; i < e; ++i)
-            if (now[i] != t.seen[i] && !fn(i)) return;
-    }
+    const TransformWatch* now = t.watches.get();
+    for (size_t i = 0; i < t.nodes.size(); ++i)
+        if (now[i].changes != t.seen[i] && !fn(i)) return;
 }
 
 void UiSystem::layout() {
@@ -177,7 +169,7 @@ void UiSystem::layout() {
         t.reference = t.canvas->referenceResolution;
         t.match = t.canvas->matchWidthOrHeight;
         t.sortOrder = t.canvas->sortOrder;
-        std::memcpy(t.seen.data(), t.watches.get(), t.nodes.size() * sizeof(uint64_t));
+        for (size_t i = 0; i < t.nodes.size(); ++i) t.seen[i] = t.watches[i].changes;
     }
     laidWidth_ = w;
     laidHeight_ = h;
