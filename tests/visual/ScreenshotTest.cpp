@@ -285,7 +285,7 @@ TEST_F(Screenshot, RideShowsTheTrackTheBikeAndTheDials) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
     const fs::path shot = scratch("ride.png"), log = scratch("ride.log"), input = scratch("ride.json");
     std::ofstream(input) << R"([{"frame": 5, "key": "W", "down": true}])";
-    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 90 --no-vsync --input " +
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 90 --no-vsync --max-fps 60 --input " +
                             input.string() + " --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
     ASSERT_EQ(run(cmd, log), 0) << readFile(log);
     const Image img = Image::load(shot);
