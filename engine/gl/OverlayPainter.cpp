@@ -69,10 +69,12 @@ void OverlayPainter::rebuildFonts() {
         ImFontConfig config;
         config.OversampleH = 2;
         config.OversampleV = 1;
-        config.FontDataOwnedByAtlas = false;
         ImFont* f = fontFile_.empty() ? nullptr
                                       : io.Fonts->AddFontFromMemoryTTF(fontFile_.data(), static_cast<int>(fontFile_.size()),
                                                                        static_cast<float>(size), &config);
+        // Handed over as the atlas's own, so that it does not copy the file for each size, and
+        // taken back at once, so that it does not free it: the file stays ours.
+        if (f) io.Fonts->ConfigData.back().FontDataOwnedByAtlas = false;
         if (!f) {
             config.SizePixels = static_cast<float>(size);
             f = io.Fonts->AddFontDefault(&config);

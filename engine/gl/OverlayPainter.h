@@ -50,7 +50,7 @@ private:
     int width_ = 0, height_ = 0;
     std::map<int, ImFont*> fonts_;  // baked sizes, pixels
     std::set<int> wanted_;
-    std::vector<char> fontFile_;  // read once: every size is baked from it, the atlas does not copy it
+    std::vector<char> fontFile_;  // read once: every size is baked from this copy
     FontTexture fontTexture_;
 };
 
