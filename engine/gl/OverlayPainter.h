@@ -37,6 +37,8 @@ public:
     void drawGui(const std::vector<GuiCall>& calls);
     // Draws everything into the bound framebuffer.
     void end();
+    // False when text of this frame waits for its size to be baked (at the next begin()).
+    bool fontsBaked() const { return wanted_.size() == fonts_.size(); }
 
 private:
     ImFont* font(float size);
