@@ -177,6 +177,7 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     double firstFrameAt = -1;  // s from the process start to the first frame on screen
     long long frame = 0;
     bool screenshotWanted = false;
+    long long framesDrawn = 0;  // the others looked as the frame before and were not drawn
     // The first frame has no measured time before it; it counts as one at 60 Hz.
     float dt = 1.0f / 60;
     while (!options.frames || frame < *options.frames) {
@@ -194,7 +195,10 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         ++frame;
         // A frame that would look as the last one is not drawn: the window keeps showing that.
         const bool drawn = renderer->drewFrame();
-        if (drawn) window->swap();
+        if (drawn) {
+            window->swap();
+            ++framesDrawn;
+        }
         // F12 saves a frame drawn, the next one if this was not.
         screenshotWanted = window->takeScreenshotRequest() || screenshotWanted;
         if (screenshotWanted && drawn) {
@@ -233,7 +237,7 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
                 frame > 0 ? cpuInFrames * 1000.0 / static_cast<double>(frame) : 0.0, allThreadsMs,
                 peakResidentMegabytes(), firstFrameAt);
     const engine::RenderStats& drawn = renderer->stats();
-    std::printf("last frame: %d draw calls, %d triangles\n", drawn.drawCalls, drawn.triangles);
+    std::printf("last frame: %d draw calls, %d triangles; %lld frames drawn\n", drawn.drawCalls, drawn.triangles, framesDrawn);
     std::fflush(stdout);
     return status;
 }

@@ -162,6 +162,26 @@ TEST_F(Screenshot, WindowedRunDrawsTheSceneAndItsHud) {
     EXPECT_GT(distance(road, sky), 100);
 }
 
+// Level selection stands still: it is drawn at the start, when its text sizes are baked and for
+// the screenshot at the end, and the window shows it in between.
+TEST_F(Screenshot, AStillMenuIsDrawnOnlyWhenItChanges) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path shot = scratch("levels.png"), log = scratch("levels.log");
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene LevelSelection --frames 120 --max-fps 120 --data-dir " +
+                            scratch("data").string() + " --screenshot " + shot.string();
+    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
+    const std::string text = readFile(log);
+    const size_t at = text.find(" frames drawn");
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t from = text.rfind(' ', at - 1) + 1;
+    EXPECT_LE(std::stoi(text.substr(from, at - from)), 4) << text;
+    const Image img = Image::load(shot);
+    ASSERT_EQ(img.width, 1280) << text;
+    EXPECT_GT(img.distinctColours(), 200u) << "the last frame is drawn whole, buttons and text";
+    const auto first = img.mean(290, 220), backdrop = img.mean(640, 680);
+    EXPECT_GT(distance(first, backdrop), 150) << "the first level's orange button over the dark panel";
+}
+
 // Asked for a window too small for the dials, the game opens the smallest one they fit in.
 TEST_F(Screenshot, TooSmallAWindowOpensAtTheSizeTheDialsNeed) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
