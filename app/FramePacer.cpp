@@ -24,9 +24,22 @@ std::optional<FramePacer::Clock::time_point> FramePacer::afterSwap(Clock::time_p
         }
     }
     lastSwap_ = now;
-    if (!cap_) return std::nullopt;
+    if (!cap_) {
+        next_ = now;  // the display keeps the rhythm; a frame not drawn takes it up from here
+        return std::nullopt;
+    }
+    return paced(now, *cap_);
+}
 
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / *cap_));
+std::optional<FramePacer::Clock::time_point> FramePacer::afterSkippedFrame(Clock::time_point now) {
+    if (cap_) return paced(now, *cap_);
+    // Without a cap only a driver that waits for the display kept the frame rate down.
+    if (!settings_.vsync || settings_.swapInterval == 0) return std::nullopt;
+    return paced(now, refreshHz());
+}
+
+std::optional<FramePacer::Clock::time_point> FramePacer::paced(Clock::time_point now, double hz) {
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
     if (!next_) next_ = now;
     *next_ += period;
     // A frame that ran late starts the rhythm afresh at once instead of being made up for with

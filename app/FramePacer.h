@@ -33,6 +33,9 @@ public:
     // Right after each swap, with the time then. Returns when the next frame may start, or
     // nothing when it may start at once.
     std::optional<Clock::time_point> afterSwap(Clock::time_point now);
+    // Instead of afterSwap() after a frame that was not drawn (it would have come out as the one
+    // on screen): with vsync nothing waited for the display, so the pacer waits out a refresh.
+    std::optional<Clock::time_point> afterSkippedFrame(Clock::time_point now);
 
     // Frames per second the pacer holds the run to, if any.
     std::optional<double> cap() const { return cap_; }
@@ -41,6 +44,8 @@ public:
 
 private:
     double refreshHz() const;
+    // The start of the next frame at `hz` frames per second from the last one.
+    std::optional<Clock::time_point> paced(Clock::time_point now, double hz);
 
     Settings settings_;
     std::optional<double> cap_;

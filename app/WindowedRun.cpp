@@ -176,11 +176,15 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     double processCpuAfterFirst = 0;  // all threads, from the end of the first frame
     double firstFrameAt = -1;  // s from the process start to the first frame on screen
     long long frame = 0;
+    bool screenshotWanted = false;
+    long long framesDrawn = 0;  // the others looked as the frame before and were not drawn
     // The first frame has no measured time before it; it counts as one at 60 Hz.
     float dt = 1.0f / 60;
     while (!options.frames || frame < *options.frames) {
         if (!window->pollEvents(runtime)) break;
         if (window->takeOverlayToggle()) overlay.shown = !overlay.shown;
+        // The last frame is drawn whatever it shows, for --screenshot to read.
+        if (window->takeExposed() || (options.frames && frame + 1 == *options.frames)) renderer->redrawNextFrame();
         beforeFrame(frame);
         const double cpu0 = cpuSeconds();
         const float frameDt = frameTime ? frameTime(frame) : dt;
@@ -189,13 +193,26 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         overlay.frame(frameDt, runtime.time().physicsSteps);
         afterFrame(frame);
         ++frame;
-        window->swap();
-        if (window->takeScreenshotRequest()) saveScreenshot(runtime, *renderer, shotDir);
+        // A frame that would look as the last one is not drawn: the window keeps showing that.
+        const bool drawn = renderer->drewFrame();
+        if (drawn) {
+            window->swap();
+            ++framesDrawn;
+        }
+        // F12 saves a frame drawn, the next one if this was not.
+        screenshotWanted = window->takeScreenshotRequest() || screenshotWanted;
+        if (screenshotWanted && drawn) {
+            saveScreenshot(runtime, *renderer, shotDir);
+            screenshotWanted = false;
+        } else if (screenshotWanted) {
+            renderer->redrawNextFrame();
+        }
         if (firstFrameAt < 0) {
             firstFrameAt = secondsSinceProcessStart();
             processCpuAfterFirst = processCpuSeconds();
         }
-        if (const auto next = pacer.afterSwap(Clock::now())) std::this_thread::sleep_until(*next);
+        if (const auto next = drawn ? pacer.afterSwap(Clock::now()) : pacer.afterSkippedFrame(Clock::now()))
+            std::this_thread::sleep_until(*next);
         sayCap();
         if (runtime.quitRequested()) break;
         const Clock::time_point now = Clock::now();
@@ -220,7 +237,7 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
                 frame > 0 ? cpuInFrames * 1000.0 / static_cast<double>(frame) : 0.0, allThreadsMs,
                 peakResidentMegabytes(), firstFrameAt);
     const engine::RenderStats& drawn = renderer->stats();
-    std::printf("last frame: %d draw calls, %d triangles\n", drawn.drawCalls, drawn.triangles);
+    std::printf("last frame: %d draw calls, %d triangles; %lld frames drawn\n", drawn.drawCalls, drawn.triangles, framesDrawn);
     std::fflush(stdout);
     return status;
 }

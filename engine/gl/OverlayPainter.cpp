@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 
 namespace engine {
@@ -42,11 +43,16 @@ OverlayPainter::OverlayPainter(TextureCache& textures, Log& log) : textures_(tex
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    haveFontFile_ = std::filesystem::exists(kFontFile);
-    if (!haveFontFile_) log_.error(std::string("font ") + kFontFile + " is missing; text uses ImGui's built-in font");
+    std::ifstream in(kFontFile, std::ios::binary);
+    fontFile_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (fontFile_.empty()) log_.error(std::string("font ") + kFontFile + " is missing; text uses ImGui's built-in font");
+    // The back end makes its program with a font texture of its own (four bytes a texel), here
+    // of the small built-in font; the atlas of the sizes asked for replaces it.
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
     for (int s : kStartSizes) wanted_.insert(s);
     rebuildFonts();
-    ImGui_ImplOpenGL3_Init("#version 330 core");
 }
 
 OverlayPainter::~OverlayPainter() {
@@ -63,8 +69,12 @@ void OverlayPainter::rebuildFonts() {
         ImFontConfig config;
         config.OversampleH = 2;
         config.OversampleV = 1;
-        ImFont* f = haveFontFile_ ? io.Fonts->AddFontFromFileTTF(kFontFile, static_cast<float>(size), &config)
-                                  : nullptr;
+        ImFont* f = fontFile_.empty() ? nullptr
+                                      : io.Fonts->AddFontFromMemoryTTF(fontFile_.data(), static_cast<int>(fontFile_.size()),
+                                                                       static_cast<float>(size), &config);
+        // Handed over as the atlas's own, so that it does not copy the file for each size, and
+        // taken back at once, so that it does not free it: the file stays ours.
+        if (f) io.Fonts->ConfigData.back().FontDataOwnedByAtlas = false;
         if (!f) {
             config.SizePixels = static_cast<float>(size);
             f = io.Fonts->AddFontDefault(&config);
@@ -72,6 +82,7 @@ void OverlayPainter::rebuildFonts() {
         fonts_[size] = f;
     }
     io.Fonts->Build();
+    fontTexture_.upload(*io.Fonts);
 }
 
 ImFont* OverlayPainter::font(float size) {
@@ -89,18 +100,12 @@ void OverlayPainter::begin(int width, int height, float unscaledDt) {
     ImGui::SetCurrentContext(context_);
     width_ = width;
     height_ = height;
-    if (wanted_.size() != fonts_.size()) {
-        rebuildFonts();
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
+    if (wanted_.size() != fonts_.size()) rebuildFonts();
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     io.DisplayFramebufferScale = ImVec2(1, 1);
     io.DeltaTime = unscaledDt > 0 ? unscaledDt : 1.0f / 60;
     ImGui_ImplOpenGL3_NewFrame();
-    // Once the atlas is uploaded its pixels are not needed here: 5 MB at 1024 x 1024.
-    if (io.Fonts->TexPixelsRGBA32 || io.Fonts->TexPixelsAlpha8) io.Fonts->ClearTexData();
     ImGui::NewFrame();
 }
 

@@ -2,6 +2,7 @@
 // Draws the 2D layers over the 3D scene with ImGui draw lists: the retained UI's draw list, then
 // the GUI pass records. Text uses DejaVu Sans baked at each size asked for (a size seen for the
 // first time is drawn scaled from the nearest baked one for a frame, then baked).
+#include "engine/gl/FontTexture.h"
 #include "engine/gui/Gui.h"
 #include "engine/ui/UiDrawItem.h"
 
@@ -36,6 +37,8 @@ public:
     void drawGui(const std::vector<GuiCall>& calls);
     // Draws everything into the bound framebuffer.
     void end();
+    // False when text of this frame waits for its size to be baked (at the next begin()).
+    bool fontsBaked() const { return wanted_.size() == fonts_.size(); }
 
 private:
     ImFont* font(float size);
@@ -49,7 +52,8 @@ private:
     int width_ = 0, height_ = 0;
     std::map<int, ImFont*> fonts_;  // baked sizes, pixels
     std::set<int> wanted_;
-    bool haveFontFile_ = true;
+    std::vector<char> fontFile_;  // read once: every size is baked from this copy
+    FontTexture fontTexture_;
 };
 
 } // namespace engine

@@ -145,7 +145,6 @@ void Renderer::collect() {
 }
 
 void Renderer::draw() {
-    stats_ = {};
     shadowsDrawn_ = false;
     const int w = runtime_.screenWidth(), h = runtime_.screenHeight();
     collect();
@@ -170,6 +169,11 @@ void Renderer::draw() {
         if (l->isActiveAndEnabled()) lights_.push_back(l);
     std::stable_partition(lights_.begin(), lights_.end(), [](Light* l) { return l->shadows; });
     if (static_cast<int>(lights_.size()) > kMaxLights) lights_.resize(kMaxLights);
+    const Gui& gui = runtime_.system<engine::Gui>();
+    drewFrame_ = signature_.changed({w, h, cameras_, *poses_, lights_, look, items_,
+                                     runtime_.system<engine::UiSystem>().drawList(), gui.hidden() ? nullptr : &gui.calls()});
+    if (!drewFrame_) return;
+    stats_ = {};
     if (!lights_.empty() && lights_.front()->shadows && !cameras_.empty()) {
         shadows_->draw(items_, Camera::main(runtime_), lights_.front()->direction(), stats_);
         shadowsDrawn_ = true;
@@ -215,6 +219,8 @@ void Renderer::draw() {
     if (!runtime_.system<engine::Gui>().hidden()) overlay_->drawGui(runtime_.system<engine::Gui>().calls());
     overlay_->end();
     target_->present();
+    // Text drawn at a size not baked yet is drawn right in the next frame.
+    if (!overlay_->fontsBaked()) signature_.forget();
 }
 
 bool Renderer::screenshot(const std::filesystem::path& file) const {

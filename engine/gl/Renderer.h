@@ -17,6 +17,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Types.h"
 #include "engine/gl/DrawItem.h"
+#include "engine/gl/FrameSignature.h"
 #include "engine/gl/StaticBatcher.h"
 #include "engine/render/RenderQuality.h"
 
@@ -61,7 +62,12 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // Draws the frame, unless it would come out as the last one drawn (FrameSignature.h).
     void draw();
+    // Whether the last draw() drew (else the window's picture is still the frame before).
+    bool drewFrame() const { return drewFrame_; }
+    // The next draw() draws whatever the frame: the window's picture was lost or is to be read.
+    void redrawNextFrame() { signature_.forget(); }
     // Writes the last drawn frame as a PNG; false (with a log line) when it cannot.
     bool screenshot(const std::filesystem::path& file) const;
     const RenderStats& stats() const { return stats_; }
@@ -99,6 +105,8 @@ private:
     bool shadowsDrawn_ = false;
     float shadowHalfExtent_ = 30;  // m, the square the shadow map covers, for this profile
     RenderStats stats_;
+    FrameSignature signature_;
+    bool drewFrame_ = false;
 };
 
 } // namespace engine

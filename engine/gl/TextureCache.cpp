@@ -11,18 +11,22 @@ namespace engine {
 
 namespace {
 
-GLuint upload(const unsigned char* rgba, int w, int h, bool mipmaps, GLint wrap = GL_CLAMP_TO_EDGE,
-              GLint mipFilter = GL_LINEAR_MIPMAP_LINEAR) {
+// Uploads `levels` (largest first) as one texture; a single level is drawn without mip-maps.
+GLuint upload(const std::vector<RgbaImage>& levels, GLint wrap = GL_CLAMP_TO_EDGE, GLint mipFilter = GL_LINEAR_MIPMAP_LINEAR) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? mipFilter : GL_LINEAR);
+    for (size_t level = 0; level < levels.size(); ++level) {
+        const RgbaImage& l = levels[level];
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     l.pixels.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels.size() > 1 ? mipFilter : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     return id;
 }
 
@@ -30,8 +34,7 @@ GLuint upload(const unsigned char* rgba, int w, int h, bool mipmaps, GLint wrap 
 
 TextureCache::TextureCache(std::filesystem::path assetDir, Log& log, int maxSize, bool blendMipLevels)
     : assetDir_(std::move(assetDir)), log_(log), maxSize_(maxSize), blendMipLevels_(blendMipLevels) {
-    const unsigned char px[4] = {255, 255, 255, 255};
-    white_ = upload(px, 1, 1, false);
+    white_ = upload({RgbaImage{1, 1, {255, 255, 255, 255}}});
 }
 
 TextureCache::~TextureCache() {
@@ -54,9 +57,9 @@ unsigned TextureCache::get(const std::string& name, Wrap wrap) {
         RgbaImage image{w, h, std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
         stbi_image_free(pixels);
         // Only surfaces are shrunk: the 2D layers' pictures are drawn about texel for pixel.
-        if (wrap == Wrap::Repeat) shrinkToFit(image, maxSize_);
         const bool surface = wrap == Wrap::Repeat;
-        id = upload(image.pixels.data(), image.width, image.height, true, surface ? GL_REPEAT : GL_CLAMP_TO_EDGE,
+        if (surface) shrinkToFit(image, maxSize_);
+        id = upload(mipChain(std::move(image)), surface ? GL_REPEAT : GL_CLAMP_TO_EDGE,
                     surface && !blendMipLevels_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     } else {
         log_.error("texture \"" + name + "\": cannot load " + file.string() + ": " + stbi_failure_reason());

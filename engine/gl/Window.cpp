@@ -111,6 +111,9 @@ bool Window::pollEvents(Runtime& runtime) {
         } else if (e.type == SDL_WINDOWEVENT) {
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE: open = false; break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED: exposed_ = true; break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 keepMinimumSize();
                 syncScreenSize(runtime);

@@ -55,6 +55,8 @@ public:
     // True once after F12 / F3 went down (whatever the key bindings say).
     bool takeScreenshotRequest() { return std::exchange(screenshotRequested_, false); }
     bool takeOverlayToggle() { return std::exchange(overlayToggled_, false); }
+    // True once after the window's picture was lost (uncovered, restored): draw it afresh.
+    bool takeExposed() { return std::exchange(exposed_, false); }
 
 private:
     SDL_Window* window_ = nullptr;
@@ -67,6 +69,7 @@ private:
     int minWidth_ = 0, minHeight_ = 0;
     bool screenshotRequested_ = false;
     bool overlayToggled_ = false;
+    bool exposed_ = false;
 };
 
 } // namespace engine

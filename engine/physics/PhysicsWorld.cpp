@@ -106,8 +106,22 @@ Vec3 rotatedDiagonal(const Quat& q, const Vec3& d) {
 
 // ---- [SECTION] Bullet set-up ---------------------------------------------------------------
 
+namespace {
+
+// Bullet lays out pools of 4096 contact manifolds and 4096 collision algorithms up front, 4.3 MB
+// written through at once; a ride has a few dozen of each, and past a full pool Bullet takes
+// more from the heap.
+btDefaultCollisionConstructionInfo collisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
+} // namespace
+
 struct PhysicsWorld::Bullet {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{collisionPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

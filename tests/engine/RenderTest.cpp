@@ -335,6 +335,27 @@ TEST(TextureScale, HalvingAveragesTexelsUntilTheImageFits) {
     EXPECT_EQ(odd.pixels.size(), 16u);
 }
 
+TEST(TextureScale, MipChainHalvesDownToOneTexelAsGlSamplesIt) {
+    // 8 x 2 texels: one bright texel in the top left corner, the rest black.
+    RgbaImage image{8, 2, std::vector<uint8_t>(64, 0)};
+    for (int c = 0; c < 4; ++c) image.pixels[static_cast<size_t>(c)] = 160;
+    const std::vector<RgbaImage> levels = mipChain(image);
+    const std::vector<std::pair<int, int>> sizes = {{8, 2}, {4, 1}, {2, 1}, {1, 1}};
+    ASSERT_EQ(levels.size(), sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(levels[i].width, sizes[i].first);
+        EXPECT_EQ(levels[i].height, sizes[i].second);
+        ASSERT_EQ(levels[i].pixels.size(), static_cast<size_t>(sizes[i].first * sizes[i].second * 4));
+    }
+    EXPECT_EQ(levels[0].pixels, image.pixels) << "the first level is the image itself";
+    EXPECT_EQ(levels[1].pixels[0], 40) << "160 over 2 x 2 texels";
+    EXPECT_EQ(levels[1].pixels[4], 0);
+    EXPECT_EQ(levels[2].pixels[0], 20) << "a strip one texel high halves along its length only";
+    EXPECT_EQ(levels[3].pixels[0], 10);
+    EXPECT_EQ(mipChain(RgbaImage{1, 1, {1, 2, 3, 4}}).size(), 1u);
+}
+
 TEST(RenderQuality, SoftwareRasterisersGetCheaperSurfacesAndScenery) {
     const QualityProfile soft = qualityProfile(RenderQuality::Automatic, "llvmpipe (LLVM 15.0.6, 256 bits)");
     EXPECT_EQ(soft.quality, RenderQuality::Light);

@@ -91,3 +91,34 @@ TEST(FramePacer, HoldsTheRhythmAndRestartsItAfterALateFrame) {
 }
 
 } // namespace
+
+// A frame that is not drawn does not swap, so nothing waits for the display: the pacer keeps
+// such frames a refresh apart where vsync would have, and at the cap where there is one.
+TEST(FramePacer, FramesNotDrawnKeepTheDisplaysRhythm) {
+    const auto ms = [](int n) { return std::chrono::milliseconds(n); };
+    struct Case {
+        const char* what;
+        FramePacer::Settings settings;
+        std::optional<Clock::duration> apart;  // between frames not drawn; none: no wait
+    } cases[] = {
+        {"vsync honoured, 50 Hz", settings(true, 1, 50), ms(20)},
+        {"vsync, display rate unknown", settings(true, 1, 0), std::chrono::duration_cast<Clock::duration>(
+                                                                  std::chrono::duration<double>(1.0 / 60))},
+        {"--max-fps 25", settings(true, 1, 60, 25.0), ms(40)},
+        {"--no-vsync", settings(false, 0, 60), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FramePacer pacer(c.settings);
+        Clock::time_point t{};
+        if (auto next = pacer.afterSwap(t)) t = *next;  // a drawn frame, then three that are not
+        for (int i = 0; i < 3; ++i) {
+            const Clock::time_point now = t + ms(1);
+            const auto next = pacer.afterSkippedFrame(now);
+            ASSERT_EQ(next.has_value(), c.apart.has_value());
+            if (!next) break;
+            EXPECT_EQ(*next - t, *c.apart) << "frame " << i;
+            t = *next;
+        }
+    }
+}

@@ -132,11 +132,11 @@ protected:
     }
     fs::path scratch(const std::string& name) const { return dir / name; }
     // The ride in a window with the throttle held from frame `throttleFrom`, shot after `frames`.
-    Image shootRide(const std::string& name, int throttleFrom, int frames) const {
+    Image shootRide(const std::string& name, int throttleFrom, int frames, const std::string& extra = "") const {
         const fs::path shot = scratch(name + ".png"), log = scratch(name + ".log"), input = scratch(name + ".json");
         std::ofstream(input) << R"([{"frame": )" << throttleFrom << R"(, "key": "W", "down": true}])";
         const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames " + std::to_string(frames) +
-                                " --no-vsync --input " + input.string() + " --data-dir " + scratch("data").string() +
+                                " --no-vsync" + extra + " --input " + input.string() + " --data-dir " + scratch("data").string() +
                                 " --screenshot " + shot.string();
         EXPECT_EQ(run(cmd, log), 0) << readFile(log);
         Image img = Image::load(shot);
@@ -173,6 +173,26 @@ TEST_F(Screenshot, WindowedRunDrawsTheSceneAndItsHud) {
     const auto road = img.mean(560, 600);
     EXPECT_LT(std::abs(road[0] - road[2]), 30) << "road";
     EXPECT_GT(distance(road, sky), 100);
+}
+
+// Level selection stands still: it is drawn at the start, when its text sizes are baked and for
+// the screenshot at the end, and the window shows it in between.
+TEST_F(Screenshot, AStillMenuIsDrawnOnlyWhenItChanges) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path shot = scratch("levels.png"), log = scratch("levels.log");
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene LevelSelection --frames 120 --max-fps 120 --data-dir " +
+                            scratch("data").string() + " --screenshot " + shot.string();
+    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
+    const std::string text = readFile(log);
+    const size_t at = text.find(" frames drawn");
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t from = text.rfind(' ', at - 1) + 1;
+    EXPECT_LE(std::stoi(text.substr(from, at - from)), 4) << text;
+    const Image img = Image::load(shot);
+    ASSERT_EQ(img.width, 1280) << text;
+    EXPECT_GT(img.distinctColours(), 200u) << "the last frame is drawn whole, buttons and text";
+    const auto first = img.mean(290, 220), backdrop = img.mean(640, 680);
+    EXPECT_GT(distance(first, backdrop), 150) << "the first level's orange button over the dark panel";
 }
 
 // Asked for a window too small for the dials, the game opens the smallest one they fit in.
@@ -296,7 +316,9 @@ TEST_F(Screenshot, GuiPassTurnsTexturesAboutTheirPivot) {
 // The ride as a player sees it after a second and a half of throttle: track, bike and dials.
 TEST_F(Screenshot, RideShowsTheTrackTheBikeAndTheDials) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
-    const Image img = shootRide("ride", 5, 90);
+    // At 60 frames a second its 90 frames are the second and a half of throttle meant above,
+    // however fast the start is.
+    const Image img = shootRide("ride", 5, 90, " --max-fps 60");
     ASSERT_EQ(img.width, 1280);
     EXPECT_GT(img.distinctColours(), 2000u);
     // Below the start gantry's banner, above the horizon: the bluest of a row of patches, since

@@ -1,0 +1,113 @@
+#include "engine/gl/FrameSignature.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DrawPoses.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Texture.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace engine {
+
+namespace {
+
+// 64-bit FNV-1a over the values' bytes, field by field so that no padding is read.
+class Hasher {
+public:
+    void bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
+    }
+    template <class T>
+    void value(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        bytes(&v, sizeof v);
+    }
+    void text(const std::string& s) {
+        value(s.size());
+        bytes(s.data(), s.size());
+    }
+    void color(const Color& c) { value(std::array<float, 4>{c.r, c.g, c.b, c.a}); }
+    void rect(const Rect& r) { value(std::array<float, 4>{r.x, r.y, r.width, r.height}); }
+    void matrix(const Mat4& m) {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) value(m[c][r]);
+    }
+    uint64_t result() const { return h_; }
+
+private:
+    uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+} // namespace
+
+uint64_t FrameSignature::of(const Frame& f) {
+    Hasher h;
+    h.value(f.width);
+    h.value(f.height);
+    for (Camera* c : f.cameras) {
+        h.matrix(f.poses.of(c->object()));
+        h.value(std::array<float, 4>{c->fieldOfView, c->nearClip, c->farClip, c->depth});
+        h.value(std::array<float, 4>{c->viewport.x, c->viewport.y, c->viewport.z, c->viewport.w});
+        h.text(c->clear);
+        h.color(c->clearColor);
+    }
+    for (const Light* l : f.lights) {
+        const Vec3 d = l->direction();
+        h.value(std::array<float, 3>{d.x, d.y, d.z});
+        h.color(l->color);
+        h.value(l->intensity);
+        h.value(l->shadows);
+    }
+    const RenderLook& look = f.look;
+    for (const Color* c : {&look.skyColor, &look.ambientColor, &look.groundAmbient, &look.fogColor}) h.color(*c);
+    h.value(look.fog);
+    h.value(std::array<float, 3>{look.fogStart, look.fogEnd, look.cloudScale});
+    h.text(look.clouds);
+    for (const DrawItem& item : f.items) {
+        h.value(item.mesh);
+        h.matrix(item.model);
+        h.color(item.color);
+        h.text(item.texture ? item.texture->name : std::string());
+        h.value(std::array<bool, 3>{item.castShadows, item.receiveShadows, item.doubleSided});
+        h.value(std::array<float, 3>{item.textureTile.x, item.textureTile.y, item.drawDistance});
+    }
+    h.value(f.ui.size());
+    for (const UiDrawItem& u : f.ui) {
+        h.value(u.kind);
+        h.rect(u.rect);
+        h.color(u.color);
+        h.text(u.texture);
+        h.value(u.fillAmount);
+        h.value(u.fillMethod);
+        h.text(u.text);
+        h.value(u.fontSize);
+        h.value(u.alignment);
+    }
+    h.value(f.gui != nullptr);
+    if (f.gui)
+        for (const GuiCall& g : *f.gui) {
+            h.value(g.kind);
+            h.text(g.text);
+            h.text(g.texture);
+            h.rect(g.rect);
+            h.color(g.color);
+            h.value(g.fontSize);
+            const GuiMatrix& m = g.transform;
+            h.value(std::array<float, 6>{m.a, m.b, m.c, m.d, m.tx, m.ty});
+        }
+    return h.result();
+}
+
+bool FrameSignature::changed(const Frame& frame) {
+    const uint64_t now = of(frame);
+    const bool same = known_ && now == last_;
+    last_ = now;
+    known_ = true;
+    return !same;
+}
+
+} // namespace engine
