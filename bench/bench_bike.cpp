@@ -14,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/HingeJoint.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWheel.h"
 #include "engine/physics/RigidBody.h"
@@ -164,8 +165,8 @@ BENCHMARK(BM_RideFrameCrediting)->Unit(benchmark::kMicrosecond)->Repetitions(9)-
 btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
 btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 
-// The ride scene's colliders and the bike, rebuilt in Bullet alone: the same shapes, poses,
-// mass, inertia and centre of mass, triggers in a group the broadphase never pairs (as the
+// The ride scene's colliders, the bike and the rider's body hinged to it, rebuilt in Bullet
+// alone: the same shapes, poses, mass, inertia and centre of mass, triggers in a group the broadphase never pairs (as the
 // runtime keeps them), and per step the wheels' two rays (whose hits also place the drawn
 // wheels, as the runtime answers the drawing code's same rays from the step's own), with a
 // spring and a drive force.
@@ -180,6 +181,14 @@ struct BareWorld {
     std::vector<std::unique_ptr<btCollisionObject>> statics;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
+    // The rider's body hinged to the bike (it leans the rider), with its hinge and spring.
+    struct Hinged {
+        std::unique_ptr<btSphereShape> shape;
+        std::unique_ptr<btRigidBody> body;
+        std::unique_ptr<btHingeConstraint> hinge;
+        float spring = 0, damper = 0;
+    };
+    std::vector<Hinged> hinged;
     struct Wheel {
         btVector3 top;  // body axes, from the centre of mass
         float reach, radius, travel, spring, damper, relaxed;
@@ -254,6 +263,10 @@ struct BareWorld {
         body->setDamping(0, 0.5f);
         body->setCenterOfMassTransform(btTransform(bt(bt0.rotation()), bt(bt0.transformPoint(com))));
         world.addRigidBody(body.get());
+        for (HingeJoint* j : rt.componentsOfType<HingeJoint>()) {
+            RigidBody* own = j->object().getComponent<RigidBody>();
+            if (j->isBuilt() && own && j->connectedBody.get() == &rb) addHinged(*j, *own);
+        }
         for (PhysicsWheel* w : {bike.coll_frontWheel.get(), bike.coll_rearWheel.get()}) {
             const Vec3 top = bt0.inverseTransformPoint(w->transform().transformPoint(w->center())) - com;
             const SuspensionSpring s = w->suspensionSpring();
@@ -261,6 +274,46 @@ struct BareWorld {
                               s.spring, std::min(s.damper, 800.0f), s.targetPosition * w->suspensionDistance()});
         }
         driveForce = 300;
+    }
+
+    // A body hinged to the bike as the joint holds it: the same mass, inertia, centre of mass,
+    // anchor, axis, limits and spring; like the runtime's, it touches nothing.
+    void addHinged(const HingeJoint& j, const RigidBody& own) {
+        Hinged h;
+        const Transform& t = own.transform();
+        h.shape = std::make_unique<btSphereShape>(0.1f);
+        btRigidBody::btRigidBodyConstructionInfo info(own.mass(), nullptr, h.shape.get(), bt(own.inertiaTensor()));
+        h.body = std::make_unique<btRigidBody>(info);
+        h.body->setCenterOfMassTransform(btTransform(bt(t.rotation()), bt(t.transformPoint(own.centerOfMass()))));
+        h.body->setActivationState(DISABLE_DEACTIVATION);
+        h.body->setDamping(0, own.angularDrag());
+        world.addRigidBody(h.body.get(), 0, 0);
+        if (!own.useGravity()) h.body->setGravity(btVector3(0, 0, 0));
+        const btVector3 anchor = bt(t.transformPoint(j.anchor)), axis = bt(t.rotation() * j.axis);
+        const btTransform& a = body->getCenterOfMassTransform();
+        const btTransform& b = h.body->getCenterOfMassTransform();
+        h.hinge = std::make_unique<btHingeConstraint>(*body, *h.body, a.invXform(anchor), b.invXform(anchor),
+                                                      a.getBasis().transpose() * axis, b.getBasis().transpose() * axis);
+        if (j.useLimits) h.hinge->setLimit(glm::radians(-j.maxAngle), glm::radians(-j.minAngle));
+        world.addConstraint(h.hinge.get(), true);
+        if (j.useSpring) h.spring = j.spring, h.damper = j.damper;
+        hinged.push_back(std::move(h));
+    }
+    // Puts the bike (and what is hinged to it) back by `offset`, keeping their speeds.
+    void shift(const btVector3& offset) {
+        for (btRigidBody* b : movers()) {
+            btTransform x = b->getCenterOfMassTransform();
+            x.setOrigin(x.getOrigin() + offset);
+            b->setCenterOfMassTransform(x);
+        }
+    }
+    void setSpeed(const btVector3& v) {
+        for (btRigidBody* b : movers()) b->setLinearVelocity(v);
+    }
+    std::vector<btRigidBody*> movers() const {
+        std::vector<btRigidBody*> all{body.get()};
+        for (const Hinged& h : hinged) all.push_back(h.body.get());
+        return all;
     }
 
     struct SkipSelf : btCollisionWorld::ClosestRayResultCallback {
@@ -309,6 +362,14 @@ struct BareWorld {
             // The rear wheel drives, holding the cruising speed.
             if (i == 1 && body->getLinearVelocity().dot(forward) < kCruise / 3.6f) body->applyForce(forward * driveForce, rel);
         }
+        // The hinge's spring, as the runtime's joint applies it before the step.
+        for (Hinged& h : hinged) {
+            const btVector3 axisWorld = body->getWorldTransform().getBasis() * h.hinge->getAFrame().getBasis().getColumn(2);
+            const float rel = (h.body->getAngularVelocity() - body->getAngularVelocity()).dot(axisWorld);
+            const btVector3 torque = -(h.spring * -h.hinge->getHingeAngle() + h.damper * rel) * axisWorld;
+            h.body->applyTorque(torque);
+            body->applyTorque(-torque);
+        }
         world.stepSimulation(0.02f, 0, 0.02f);
     }
 };
@@ -319,7 +380,7 @@ void BM_BareBulletStep(benchmark::State& state) {
     BareWorld bare(*rt);
     rt.reset();  // nothing of the runtime is left running
     for (int i = 0; i < 50; ++i) bare.step();
-    bare.body->setLinearVelocity(btVector3(0, 0, kCruise / 3.6f));
+    bare.setSpeed(btVector3(0, 0, kCruise / 3.6f));
     const btTransform start = bare.body->getCenterOfMassTransform();
     int frame = 0;
     for (auto _ : state) {
@@ -327,9 +388,7 @@ void BM_BareBulletStep(benchmark::State& state) {
         benchmark::DoNotOptimize(bare.body->getCenterOfMassPosition());
         if (++frame % kLap == 0) {
             state.PauseTiming();
-            btTransform back = bare.body->getCenterOfMassTransform();
-            back.setOrigin(start.getOrigin());
-            bare.body->setCenterOfMassTransform(back);
+            bare.shift(start.getOrigin() - bare.body->getCenterOfMassPosition());
             state.ResumeTiming();
         }
     }
