@@ -166,10 +166,10 @@ btVector3 bt(const Vec3& v) { return {v.x, v.y, v.z}; }
 btQuaternion bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 
 // The ride scene's colliders, the bike and the rider's body hinged to it, rebuilt in Bullet
-// alone: the same shapes, poses, mass, inertia and centre of mass, triggers in a group the broadphase never pairs (as the
-// runtime keeps them), and per step the wheels' two rays (whose hits also place the drawn
-// wheels, as the runtime answers the drawing code's same rays from the step's own), with a
-// spring and a drive force.
+// alone: the same shapes, poses, mass, inertia and centre of mass, triggers in a group the
+// broadphase never pairs (as the runtime keeps them), and per step the wheels' two rays (whose
+// hits also place the drawn wheels, as the runtime answers the drawing code's same rays from
+// the step's own), with a spring and a drive force.
 struct BareWorld {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
