@@ -95,7 +95,7 @@ void Transform::touch() {
 void Transform::touchTurn() {
     ++stamp_;
     if (watch_) {
-        ++watch_->changes;
+        watch_->count();
         listInWatch();
     }
     for (SceneObject* ch : children_) ch->transform().touch();

@@ -22,6 +22,13 @@ class Transform;
 // that moved.
 struct TransformWatch {
     uint64_t changes = 0;
+    // Where set, every change counted here is also counted there (one total for a group of
+    // watches, so the group's owner sees at once that none of them moved).
+    uint64_t* total = nullptr;
+    void count() {
+        ++changes;
+        if (total) ++*total;
+    }
     // Moves the transforms changed since the last call into `out` (emptied first), in the order
     // of their first change, and starts a new list; keeps both buffers.
     void takeChanged(std::vector<Transform*>& out);

@@ -38,7 +38,7 @@ RectVec2& RectVec2::operator=(const Vec2& v) {
 }
 
 void UiRect::changed() {
-    if (watch_) ++watch_->changes;
+    if (watch_) watch_->count();
 }
 
 void UiRect::setAnchoredPosition(Vec2 position) {

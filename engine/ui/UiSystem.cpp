@@ -58,8 +58,10 @@ void UiSystem::rebuild() {
     for (Tree& t : trees_) {
         t.watches = std::make_shared<TransformWatch[]>(t.nodes.size());
         t.seen.assign(t.nodes.size(), 0);
+        *t.total = t.seenTotal = 0;
         for (size_t i = 0; i < t.nodes.size(); ++i) {
             Node& n = t.nodes[i];
+            t.watches[i].total = t.total.get();
             n.object->transform().setWatch(std::shared_ptr<TransformWatch>(t.watches, &t.watches[i]));
             if (n.rect) n.rect->watch_ = &t.watches[i];
         }
@@ -123,6 +125,7 @@ bool UiSystem::layoutStale(int width, int height) const {
 // Transform (or one above it).
 template <class F>
 void UiSystem::eachChanged(const Tree& t, F&& fn) const {
+    if (*t.total == t.seenTotal) return;
     const TransformWatch* now = t.watches.get();
     for (size_t i = 0; i < t.nodes.size(); ++i)
         if (now[i].changes != t.seen[i] && !fn(i)) return;
@@ -160,16 +163,24 @@ void UiSystem::layout() {
             layoutTree(t, w, h, i, t.nodes[i].end);
         }
     }
+    // The layout's own writes to the Transforms are no change: every changed node lies in a
+    // subtree just laid out, so only those are counted afresh.
+    auto settle = [](Tree& t, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) t.seen[i] = t.watches[i].changes;
+        t.seenTotal = *t.total;
+    };
+    if (full)
+        for (Tree& t : trees_) settle(t, 0, t.nodes.size());
+    else
+        for (const auto& [k, i] : changed_) settle(trees_[k], i, trees_[k].nodes[i].end);
     auto drawsBefore = [](const Tree& a, const Tree& b) {
         return a.canvas->sortOrder != b.canvas->sortOrder ? a.canvas->sortOrder < b.canvas->sortOrder : a.seq < b.seq;
     };
     if (!std::is_sorted(trees_.begin(), trees_.end(), drawsBefore)) std::sort(trees_.begin(), trees_.end(), drawsBefore);
-    // The layout's own writes to the Transforms are no change.
     for (Tree& t : trees_) {
         t.reference = t.canvas->referenceResolution;
         t.match = t.canvas->matchWidthOrHeight;
         t.sortOrder = t.canvas->sortOrder;
-        for (size_t i = 0; i < t.nodes.size(); ++i) t.seen[i] = t.watches[i].changes;
     }
     laidWidth_ = w;
     laidHeight_ = h;

@@ -131,6 +131,9 @@ private:
         // latest layout.
         std::shared_ptr<TransformWatch[]> watches;
         std::vector<uint64_t> seen;
+        // Every node's changes counted together, and that count as of the latest layout.
+        std::unique_ptr<uint64_t> total = std::make_unique<uint64_t>(0);
+        uint64_t seenTotal = 0;
     };
     struct Press {
         int pointerId = 0;
