@@ -9,7 +9,15 @@
 
 void CameraChoice::reflect(engine::TypeBuilder<CameraChoice>& t) { t.field("key", &CameraChoice::key); }
 
-BikeController* CameraChoice::bike() const { return object().getComponent<BikeController>(); }
+// Kept between frames (asked of every bike each frame); looked up again once it stops taking hooks.
+BikeController* CameraChoice::bike() {
+    BikeController* b = bike_.get();
+    if (!b || !b->isLive()) {
+        bike_ = object().getComponent<BikeController>();
+        b = bike_.get();
+    }
+    return b;
+}
 
 namespace {
 

@@ -20,6 +20,7 @@ public:
     static void reflect(engine::TypeBuilder<CameraChoice>& t);
 
 private:
-    BikeController* bike() const;
+    BikeController* bike();
+    engine::Ref<BikeController> bike_;  // the controller beside this, as last looked up
     int shown_ = -1;  // the bike camera active at the last look; -1: none (the chase camera)
 };
