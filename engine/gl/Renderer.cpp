@@ -43,8 +43,9 @@ Renderer::Renderer(Runtime& runtime, RendererSettings settings) : runtime_(runti
     runtime_.log().info("renderer: " + rendererName + ", " + describe(profile_));
     poses_ = std::make_unique<DrawPoses>();
     target_ = std::make_unique<FrameTarget>(profile_.msaaSamples, profile_.drawIntoWindow);
-    // Stretched into the window: only where the frame is drawn there (software rasterisers).
-    if (profile_.drawIntoWindow && profile_.sceneScale < 1) sceneTarget_ = std::make_unique<FrameTarget>(0, false);
+    // Where the frame is drawn into the window (software rasterisers), the 3D pass has a target of
+    // its own, stretched into the window: the window has no depth buffer (FrameTarget.h).
+    if (profile_.drawIntoWindow) sceneTarget_ = std::make_unique<FrameTarget>(0, false);
     // Texels no larger than kMaxShadowTexel where the camera looks, so edges are not blocky: a
     // smaller map covers a smaller square.
     shadowHalfExtent_ = std::min(settings_.shadowHalfExtent, 0.5f * kMaxShadowTexel * static_cast<float>(profile_.shadowMapSize));
