@@ -6,7 +6,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace engine {
 
@@ -14,9 +20,28 @@ namespace {
 
 std::runtime_error sdlError(const std::string& what) { return std::runtime_error(what + ": " + SDL_GetError()); }
 
+// Mesa's llvmpipe starts a raster thread per CPU of the machine, even when this process may run
+// on only two of them, and past a few threads a frame only spends more time handing out its
+// tiles: as many as the CPUs the process may use, at most kMaxRasterThreads. Read when the
+// driver loads, so set before the first window; a count the user set is kept.
+void limitSoftwareRasterThreads() {
+    constexpr int kMaxRasterThreads = 4;
+#ifdef __linux__
+    if (std::getenv("LP_NUM_THREADS")) return;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return;
+    const int count = std::clamp(CPU_COUNT(&cpus), 1, kMaxRasterThreads);
+    setenv("LP_NUM_THREADS", std::to_string(count).c_str(), 0);
+#else
+    (void)kMaxRasterThreads;
+#endif
+}
+
 } // namespace
 
 Window::Window(const WindowSettings& settings) {
+    limitSoftwareRasterThreads();
     // Touches come as touches only, not also as a mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
