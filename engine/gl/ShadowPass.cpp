@@ -80,7 +80,10 @@ void ShadowPass::draw(const std::vector<DrawItem>& items, const Camera* main, co
     }
     const bool moving = std::any_of(casterOf_.begin(), casterOf_.end(), [](const CasterHistory* h) { return h && !h->cached; });
     if (moving) {
-        map_.beginMoving();
+        ShadowMap::Region region;
+        for (unsigned i = 0; i < items.size(); ++i)
+            if (casterOf_[i] && !casterOf_[i]->cached) region = region.joined(map_.footprint(items[i].centre, items[i].radius));
+        map_.beginMoving(region);
         drawCasters(false);
         map_.end();
     } else {
