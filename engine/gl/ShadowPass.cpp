@@ -59,13 +59,23 @@ void ShadowPass::draw(const std::vector<DrawItem>& items, const Camera* main, co
     GlProgram::set(depthViewProjection_, map_.viewProjection());
     glDisable(GL_CULL_FACE);  // open meshes (planes, track pieces) cast from both sides
     auto drawCasters = [&](bool cached) {
+        moving_.clear();
         for (unsigned i = 0; i < items.size(); ++i) {
             CasterHistory* h = casterOf_[i];
             if (!h || h->cached != cached) continue;
             const DrawItem& item = items[i];
             if (!sphereVisible(planes, item.centre, item.radius)) continue;
+            if (const Mesh* shape = cached ? nullptr : item.mesh->shapeAt(kDetail)) {
+                moving_.add(*shape, item.model, item.color);
+                continue;
+            }
             GlProgram::set(depthModel_, item.model);
             h->mesh->draw();
+            ++stats.drawCalls;
+        }
+        if (!moving_.empty()) {
+            GlProgram::set(depthModel_, Mat4(1));
+            moving_.draw();
             ++stats.drawCalls;
         }
     };
