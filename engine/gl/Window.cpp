@@ -25,7 +25,7 @@ std::runtime_error sdlError(const std::string& what) { return std::runtime_error
 // tiles: as many as the CPUs the process may use, at most kMaxRasterThreads. Read when the
 // driver loads, so set before the first window; a count the user set is kept.
 void limitSoftwareRasterThreads() {
-    constexpr int kMaxRasterThreads = 4;
+    constexpr int kMaxRasterThreads = 6;  // best frame rate of a ride on 15 cores; 8 or 15 only cost more
 #ifdef __linux__
     if (std::getenv("LP_NUM_THREADS")) return;
     cpu_set_t cpus;
