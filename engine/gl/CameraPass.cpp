@@ -102,14 +102,7 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
     const LitProgram* current = nullptr;
     unsigned boundTexture = ~0u;
     int culling = -1, frontFace = -1;
-    auto drawItem = [&](const DrawRef& ref) {
-        const DrawItem& item = *seen[ref.item];
-        const GpuMesh& mesh = item.mesh->at(ref.detail);
-        const unsigned tex = item.texture ? textures_.get(item.texture->name, TextureCache::Wrap::Repeat) : 0;
-        const bool tiled = item.textureTile.x > 0;
-        const bool inShadowMap = shadowed && item.receiveShadows && sphereVisible(shadowPlanes, item.centre, item.radius);
-        const unsigned features = (inShadowMap ? kLitShadowed : 0) | (tex ? kLitTextured : 0) |
-                                  ((tex && !tiled) || item.transparent() ? kLitCutout : 0);
+    auto useProgram = [&](unsigned features) -> LitProgram& {
         LitProgram& lp = programs_.get(features);
         if (&lp != current) {
             lp.program->use();
@@ -132,6 +125,32 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
                 GlProgram::set(lp.lightColor, cu.lightColor.data(), cu.lightCount);
             }
         }
+        return lp;
+    };
+    auto setWinding = [&](int front, int cull) {
+        if (front != frontFace) {
+            glFrontFace(front ? GL_CCW : GL_CW);
+            frontFace = front;
+        }
+        if (cull != culling) {
+            if (cull)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
+            culling = cull;
+        }
+    };
+    auto inShadowMap = [&](const DrawItem& item) {
+        return shadowed && item.receiveShadows && sphereVisible(shadowPlanes, item.centre, item.radius);
+    };
+    auto drawItem = [&](const DrawRef& ref) {
+        const DrawItem& item = *seen[ref.item];
+        const GpuMesh& mesh = item.mesh->at(ref.detail);
+        const unsigned tex = item.texture ? textures_.get(item.texture->name, TextureCache::Wrap::Repeat) : 0;
+        const bool tiled = item.textureTile.x > 0;
+        const unsigned features = (inShadowMap(item) ? kLitShadowed : 0) | (tex ? kLitTextured : 0) |
+                                  ((tex && !tiled) || item.transparent() ? kLitCutout : 0);
+        LitProgram& lp = useProgram(features);
         const Color& c = item.color;
         GlProgram::set(lp.model, item.model);
         GlProgram::set(lp.normalMatrix, glm::inverseTranspose(glm::mat3(item.model)));
@@ -147,29 +166,44 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
             boundTexture = tex;
         }
         // A mirroring scale turns the winding around.
-        const int front = glm::determinant(glm::mat3(item.model)) < 0 ? 1 : 0;
-        if (front != frontFace) {
-            glFrontFace(front ? GL_CCW : GL_CW);
-            frontFace = front;
-        }
         const int cull = item.doubleSided || mesh.doubleSided() ? 0 : 1;
         GlProgram::set(lp.twoSided, cull ? 0.0f : 1.0f);
-        if (cull != culling) {
-            if (cull)
-                glEnable(GL_CULL_FACE);
-            else
-                glDisable(GL_CULL_FACE);
-            culling = cull;
-        }
+        setWinding(glm::determinant(glm::mat3(item.model)) < 0 ? 1 : 0, cull);
         mesh.draw();
         ++stats.drawCalls;
         stats.triangles += mesh.triangles();
+    };
+    // Small untextured meshes outside the static batches, merged by kind.
+    for (MovingBatch& b : merged_) b.clear();
+    for (DrawRef& ref : opaque_) {
+        const DrawItem& item = *seen[ref.item];
+        const Mesh* shape = item.renderer && !item.texture ? item.mesh->shapeAt(ref.detail) : nullptr;
+        if (!shape) continue;
+        const bool twoSided = item.doubleSided || item.mesh->at(ref.detail).doubleSided();
+        merged_[(inShadowMap(item) ? 1u : 0u) | (twoSided ? 2u : 0u)].add(*shape, item.model, item.color);
+        ref.merged = true;
+    }
+    auto drawMerged = [&](unsigned kind) {
+        MovingBatch& batch = merged_[kind];
+        if (batch.empty()) return;
+        LitProgram& lp = useProgram(kind & 1 ? kLitShadowed : 0);
+        GlProgram::set(lp.model, Mat4(1));
+        GlProgram::set(lp.normalMatrix, glm::mat3(1));
+        GlProgram::set(lp.color, Vec4(1));
+        const bool twoSided = (kind & 2) != 0;
+        GlProgram::set(lp.twoSided, twoSided ? 1.0f : 0.0f);
+        setWinding(0, twoSided ? 0 : 1);
+        batch.draw();
+        ++stats.drawCalls;
+        stats.triangles += batch.triangles();
     };
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    for (const DrawRef& ref : opaque_) drawItem(ref);
+    for (unsigned kind = 0; kind < merged_.size(); ++kind) drawMerged(kind);
+    for (const DrawRef& ref : opaque_)
+        if (!ref.merged) drawItem(ref);
     // The sky after the opaque meshes, where the depth buffer is still clear: its pixels under
     // the ground and scenery (most of the view) are never shaded.
     if (camera.clear == "sky") {

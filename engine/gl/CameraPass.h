@@ -2,9 +2,12 @@
 // One camera's pass: its viewport and clear, the opaque items it can see front to back, the sky
 // where they left the view empty, then the blended ones back to front over them. Items outside its view, wholly past
 // the fog's end, beyond their draw distance or under half a pixel across are skipped; round ones small on screen are drawn
-// at a coarser level of detail.
+// at a coarser level of detail. Small untextured meshes that are not in a static batch are merged
+// into a few draws of their own, by whether they are shadowed and drawn from both sides
+// (MovingBatch.h), and drawn first: they are mostly the bike, nearest the camera.
 #include "engine/gl/DrawItem.h"
 #include "engine/gl/LitPrograms.h"
+#include "engine/gl/MovingBatch.h"
 
 #include <array>
 #include <vector>
@@ -42,6 +45,7 @@ private:
         float order;  // sort key
         unsigned item;
         int detail;
+        bool merged = false;  // drawn by a MovingBatch
     };
     struct CameraUniforms {
         Mat4 viewProjection{1};
@@ -57,6 +61,7 @@ private:
     DrawPoses& poses_;
     // Kept between frames so drawing does not allocate.
     std::vector<DrawRef> opaque_, blended_;
+    std::array<MovingBatch, 4> merged_;  // by shadowed (1) and two-sided (2)
     CameraUniforms uniforms_;
     long long pass_ = 0;
 };

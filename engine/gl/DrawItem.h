@@ -27,7 +27,11 @@ struct MeshLevels {
     std::array<const GpuMesh*, 4> level{};
     int count = 0;
     std::shared_ptr<const Mesh> source;  // the CPU-side shape of a single level, for batching
+    // CPU-side shapes of the levels small enough to merge while moving (MovingBatch.h); null
+    // for the others.
+    std::array<std::shared_ptr<const Mesh>, 4> shapes;
     const GpuMesh& at(int detail) const { return *level[static_cast<size_t>(std::min(detail, count - 1))]; }
+    const Mesh* shapeAt(int detail) const { return shapes[static_cast<size_t>(std::min(detail, count - 1))].get(); }
 };
 
 struct DrawItem {

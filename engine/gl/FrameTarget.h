@@ -4,8 +4,14 @@
 // multisampling the samples are first resolved into a plain colour buffer.
 // Drawn straight into the window instead, the full-screen copy is saved: only for Mesa's software
 // rasterisers, whose swap copies the back buffer to the window and leaves it as it was, so the
-// last frame can still be read back from it after the swap.
+// last frame can still be read back from it after the swap. The window has no depth buffer (the
+// 3D pass has its own off-screen one): without it llvmpipe fills the 2D layers and the stretched
+// 3D pass through its 8-bit fast path, at about half the cost.
+//
+// The off-screen colour is a texture stored as BGRA, the window's own order, which llvmpipe's
+// fast path needs to read it.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -25,7 +31,7 @@ public:
     void present();
     // Copies the picture (off-screen targets) into the window's framebuffer, stretched to
     // `width` x `height` (nearest pixel), and leaves the window's framebuffer bound.
-    void stretchIntoWindow(int width, int height) const;
+    void stretchIntoWindow(int width, int height);
     int width() const { return width_; }
     int height() const { return height_; }
     int samples() const { return samples_; }
@@ -34,6 +40,7 @@ public:
     std::vector<uint8_t> readPixels() const;
 
 private:
+    struct Stretch;
     void allocate();
     void release();
     bool multisampled() const { return samples_ > 1; }
@@ -43,7 +50,8 @@ private:
     bool drawn_ = false;
     int width_ = 0, height_ = 0;
     unsigned msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
-    unsigned resolveFbo_ = 0, resolveColor_ = 0, resolveDepth_ = 0;
+    unsigned resolveFbo_ = 0, resolveColor_ = 0, resolveDepth_ = 0;  // resolveColor_: a texture
+    std::unique_ptr<Stretch> stretch_;  // made on the first stretch
 };
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/gl/TextureCache.h"
 
+#include <epoxy/gl.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
@@ -34,6 +35,12 @@ void transformSince(ImDrawList& dl, int first, const GuiMatrix& m) {
 
 bool isIdentity(const GuiMatrix& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0; }
 
+// Draw-list callbacks: GL state between two of ImGui's draws (its renderer unbinds samplers
+// before the first).
+void bindSampler(const ImDrawList*, const ImDrawCmd* cmd) {
+    glBindSampler(0, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd->UserCallbackData)));
+}
+
 } // namespace
 
 OverlayPainter::OverlayPainter(TextureCache& textures, Log& log) : textures_(textures), log_(log) {
@@ -53,9 +60,15 @@ OverlayPainter::OverlayPainter(TextureCache& textures, Log& log) : textures_(tex
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     for (int s : kStartSizes) wanted_.insert(s);
     rebuildFonts();
+    glGenSamplers(1, &plainSampler_);
+    glSamplerParameteri(plainSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(plainSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(plainSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(plainSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 OverlayPainter::~OverlayPainter() {
+    glDeleteSamplers(1, &plainSampler_);
     ImGui::SetCurrentContext(context_);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext(context_);
@@ -107,6 +120,24 @@ void OverlayPainter::begin(int width, int height, float unscaledDt) {
     io.DeltaTime = unscaledDt > 0 ? unscaledDt : 1.0f / 60;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
+    plainBound_ = false;
+}
+
+void OverlayPainter::readTextureFor(ImDrawList& dl, unsigned texture, float width, float height) {
+    auto it = textureSizes_.find(texture);
+    if (it == textureSizes_.end()) {
+        GLint w = 0, h = 0;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        it = textureSizes_.emplace(texture, std::make_pair(static_cast<int>(w), static_cast<int>(h))).first;
+    }
+    // Up to half size a bilinear read of the full picture still takes in every texel.
+    const bool plain = std::fabs(width) * 2 >= static_cast<float>(it->second.first) &&
+                       std::fabs(height) * 2 >= static_cast<float>(it->second.second);
+    if (plain == plainBound_) return;
+    dl.AddCallback(bindSampler, reinterpret_cast<void*>(static_cast<intptr_t>(plain ? plainSampler_ : 0)));
+    plainBound_ = plain;
 }
 
 void OverlayPainter::drawUi(const std::vector<UiDrawItem>& items) {
@@ -148,8 +179,10 @@ void OverlayPainter::drawImage(ImDrawList& dl, const UiDrawItem& item, float top
         y0 = y1 - item.rect.height * fill;
         uv0.y = 1 - fill;
     }
-    if (tex)
+    if (tex) {
+        readTextureFor(dl, tex, item.rect.width, item.rect.height);
         dl.AddImage(textureId(tex), ImVec2(x0, y0), ImVec2(x1, y1), uv0, uv1, item.color.packed());
+    }
     else
         dl.AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), item.color.packed());
 }
@@ -177,7 +210,10 @@ void OverlayPainter::drawRadial(ImDrawList& dl, const UiDrawItem& item, float to
         pos = ImVec2(centre.x + dx * s, centre.y + dy * s);
         uv = texture ? ImVec2(0.5f + dx * s / (2 * hw), 0.5f + dy * s / (2 * hh)) : white;
     };
-    if (texture) dl.PushTextureID(textureId(texture));
+    if (texture) {
+        readTextureFor(dl, texture, item.rect.width, item.rect.height);
+        dl.PushTextureID(textureId(texture));
+    }
     const int n = static_cast<int>(angles.size());
     dl.PrimReserve((n - 1) * 3, n + 1);
     const ImDrawIdx base = static_cast<ImDrawIdx>(dl._VtxCurrentIdx);
@@ -212,6 +248,9 @@ void OverlayPainter::drawGui(const std::vector<GuiCall>& calls) {
                 dl.AddText(font(size), size, ImVec2(r.x, r.y), call.color.packed(), call.text.c_str());
             }
         } else if (const unsigned tex = textures_.get(call.texture)) {
+            // Its transform may scale it: the size as drawn.
+            const float scaleX = std::hypot(call.transform.a, call.transform.c), scaleY = std::hypot(call.transform.b, call.transform.d);
+            readTextureFor(dl, tex, r.width * scaleX, r.height * scaleY);
             dl.AddImage(textureId(tex), ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), ImVec2(0, 0),
                         ImVec2(1, 1), call.color.packed());
         }

@@ -2,6 +2,9 @@
 // Draws the 2D layers over the 3D scene with ImGui draw lists: the retained UI's draw list, then
 // the GUI pass records. Text uses DejaVu Sans baked at each size asked for (a size seen for the
 // first time is drawn scaled from the nearest baked one for a frame, then baked).
+// Pictures drawn at least half their size are read from their full-size level only (bilinear):
+// there the smaller mip levels add nothing, and on a software rasteriser a mip-mapped read of the
+// large, faint touch controls and panels costs several times a plain one.
 #include "engine/gl/FontTexture.h"
 #include "engine/gui/Gui.h"
 #include "engine/ui/UiDrawItem.h"
@@ -45,6 +48,9 @@ private:
     void rebuildFonts();
     void drawImage(ImDrawList& dl, const UiDrawItem& item, float top);
     void drawRadial(ImDrawList& dl, const UiDrawItem& item, float top, unsigned texture);
+    // Before a picture of `texture` drawn `width` x `height` pixels: switches between the plain
+    // read and the texture's own mip-mapped one as it needs.
+    void readTextureFor(ImDrawList& dl, unsigned texture, float width, float height);
 
     TextureCache& textures_;
     Log& log_;
@@ -54,6 +60,9 @@ private:
     std::set<int> wanted_;
     std::vector<char> fontFile_;  // read once: every size is baked from this copy
     FontTexture fontTexture_;
+    unsigned plainSampler_ = 0;   // bilinear from the full-size level
+    bool plainBound_ = false;     // as the draw list being recorded leaves it
+    std::map<unsigned, std::pair<int, int>> textureSizes_;  // texels, by GL texture
 };
 
 } // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/gl/FrameTarget.h"
 #include "engine/gl/GpuMesh.h"
 #include "engine/gl/LitPrograms.h"
+#include "engine/gl/MovingBatch.h"
 #include "engine/gl/OverlayPainter.h"
 #include "engine/gl/ShadowPass.h"
 #include "engine/gl/SkyDome.h"
@@ -34,6 +35,11 @@ constexpr int kMaxLights = 4;
 constexpr float kMaxShadowTexel = 0.04f;  // m
 static_assert(MeshLibrary::kDetailLevels <= 4, "MeshLevels holds four levels");
 
+// The shape kept on the CPU for merging while moving, when it is small enough.
+std::shared_ptr<const Mesh> mergeable(std::shared_ptr<const Mesh> mesh) {
+    return mesh && mesh->vertices.size() <= MovingBatch::kMaxVertices ? std::move(mesh) : nullptr;
+}
+
 } // namespace
 
 Renderer::Renderer(Runtime& runtime, RendererSettings settings) : runtime_(runtime), settings_(settings) {
@@ -43,8 +49,9 @@ Renderer::Renderer(Runtime& runtime, RendererSettings settings) : runtime_(runti
     runtime_.log().info("renderer: " + rendererName + ", " + describe(profile_));
     poses_ = std::make_unique<DrawPoses>();
     target_ = std::make_unique<FrameTarget>(profile_.msaaSamples, profile_.drawIntoWindow);
-    // Stretched into the window: only where the frame is drawn there (software rasterisers).
-    if (profile_.drawIntoWindow && profile_.sceneScale < 1) sceneTarget_ = std::make_unique<FrameTarget>(0, false);
+    // Where the frame is drawn into the window (software rasterisers), the 3D pass has a target of
+    // its own, stretched into the window: the window has no depth buffer (FrameTarget.h).
+    if (profile_.drawIntoWindow) sceneTarget_ = std::make_unique<FrameTarget>(0, false);
     // Texels no larger than kMaxShadowTexel where the camera looks, so edges are not blocky: a
     // smaller map covers a smaller square.
     shadowHalfExtent_ = std::min(settings_.shadowHalfExtent, 0.5f * kMaxShadowTexel * static_cast<float>(profile_.shadowMapSize));
@@ -71,6 +78,7 @@ const MeshLevels* Renderer::meshFor(const MeshRenderer& r) {
             levels.level[0] = levels.owned[0].get();
             levels.count = 1;
             levels.source = r.geometry.mesh;
+            levels.shapes[0] = mergeable(r.geometry.mesh);
             it = inline_.emplace(key, std::make_pair(std::weak_ptr<const Mesh>(r.geometry.mesh), std::move(levels))).first;
         }
         return &it->second.second;
@@ -82,10 +90,12 @@ const MeshLevels* Renderer::meshFor(const MeshRenderer& r) {
         MeshLevels levels;
         levels.count = library.hasDetailLevels(r.mesh) ? MeshLibrary::kDetailLevels : 1;
         for (size_t d = 0; d < static_cast<size_t>(levels.count); ++d) {
-            levels.owned[d] = std::make_unique<GpuMesh>(library.build(r.mesh, static_cast<int>(d)));
+            auto shape = std::make_shared<const Mesh>(library.build(r.mesh, static_cast<int>(d)));
+            levels.owned[d] = std::make_unique<GpuMesh>(*shape);
             levels.level[d] = levels.owned[d].get();
+            levels.shapes[d] = mergeable(shape);
+            if (levels.count == 1) levels.source = std::move(shape);
         }
-        if (levels.count == 1) levels.source = std::make_shared<const Mesh>(library.build(r.mesh));
         it = builtin_.emplace(r.mesh, std::move(levels)).first;
     }
     return &it->second;

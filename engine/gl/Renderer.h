@@ -82,7 +82,7 @@ private:
     QualityProfile profile_;
     std::unique_ptr<DrawPoses> poses_;
     std::unique_ptr<FrameTarget> target_;
-    std::unique_ptr<FrameTarget> sceneTarget_;  // the 3D pass when drawn smaller than the window
+    std::unique_ptr<FrameTarget> sceneTarget_;  // the 3D pass when the frame is drawn into the window
     std::unique_ptr<ShadowPass> shadows_;
     std::unique_ptr<TextureCache> textures_;
     std::unique_ptr<OverlayPainter> overlay_;

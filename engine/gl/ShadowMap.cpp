@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -70,6 +71,28 @@ bool ShadowMap::aim(const Vec3& focus, const Vec3& lightDirection, float halfExt
     return true;
 }
 
+ShadowMap::Region ShadowMap::Region::joined(const Region& o) const {
+    if (empty()) return o;
+    if (o.empty()) return *this;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+}
+
+ShadowMap::Region ShadowMap::footprint(const Vec3& centre, float radius) const {
+    const Vec4 clip = viewProjection_ * Vec4(centre, 1);
+    const float half = 0.5f * static_cast<float>(size_);
+    const float cx = (clip.x + 1) * half, cy = (clip.y + 1) * half;
+    // Orthographic: the sphere covers a disc of its own radius, here in texels, plus a texel of
+    // rasterising slack each way.
+    const float r = radius / aimedExtent_ * half + 2;
+    Region region{static_cast<int>(std::floor(cx - r)), static_cast<int>(std::floor(cy - r)),
+                  static_cast<int>(std::ceil(cx + r)), static_cast<int>(std::ceil(cy + r))};
+    region.x0 = std::clamp(region.x0, 0, size_);
+    region.y0 = std::clamp(region.y0, 0, size_);
+    region.x1 = std::clamp(region.x1, 0, size_);
+    region.y1 = std::clamp(region.y1, 0, size_);
+    return region.empty() ? Region{} : region;
+}
+
 void ShadowMap::bindForDrawing(unsigned fbo) const {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, size_, size_);
@@ -84,16 +107,24 @@ void ShadowMap::bindForDrawing(unsigned fbo) const {
 void ShadowMap::beginCache() {
     bindForDrawing(cacheFbo_);
     glClear(GL_DEPTH_BUFFER_BIT);
+    mapHoldsCache_ = false;
 }
 
-void ShadowMap::beginMoving() {
-    if (copyImage_) {
-        glCopyImageSubData(cacheDepth_, GL_TEXTURE_2D, 0, 0, 0, 0, depth_, GL_TEXTURE_2D, 0, 0, 0, 0, size_, size_, 1);
-    } else {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, cacheFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-        glBlitFramebuffer(0, 0, size_, size_, 0, 0, size_, size_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+void ShadowMap::beginMoving(const Region& region) {
+    const Region copy = mapHoldsCache_ ? drawn_.joined(region) : Region{0, 0, size_, size_};
+    if (!copy.empty()) {
+        const int w = copy.x1 - copy.x0, h = copy.y1 - copy.y0;
+        if (copyImage_) {
+            glCopyImageSubData(cacheDepth_, GL_TEXTURE_2D, 0, copy.x0, copy.y0, 0, depth_, GL_TEXTURE_2D, 0, copy.x0, copy.y0, 0, w, h, 1);
+        } else {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, cacheFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+            glBlitFramebuffer(copy.x0, copy.y0, copy.x1, copy.y1, copy.x0, copy.y0, copy.x1, copy.y1, GL_DEPTH_BUFFER_BIT,
+                              GL_NEAREST);
+        }
     }
+    mapHoldsCache_ = true;
+    drawn_ = region;
     bindForDrawing(fbo_);
     sampled_ = depth_;
 }

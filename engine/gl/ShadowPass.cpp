@@ -59,13 +59,23 @@ void ShadowPass::draw(const std::vector<DrawItem>& items, const Camera* main, co
     GlProgram::set(depthViewProjection_, map_.viewProjection());
     glDisable(GL_CULL_FACE);  // open meshes (planes, track pieces) cast from both sides
     auto drawCasters = [&](bool cached) {
+        moving_.clear();
         for (unsigned i = 0; i < items.size(); ++i) {
             CasterHistory* h = casterOf_[i];
             if (!h || h->cached != cached) continue;
             const DrawItem& item = items[i];
             if (!sphereVisible(planes, item.centre, item.radius)) continue;
+            if (const Mesh* shape = cached ? nullptr : item.mesh->shapeAt(kDetail)) {
+                moving_.add(*shape, item.model, item.color);
+                continue;
+            }
             GlProgram::set(depthModel_, item.model);
             h->mesh->draw();
+            ++stats.drawCalls;
+        }
+        if (!moving_.empty()) {
+            GlProgram::set(depthModel_, Mat4(1));
+            moving_.draw();
             ++stats.drawCalls;
         }
     };
@@ -80,7 +90,10 @@ void ShadowPass::draw(const std::vector<DrawItem>& items, const Camera* main, co
     }
     const bool moving = std::any_of(casterOf_.begin(), casterOf_.end(), [](const CasterHistory* h) { return h && !h->cached; });
     if (moving) {
-        map_.beginMoving();
+        ShadowMap::Region region;
+        for (unsigned i = 0; i < items.size(); ++i)
+            if (casterOf_[i] && !casterOf_[i]->cached) region = region.joined(map_.footprint(items[i].centre, items[i].radius));
+        map_.beginMoving(region);
         drawCasters(false);
         map_.end();
     } else {

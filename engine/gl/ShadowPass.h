@@ -2,9 +2,11 @@
 // The shadow caster's pass: draws this frame's casters into the shadow map. Casters that kept
 // still for a while go into the map's cache (ShadowMap.h), which is redrawn only when one of
 // them moves or goes, the map is aimed elsewhere, or newly settled casters have waited long
-// enough; the others are drawn over a copy of it each frame.
+// enough; the others are drawn over a copy of it each frame, the small ones merged into one draw
+// (MovingBatch.h).
 #include "engine/gl/DrawItem.h"
 #include "engine/gl/GlProgram.h"
+#include "engine/gl/MovingBatch.h"
 #include "engine/gl/ShadowMap.h"
 
 #include <memory>
@@ -40,6 +42,7 @@ private:
     int depthModel_ = -1, depthViewProjection_ = -1;
     std::unordered_map<const MeshRenderer*, CasterHistory> casters_;
     std::vector<CasterHistory*> casterOf_;  // by item; null for items that cast no shadow
+    MovingBatch moving_;
     long long shadowFrame_ = 0;
     int framesSinceCache_ = 0;
     bool cacheValid_ = false;

@@ -6,7 +6,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace engine {
 
@@ -14,9 +20,28 @@ namespace {
 
 std::runtime_error sdlError(const std::string& what) { return std::runtime_error(what + ": " + SDL_GetError()); }
 
+// Mesa's llvmpipe starts a raster thread per CPU of the machine, even when this process may run
+// on only two of them, and past a few threads a frame only spends more time handing out its
+// tiles: as many as the CPUs the process may use, at most kMaxRasterThreads. Read when the
+// driver loads, so set before the first window; a count the user set is kept.
+void limitSoftwareRasterThreads() {
+    constexpr int kMaxRasterThreads = 6;  // best frame rate of a ride on 15 cores; 8 or 15 only cost more
+#ifdef __linux__
+    if (std::getenv("LP_NUM_THREADS")) return;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return;
+    const int count = std::clamp(CPU_COUNT(&cpus), 1, kMaxRasterThreads);
+    setenv("LP_NUM_THREADS", std::to_string(count).c_str(), 0);
+#else
+    (void)kMaxRasterThreads;
+#endif
+}
+
 } // namespace
 
 Window::Window(const WindowSettings& settings) {
+    limitSoftwareRasterThreads();
     // Touches come as touches only, not also as a mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -27,8 +52,10 @@ Window::Window(const WindowSettings& settings) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // No depth buffer: the 3D pass draws into one of its own (FrameTarget.h), and only the 2D
+    // layers are drawn into the window.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     minWidth_ = std::max(settings.minWidth, 0);
