@@ -93,15 +93,17 @@ void BM_RagdollBareBullet(benchmark::State& state) {
         }
     } stills;
     ours.getBroadphase()->aabbTest(btVector3(-1e6f, -1e6f, -1e6f), btVector3(1e6f, 1e6f, 1e6f), stills);
-    for (btCollisionObject* o : stills.found) {
+    // A still object copied as it is, in its filter group.
+    auto copyStill = [&](const btCollisionObject* o) {
         const btBroadphaseProxy* p = o->getBroadphaseHandle();
         auto copy = std::make_unique<btCollisionObject>();
-        copy->setCollisionShape(o->getCollisionShape());
+        copy->setCollisionShape(const_cast<btCollisionShape*>(o->getCollisionShape()));
         copy->setWorldTransform(o->getWorldTransform());
         copy->setFriction(o->getFriction());
         world.addCollisionObject(copy.get(), p->m_collisionFilterGroup, p->m_collisionFilterMask);
         objects.push_back(std::move(copy));
-    }
+    };
+    for (btCollisionObject* o : stills.found) copyStill(o);
     for (int i = 0; i < ours.getNumCollisionObjects(); ++i) {
         btCollisionObject* o = ours.getCollisionObjectArray()[i];
         const btBroadphaseProxy* p = o->getBroadphaseHandle();
@@ -129,12 +131,7 @@ void BM_RagdollBareBullet(benchmark::State& state) {
             copies[o] = copy.get();
             objects.push_back(std::move(copy));
         } else if (!rb) {
-            auto copy = std::make_unique<btCollisionObject>();
-            copy->setCollisionShape(o->getCollisionShape());
-            copy->setWorldTransform(o->getWorldTransform());
-            copy->setFriction(o->getFriction());
-            world.addCollisionObject(copy.get(), p->m_collisionFilterGroup, p->m_collisionFilterMask);
-            objects.push_back(std::move(copy));
+            copyStill(o);
         }
     }
     std::vector<std::unique_ptr<btTypedConstraint>> joints;
