@@ -56,6 +56,7 @@ void SceneObject::propagateActivation(bool nowActive) {
 
 Component& SceneObject::attach(std::unique_ptr<Component> c) {
     c->object_ = this;
+    componentHooks_ |= c->overriddenHooks();
     Component& ref = *c;
     components_.push_back(std::move(c));
     if (live_) {

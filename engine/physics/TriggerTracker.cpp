@@ -100,7 +100,7 @@ void TriggerTracker::deliver(Event event, const Pair& pair) {
         SceneObject* objects[2];
         receivers(from, objects);
         for (SceneObject* o : objects) {
-            if (!o) continue;
+            if (!o || !(o->componentHooks() & hook)) continue;
             // Only components that handle this event; most objects have none. Listed first (a
             // handler may add or remove components), on the stack unless there are many.
             constexpr size_t kFew = 8;
