@@ -24,6 +24,7 @@ SceneObject& Runtime::createObject(std::string name, SceneObject* parent) { retu
 
 void Runtime::registerComponent(Component& c) {
     c.order_ = nextOrder_++;
+    c.runtimeIndex_ = components_.size();
     components_.push_back(&c);
     hookMasks_.push_back(static_cast<unsigned char>(c.overriddenHooks()));
     ++componentsVersion_;
@@ -175,7 +176,10 @@ void Runtime::retire(const std::vector<Component*>& comps) {
         if (c->object().live_) c->onDestroy();
         stopRoutines(*c);
         c->life_.reset();
-        std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+        if (c->runtimeIndex_ < components_.size() && components_[c->runtimeIndex_] == c)
+            components_[c->runtimeIndex_] = nullptr;
+        else
+            std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
         // Enabled during the last start pass and not started yet: it must not start now.
         if (c->startQueued_) std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
     }
@@ -206,6 +210,7 @@ void Runtime::compactComponents() {
         compactedIndex_[i] = components_[i] ? static_cast<uint32_t>(kept) : kGone;
         if (components_[i]) {
             components_[kept] = components_[i];
+            components_[kept]->runtimeIndex_ = kept;
             hookMasks_[kept] = hookMasks_[i];
             ++kept;
         }
