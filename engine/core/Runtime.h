@@ -232,7 +232,9 @@ private:
         for (size_t k = 0; k < hookLists_[slot].size(); ++k) {
             if (compactions_ != compactions) return;  // a scene was replaced inside a hook
             Component* c = components_[hookLists_[slot][k]];
-            if (c && c->started_ && !c->destroyQueued_ && c->isActiveAndEnabled()) fn(*c);
+            // isActiveAndEnabled(), spelt out here so the pass makes no call for it.
+            if (c && c->started_ && !c->destroyQueued_ && c->enabled_ && c->object_ && c->object_->activeInHierarchy())
+                fn(*c);
         }
     }
     void refreshHookLists();

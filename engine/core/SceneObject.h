@@ -29,7 +29,11 @@ public:
     Runtime& runtime() const { return *runtime_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const {
+        for (const SceneObject* o = this; o; o = o->transform_.parent())
+            if (!o->activeSelf_) return false;
+        return true;
+    }
     // Activation runs onCreate / onEnable (or onDisable) on the whole subtree as it changes.
     void setActive(bool active);
 
