@@ -93,38 +93,12 @@ void Transform::touch() {
 }
 
 void Transform::touchTurn() {
-    bump();
-    // The subtree depth first, as a call per child would go, kept on the stack (a bike with its
-    // rider is a few levels deep; deeper ones than it holds recurse).
-    struct Level {
-        Transform* t;
-        size_t next;
-    };
-    constexpr int kDepth = 32;
-    Level levels[kDepth];
-    int top = 0;
-    levels[0] = {this, 0};
-    while (top >= 0) {
-        Level& l = levels[top];
-        if (l.next == l.t->children_.size()) {
-            --top;
-            continue;
-        }
-        Transform& c = l.t->children_[l.next++]->transform();
-        ++c.placeStamp_;
-        c.bump();
-        if (top + 1 < kDepth) levels[++top] = {&c, 0};
-        else
-            for (SceneObject* ch : c.children_) ch->transform().touch();
-    }
-}
-
-void Transform::bump() {
     ++stamp_;
     if (watch_) {
         watch_->count();
         listInWatch();
     }
+    for (SceneObject* ch : children_) ch->transform().touch();
 }
 
 Mat4 Transform::localToWorld() const {

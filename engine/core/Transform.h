@@ -110,8 +110,6 @@ private:
     void touch();
     // Only this transform's own rotation changed (its subtree moves as a whole).
     void touchTurn();
-    // A new stamp for this transform alone, counted in its watch.
-    void bump();
     void listInWatch();
     void unlistFromWatch();
 
