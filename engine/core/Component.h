@@ -116,6 +116,7 @@ private:
     bool startQueued_ = false;
     bool destroyQueued_ = false;
     uint64_t order_ = 0;      // creation order, for stable hook order
+    size_t runtimeIndex_ = ~size_t{0};  // where the runtime lists it (kept through compactions)
 };
 
 // `bit` when the hook was overridden below Component (the member pointer names the class that

@@ -232,7 +232,9 @@ private:
         for (size_t k = 0; k < hookLists_[slot].size(); ++k) {
             if (compactions_ != compactions) return;  // a scene was replaced inside a hook
             Component* c = components_[hookLists_[slot][k]];
-            if (c && c->started_ && !c->destroyQueued_ && c->isActiveAndEnabled()) fn(*c);
+            // isActiveAndEnabled(), spelt out here so the pass makes no call for it.
+            if (c && c->started_ && !c->destroyQueued_ && c->enabled_ && c->object_ && c->object_->activeInHierarchy())
+                fn(*c);
         }
     }
     void refreshHookLists();
@@ -273,9 +275,13 @@ private:
     std::vector<Component*> components_;                    // hook order; null when destroyed
     std::vector<unsigned char> hookMasks_;                  // overriddenHooks() of components_[i]
     // Per frame pass (physics step, update, late update, GUI): indices into components_ of those
-    // that override its hook, as of hookListsVersion_.
+    // that override its hook: of the first hookListsSize_ entries, as laid out after compaction
+    // number hookListsCompaction_. Destroyed ones stay listed (null) until the next compaction,
+    // which drops them and moves the rest, so a coin picked up costs no walk over every component.
     std::vector<uint32_t> hookLists_[kHookPassCount];
-    uint64_t hookListsVersion_ = ~0ull;
+    size_t hookListsSize_ = 0;
+    uint64_t hookListsCompaction_ = ~0ull;
+    std::vector<uint32_t> compactedIndex_;  // scratch of compactComponents(), kept
     uint64_t compactions_ = 0;
     uint64_t componentsVersion_ = 0;                        // changes when components come or go
     uint64_t compactedVersion_ = 0;                         // componentsVersion_ at the last compaction

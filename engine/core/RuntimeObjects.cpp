@@ -24,20 +24,27 @@ SceneObject& Runtime::createObject(std::string name, SceneObject* parent) { retu
 
 void Runtime::registerComponent(Component& c) {
     c.order_ = nextOrder_++;
+    c.runtimeIndex_ = components_.size();
     components_.push_back(&c);
     hookMasks_.push_back(static_cast<unsigned char>(c.overriddenHooks()));
     ++componentsVersion_;
 }
 
 void Runtime::refreshHookLists() {
-    if (hookListsVersion_ == componentsVersion_) return;
-    static constexpr unsigned kPassHooks[kHookPassCount] = {kHookPhysicsStep, kHookUpdate, kHookLateUpdate, kHookGui};
-    for (int slot = 0; slot < kHookPassCount; ++slot) {
-        hookLists_[slot].clear();
-        for (size_t i = 0; i < components_.size(); ++i)
-            if (components_[i] && (hookMasks_[i] & kPassHooks[slot])) hookLists_[slot].push_back(static_cast<uint32_t>(i));
+    const size_t n = components_.size();
+    if (hookListsCompaction_ == compactions_ && hookListsSize_ == n) return;
+    // Components are only added at the end, and destroyed in place, between compactions.
+    size_t from = hookListsSize_;
+    if (hookListsCompaction_ != compactions_ || from > n) {
+        for (auto& list : hookLists_) list.clear();
+        from = 0;
     }
-    hookListsVersion_ = componentsVersion_;
+    static constexpr unsigned kPassHooks[kHookPassCount] = {kHookPhysicsStep, kHookUpdate, kHookLateUpdate, kHookGui};
+    for (int slot = 0; slot < kHookPassCount; ++slot)
+        for (size_t i = from; i < n; ++i)
+            if (components_[i] && (hookMasks_[i] & kPassHooks[slot])) hookLists_[slot].push_back(static_cast<uint32_t>(i));
+    hookListsSize_ = n;
+    hookListsCompaction_ = compactions_;
 }
 
 const std::vector<Component*>& Runtime::componentsMatching(std::type_index type, bool (*matches)(const Component*)) const {
@@ -169,7 +176,10 @@ void Runtime::retire(const std::vector<Component*>& comps) {
         if (c->object().live_) c->onDestroy();
         stopRoutines(*c);
         c->life_.reset();
-        std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+        if (c->runtimeIndex_ < components_.size() && components_[c->runtimeIndex_] == c)
+            components_[c->runtimeIndex_] = nullptr;
+        else
+            std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
         // Enabled during the last start pass and not started yet: it must not start now.
         if (c->startQueued_) std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
     }
@@ -190,14 +200,33 @@ void Runtime::compactComponents() {
     for (auto& [type, m] : typeMatches_)
         if (m.version == was) m.version = componentsVersion_;
     compactedVersion_ = componentsVersion_;
+    const bool listsCurrent = hookListsCompaction_ == compactions_ && hookListsSize_ <= components_.size();
     ++compactions_;
-    size_t kept = 0;
-    for (size_t i = 0; i < components_.size(); ++i)
+    constexpr uint32_t kGone = ~0u;
+    compactedIndex_.resize(components_.size());
+    size_t kept = 0, keptListed = 0;
+    for (size_t i = 0; i < components_.size(); ++i) {
+        if (i == hookListsSize_) keptListed = kept;
+        compactedIndex_[i] = components_[i] ? static_cast<uint32_t>(kept) : kGone;
         if (components_[i]) {
             components_[kept] = components_[i];
+            components_[kept]->runtimeIndex_ = kept;
             hookMasks_[kept] = hookMasks_[i];
             ++kept;
         }
+    }
+    if (hookListsSize_ >= components_.size()) keptListed = kept;
+    // The hook lists follow: the destroyed leave them, the rest take their new places.
+    if (listsCurrent) {
+        for (auto& list : hookLists_) {
+            size_t m = 0;
+            for (uint32_t i : list)
+                if (compactedIndex_[i] != kGone) list[m++] = compactedIndex_[i];
+            list.resize(m);
+        }
+        hookListsSize_ = keptListed;
+        hookListsCompaction_ = compactions_;
+    }
     components_.resize(kept);
     hookMasks_.resize(kept);
 }

@@ -9,12 +9,6 @@ SceneObject::SceneObject(Runtime& runtime, std::string n)
 
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::activeInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->transform_.parent())
-        if (!o->activeSelf_) return false;
-    return true;
-}
-
 void SceneObject::setActive(bool active) {
     if (active == activeSelf_) return;
     const bool was = activeInHierarchy();
@@ -56,6 +50,7 @@ void SceneObject::propagateActivation(bool nowActive) {
 
 Component& SceneObject::attach(std::unique_ptr<Component> c) {
     c->object_ = this;
+    componentHooks_ |= c->overriddenHooks();
     Component& ref = *c;
     components_.push_back(std::move(c));
     if (live_) {

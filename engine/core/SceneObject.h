@@ -29,7 +29,11 @@ public:
     Runtime& runtime() const { return *runtime_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const {
+        for (const SceneObject* o = this; o; o = o->transform_.parent())
+            if (!o->activeSelf_) return false;
+        return true;
+    }
     // Activation runs onCreate / onEnable (or onDisable) on the whole subtree as it changes.
     void setActive(bool active);
 
@@ -72,6 +76,9 @@ public:
     }
     Component* getComponent(std::string_view typeName) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // The kHook... bits overridden by any component this object has had (removed ones
+    // included): where a bit is clear, no component here handles that hook.
+    unsigned componentHooks() const { return componentHooks_; }
 
     std::weak_ptr<LifeToken> lifeToken() const { return life_; }
     bool destroyQueued() const { return destroyQueued_; }
@@ -96,6 +103,7 @@ private:
     std::shared_ptr<LifeToken> life_;
     bool activeSelf_ = true;
     bool destroyQueued_ = false;
+    unsigned componentHooks_ = 0;
     bool live_ = false;  // registered with the runtime's hooks (not a template or a staged load)
     uint64_t order_ = 0;
 };

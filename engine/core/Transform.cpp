@@ -165,17 +165,32 @@ Vec3 Transform::forward() const { return rotation() * kForward; }
 Vec3 Transform::up() const { return rotation() * kUp; }
 Vec3 Transform::right() const { return rotation() * kRight; }
 
+// Up the chain of parents in one loop (bones and wheels sit deep under the bike), each step as
+// this transform's own: into its parent's space, then the parent's, and so on.
 Vec3 Transform::transformPoint(const Vec3& local) const {
-    const Vec3 p = localRotation_ * (local * localScale_) + localPosition_;
-    return parent_ ? parent_->transform().transformPoint(p) : p;
+    Vec3 p = local;
+    for (const Transform* t = this; t; t = t->parent_ ? &t->parent_->transform() : nullptr)
+        p = t->localRotation_ * (p * t->localScale_) + t->localPosition_;
+    return p;
 }
 
+// From the root down to this transform, each step undoing one transform's own; the chain is
+// listed first so there is no call per ancestor (a deeper one than the list holds recurses).
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
-    const Vec3 inParent = parent_ ? parent_->transform().inverseTransformPoint(world) : world;
-    const Vec3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
+    constexpr int kSteps = 32;
+    const Transform* chain[kSteps];
+    int n = 0;
+    const Transform* t = this;
+    for (; t && n < kSteps; t = t->parent_ ? &t->parent_->transform() : nullptr) chain[n++] = t;
+    Vec3 p = t ? t->inverseTransformPoint(world) : world;
     auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-    return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y),
-            safeDiv(unrotated.z, localScale_.z)};
+    while (n > 0) {
+        const Transform& s = *chain[--n];
+        const Vec3 unrotated = glm::inverse(s.localRotation_) * (p - s.localPosition_);
+        p = {safeDiv(unrotated.x, s.localScale_.x), safeDiv(unrotated.y, s.localScale_.y),
+             safeDiv(unrotated.z, s.localScale_.z)};
+    }
+    return p;
 }
 
 Vec3 Transform::transformDirection(const Vec3& local) const { return rotation() * local; }

@@ -100,20 +100,22 @@ void TriggerTracker::deliver(Event event, const Pair& pair) {
         SceneObject* objects[2];
         receivers(from, objects);
         for (SceneObject* o : objects) {
-            if (!o) continue;
+            if (!o || !(o->componentHooks() & hook)) continue;
             // Only components that handle this event; most objects have none. Listed first (a
-            // handler may add or remove components), on the stack unless there are many.
+            // handler may add or remove components), on the stack unless there are many. The
+            // first is called before any handler has run, so it needs no Ref to see it is alive.
             constexpr size_t kFew = 8;
+            Component* first = nullptr;
             Ref<Component> few[kFew];
             size_t count = 0;
             std::vector<Ref<Component>> more;
             o->forEachComponent([&](Component& c) {
                 if (!(c.overriddenHooks() & hook)) return;
-                if (count < kFew) few[count++] = Ref<Component>(&c);
+                if (!first) first = &c;
+                else if (count < kFew) few[count++] = Ref<Component>(&c);
                 else more.emplace_back(&c);
             });
-            auto call = [&](const Ref<Component>& ref) {
-                Component* c = ref.get();
+            auto call = [&](Component* c) {
                 if (!c || !c->started() || !c->isLive()) return;
                 switch (event) {
                 case Event::Enter: c->onTriggerEnter(other); break;
@@ -121,8 +123,9 @@ void TriggerTracker::deliver(Event event, const Pair& pair) {
                 case Event::Exit: c->onTriggerExit(other); break;
                 }
             };
-            for (size_t k = 0; k < count; ++k) call(few[k]);
-            for (const Ref<Component>& ref : more) call(ref);
+            call(first);
+            for (size_t k = 0; k < count; ++k) call(few[k].get());
+            for (const Ref<Component>& ref : more) call(ref.get());
         }
     };
     send(*pair.trigger, *pair.other);

@@ -183,6 +183,36 @@ TEST_F(RuntimeFixture, ComponentsOfTypeFollowDestroysAndAdds) {
     EXPECT_EQ(names(), "ce");
 }
 
+// The per-pass hook lists are kept across destroys and adds (and the compactions after them):
+// each frame's updates reach exactly the live ones, in creation order.
+TEST_F(RuntimeFixture, UpdatesFollowDestroysAndAddsInCreationOrder) {
+    std::vector<Recorder*> all;
+    for (const char* n : {"a", "b", "c", "d"}) all.push_back(&make(n));
+    auto updated = [&] {
+        log.clear();
+        rt->frame(0.02f);
+        std::string out;
+        for (const std::string& e : log)
+            if (e.size() > 7 && e.substr(e.size() - 7) == ":update") out += e.substr(0, e.size() - 7);
+        return out;
+    };
+    EXPECT_EQ(updated(), "abcd");
+    rt->destroy(all[1]->object());  // goes at the frame's end
+    EXPECT_EQ(updated(), "abcd");
+    EXPECT_EQ(updated(), "acd");
+    make("e");  // starts next frame, then updates
+    rt->destroy(all[0]->object());
+    EXPECT_EQ(updated(), "acde");
+    make("f");
+    make("g").setEnabled(false);
+    rt->destroy(all[3]->object());
+    EXPECT_EQ(updated(), "cdef");
+    EXPECT_EQ(updated(), "cef");
+    all[2]->setEnabled(false);
+    make("h");
+    EXPECT_EQ(updated(), "efh");
+}
+
 TEST_F(RuntimeFixture, DestroyAfterADelayFollowsScaledTime) {
     Recorder& a = make("a");
     Ref<SceneObject> ref(&a.object());

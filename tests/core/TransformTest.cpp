@@ -198,6 +198,41 @@ TEST(Transform, WatchListsEachChangedTransformOnce) {
     EXPECT_TRUE(got.empty()) << "destroyed";
 }
 
+// A turn reaches the whole subtree, depth first, however deep and wide it is: a branched tree
+// deeper than the walk keeps on the stack lists every watched node in the order of a walk.
+TEST(Transform, TurnReachesEveryNodeOfADeepTreeDepthFirst) {
+    Runtime rt{RuntimeSettings{}};
+    SceneObject& root = rt.createObject("root");
+    auto watch = std::make_shared<TransformWatch>();
+    std::vector<Transform*> expected;
+    std::function<void(SceneObject&, int)> grow = [&](SceneObject& at, int depth) {
+        if (depth == 0) return;
+        for (int k = 0; k < (depth % 20 == 0 ? 2 : 1); ++k) {
+            SceneObject& ch = rt.createObject("n", &at);
+            ch.transform().setWatch(watch);
+            expected.push_back(&ch.transform());
+            grow(ch, depth - 1);
+        }
+    };
+    grow(root, 70);
+    std::vector<Transform*> got;
+    watch->takeChanged(got);
+    std::vector<uint64_t> stamps, places;
+    for (Transform* t : expected) {
+        stamps.push_back(t->stamp());
+        places.push_back(t->placeStamp());
+    }
+    const uint64_t changes = watch->changes;
+    root.transform().setLocalEulerAngles({0, 30, 0});
+    watch->takeChanged(got);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(watch->changes - changes, expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_GT(expected[i]->stamp(), stamps[i]) << i;
+        EXPECT_GT(expected[i]->placeStamp(), places[i]) << i;
+    }
+}
+
 // The place stamp holds while only the transform's own rotation turns: its world position and
 // scale stay; a turn of the parent moves it.
 TEST(Transform, PlaceStampHoldsWhileOnlyTheObjectTurns) {
