@@ -28,15 +28,7 @@ BikeController* BalanceIndicator::bike() {
     GameManager* gm = GameManager::instance.get();
     const int i = GameConstant::Bikeselection;
     if (!gm || i < 0 || i >= static_cast<int>(gm->Player.size())) return nullptr;
-    engine::SceneObject* o = gm->Player[static_cast<size_t>(i)].get();
-    if (!o) return nullptr;
-    // Kept between frames; looked up again when the selection changed or it stopped taking hooks.
-    BikeController* c = bike_.get();
-    if (!c || &c->object() != o || !c->isLive()) {
-        c = o->getComponent<BikeController>();
-        bike_ = c;
-    }
-    return c;
+    return bike_.of(gm->Player[static_cast<size_t>(i)].get());
 }
 
 void BalanceIndicator::onStart() {

@@ -4,6 +4,7 @@
 // the nose in, a needle at the bike's nose-up pitch, and which way to lean. Above the band the
 // nose is heading for a loop: lean forward; below it the nose is coming down: sit up (no lean),
 // and full throttle lifts it again.
+#include "engine/core/KeptComponent.h"
 #include "engine/core/Registry.h"
 
 #include <string>
@@ -39,7 +40,7 @@ public:
 private:
     engine::Ref<controlHub> outsideControls;  // the wheelie key shows as Vertical above 0.9
 
-    engine::Ref<BikeController> bike_;  // the selected bike's controller, as last looked up
+    engine::KeptComponent<BikeController> bike_;  // the selected bike's controller
     BikeController* bike();
     void place(engine::UiRect& piece, float fromDeg, float toDeg) const;
 };

@@ -9,15 +9,7 @@
 
 void CameraChoice::reflect(engine::TypeBuilder<CameraChoice>& t) { t.field("key", &CameraChoice::key); }
 
-// Kept between frames (asked of every bike each frame); looked up again once it stops taking hooks.
-BikeController* CameraChoice::bike() {
-    BikeController* b = bike_.get();
-    if (!b || !b->isLive()) {
-        bike_ = object().getComponent<BikeController>();
-        b = bike_.get();
-    }
-    return b;
-}
+BikeController* CameraChoice::bike() { return bike_.of(&object()); }
 
 namespace {
 

@@ -234,15 +234,7 @@ void GameManager::showSpeed(float kmh) {
 }
 
 BikeController* GameManager::bikeController() {
-    SceneObject* b = bike();
-    if (!b) return nullptr;
-    // Kept between frames; looked up again when the selection changed or it stopped taking hooks.
-    BikeController* c = bikeController_.get();
-    if (!c || &c->object() != b || !c->isLive()) {
-        c = b->getComponent<BikeController>();
-        bikeController_ = c;
-    }
-    return c;
+    return bikeController_.of(bike());
 }
 
 void GameManager::Needleupdate() {

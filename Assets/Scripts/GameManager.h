@@ -7,6 +7,7 @@
 //
 // Index: fields (HUD, panels, level tables, bikes); start; per-frame step; success and failure;
 // button actions; respawn.
+#include "engine/core/KeptComponent.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/UiButton.h"
@@ -123,7 +124,7 @@ private:
     int clampLevel(int index) const;
     engine::SceneObject* bike();  // Player[Bikeselection]
     BikeController* bikeController();  // bike()'s controller
-    engine::Ref<BikeController> bikeController_;
+    engine::KeptComponent<BikeController> bikeController_;
     engine::RigidBody* bikeBody();
     engine::AudioSource* bikeSource();
     void setBikeVolume(float volume);

@@ -115,13 +115,7 @@ void keyboardControls::wheelieHeldStep() {
         once = true;
     }
     const controlHub* hub = outsideControls.get();
-    // Kept between frames; looked up again when the selection changed or it stopped taking hooks.
-    const BikeController* c = bike_.get();
-    if (bike && (!c || &c->object() != bike || !c->isLive())) {
-        bike_ = bike->getComponent<BikeController>();
-        c = bike_.get();
-    }
-    if (!bike) c = nullptr;
+    const BikeController* c = bike_.of(bike);
     if (!hub->rearBrakeOn && c && c->bikeSpeed > 10 && !hub->reverse) {
         distance += 1;
         if (engine::UiText* t = gm->distancetext.get()) t->text = engine::formatWhole(distance);

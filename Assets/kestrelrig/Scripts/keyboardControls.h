@@ -1,6 +1,7 @@
 #pragma once
 // Keyboard (and anything the input layer maps onto the same keys and axes) into the control hub,
 // every frame. The wheelie meter hooks into the same frame update around the full-throttle key.
+#include "engine/core/KeptComponent.h"
 #include "engine/core/Registry.h"
 #include "engine/math/Color.h"
 #include "kestrelrig/Scripts/controlHub.h"
@@ -31,7 +32,7 @@ private:
 
     static float ramp(float value, bool up, bool down);
     engine::SceneObject* selectedBike() const;
-    engine::Ref<BikeController> bike_;  // the selected bike's controller, as last looked up
+    engine::KeptComponent<BikeController> bike_;  // the selected bike's controller
 
     int distance = 0;   // the running wheelie counter, in frames (may carry over)
     bool once = false;  // a wheelie is in progress
