@@ -76,6 +76,9 @@ public:
 private:
     const MeshLevels* meshFor(const MeshRenderer& r);
     void collect();
+    // Whether the cameras clearing to sky or a colour cover every pixel of a `width` x `height` 3D pass.
+    bool camerasFillFrame(int width, int height) const;
+    bool overlapsOtherCamera(const Camera& camera, int width, int height) const;
 
     Runtime& runtime_;
     RendererSettings settings_;
@@ -107,6 +110,7 @@ private:
     RenderStats stats_;
     FrameSignature signature_;
     bool drewFrame_ = false;
+    int keptWidth_ = 0, keptHeight_ = 0;  // of the 3D pass's target in the last frame drawn
 };
 
 } // namespace engine
