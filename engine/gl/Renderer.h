@@ -13,7 +13,8 @@
 // with fewer triangles; the opaque meshes are drawn front to back, then the sky where they left
 // the view empty, then the blended ones back to front. Meshes that keep still are drawn merged
 // (StaticBatcher.h) and cast their shadows from a cache (ShadowMap.h), so a frame mostly pays
-// for what moves.
+// for what moves. A colour-clearing camera beside the others whose view has not changed keeps
+// its pixels from the frame before (CameraPass.h).
 #include "engine/math/Color.h"
 #include "engine/math/Types.h"
 #include "engine/gl/DrawItem.h"
