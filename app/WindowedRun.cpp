@@ -124,6 +124,8 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         ws.width = options.width;
         ws.height = options.height;
         ws.vsync = options.vsync;
+        // The display's rate is not known before the window opens: most run at 60.
+        ws.frameRateCap = options.maxFps ? *options.maxFps : options.vsync ? 60 : 0;
         ws.fullscreen = options.fullscreen;
         ws.minWidth = kHudMinWidth;
         ws.minHeight = kHudMinHeight;

@@ -16,6 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <type_traits>
 #include <limits>
 
 namespace engine {
@@ -24,14 +28,70 @@ namespace {
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+// 64-bit FNV-1a over values' bytes.
+class ViewHasher {
+public:
+    template <class T>
+    void value(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const auto* p = reinterpret_cast<const unsigned char*>(&v);
+        for (size_t i = 0; i < sizeof v; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
+    }
+    void floats(std::initializer_list<float> values) {
+        for (float f : values) value(f);
+    }
+    void color(const Color& c) { floats({c.r, c.g, c.b, c.a}); }
+    void matrix(const Mat4& m) {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) value(m[c][r]);
+    }
+    uint64_t result() const { return h_; }
+
+private:
+    uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
 } // namespace
 
-void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats) {
-    const int sw = frame.width, sh = frame.height;
-    const int vx = static_cast<int>(camera.viewport.x * static_cast<float>(sw));
-    const int vy = static_cast<int>(camera.viewport.y * static_cast<float>(sh));
-    const int vw = std::max(1, static_cast<int>(camera.viewport.z * static_cast<float>(sw)));
-    const int vh = std::max(1, static_cast<int>(camera.viewport.w * static_cast<float>(sh)));
+std::array<int, 4> CameraPass::viewportPixels(const Camera& camera, int width, int height) {
+    const auto sw = static_cast<float>(width), sh = static_cast<float>(height);
+    return {static_cast<int>(camera.viewport.x * sw), static_cast<int>(camera.viewport.y * sh),
+            std::max(1, static_cast<int>(camera.viewport.z * sw)), std::max(1, static_cast<int>(camera.viewport.w * sh))};
+}
+
+uint64_t CameraPass::viewSignature(const Camera& camera, const CameraPassFrame& frame, int vx, int vy, int vw, int vh) const {
+    ViewHasher h;
+    for (int v : {frame.width, frame.height, vx, vy, vw, vh}) h.value(v);
+    h.matrix(uniforms_.viewProjection);
+    h.floats({uniforms_.eye.x, uniforms_.eye.y, uniforms_.eye.z});
+    h.color(camera.clearColor);
+    const RenderLook& look = *uniforms_.look;
+    for (const Color* c : {&look.ambientColor, &look.groundAmbient, &look.fogColor}) h.color(*c);
+    h.value(look.fog);
+    h.floats({look.fogStart, look.fogEnd});
+    h.value(uniforms_.lightCount);
+    for (int i = 0; i < uniforms_.lightCount; ++i) {
+        const Vec3& d = uniforms_.lightDirection[static_cast<size_t>(i)];
+        const Vec3& c = uniforms_.lightColor[static_cast<size_t>(i)];
+        h.floats({d.x, d.y, d.z, c.x, c.y, c.z});
+    }
+    for (const std::vector<DrawRef>* refs : {&opaque_, &blended_})
+        for (const DrawRef& ref : *refs) {
+            const DrawItem& item = *frame.items[ref.item];
+            h.value(&item.mesh->at(ref.detail));
+            h.value(item.mesh->at(ref.detail).triangles());
+            h.value(ref.detail);
+            h.matrix(item.model);
+            h.floats({item.centre.x, item.centre.y, item.centre.z, item.radius, item.textureTile.x, item.textureTile.y});
+            h.color(item.color);
+            h.value(item.texture ? std::hash<std::string>{}(item.texture->name) : size_t{0});
+            h.value(std::array<bool, 2>{item.receiveShadows, item.doubleSided});
+        }
+    return h.result();
+}
+
+void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats, bool mayKeep) {
+    const auto [vx, vy, vw, vh] = viewportPixels(camera, frame.width, frame.height);
     glViewport(vx, vy, vw, vh);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, vy, vw, vh);
@@ -46,12 +106,6 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
     const Vec3 sun = lights.empty() ? glm::normalize(Vec3(0.3f, -1, 0.5f)) : lights.front()->direction();
     const float pixelsPerMetre = static_cast<float>(vh) / (2 * std::tan(glm::radians(camera.fieldOfView) / 2));
 
-    if (camera.clear == "sky" || camera.clear == "depth") {
-        glClear(GL_DEPTH_BUFFER_BIT);
-    } else if (camera.clear == "color") {
-        glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
 
     // Per-camera uniforms, set on each lit variant the first time this pass uses it.
     ++pass_;
@@ -97,6 +151,31 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
     // Front to back saves shading hidden pixels; blended ones go back to front over them.
     std::sort(opaque_.begin(), opaque_.end(), [](const DrawRef& a, const DrawRef& b) { return a.order < b.order; });
     std::sort(blended_.begin(), blended_.end(), [](const DrawRef& a, const DrawRef& b) { return a.order > b.order; });
+
+    // A colour-clearing camera fills its viewport with what it sees alone: when that is as in
+    // the last frame drawn and still in the target, it is kept.
+    if (camera.clear == "color") {
+        const uint64_t view = viewSignature(camera, frame, vx, vy, vw, vh);
+        auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.camera == &camera; });
+        const bool same = mayKeep && !shadowed && kept != kept_.end() && kept->view == view && kept->frame == frame_ - 1;
+        if (kept == kept_.end()) kept = kept_.insert(kept_.end(), Kept{&camera, 0, 0});
+        kept->view = view;
+        kept->frame = frame_;
+        if (same) {
+            glDisable(GL_SCISSOR_TEST);
+            ++stats.cameras;
+            return;
+        }
+    }
+    // Entries of cameras not drawn for a while (a scene was replaced) go.
+    std::erase_if(kept_, [&](const Kept& k) { return k.frame < frame_ - 1; });
+
+    if (camera.clear == "sky" || camera.clear == "depth") {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else if (camera.clear == "color") {
+        glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
 
     // GL state as last set, so each draw changes only what differs.
     const LitProgram* current = nullptr;

@@ -10,6 +10,7 @@
 #include "engine/gl/MovingBatch.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -38,7 +39,14 @@ public:
     CameraPass(LitPrograms& programs, TextureCache& textures, SkyDome& sky, DrawPoses& poses)
         : programs_(programs), textures_(textures), sky_(sky), poses_(poses) {}
 
-    void draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats);
+    // `mayKeep`: the target still holds what this camera drew in the last frame drawn and no
+    // other camera draws over its viewport. A colour-clearing camera whose view comes out as it
+    // did then is not drawn again (a menu's still side panel beside a turning bike).
+    void draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats, bool mayKeep = false);
+    // The camera's viewport in pixels of a `width` x `height` frame: x, y, width, height.
+    static std::array<int, 4> viewportPixels(const Camera& camera, int width, int height);
+    // Called before the cameras of each frame drawn.
+    void beginFrame() { ++frame_; }
 
 private:
     struct DrawRef {
@@ -62,8 +70,18 @@ private:
     // Kept between frames so drawing does not allocate.
     std::vector<DrawRef> opaque_, blended_;
     std::array<MovingBatch, 4> merged_;  // by shadowed (1) and two-sided (2)
+    struct Kept {
+        const Camera* camera;
+        uint64_t view;    // fingerprint of what it drew
+        long long frame;  // when
+    };
+    // Of what the camera is about to draw (not its shadows: a shadowed view is always drawn).
+    uint64_t viewSignature(const Camera& camera, const CameraPassFrame& frame, int vx, int vy, int vw, int vh) const;
+
     CameraUniforms uniforms_;
     long long pass_ = 0;
+    long long frame_ = 0;
+    std::vector<Kept> kept_;
 };
 
 } // namespace engine

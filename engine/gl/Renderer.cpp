@@ -199,12 +199,17 @@ void Renderer::draw() {
         target_->begin(w, h);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    // A first camera that fills the screen with sky leaves no pixel of the background showing.
-    const bool skyEverywhere = !cameras_.empty() && cameras_.front()->clear == "sky" &&
-                               cameras_.front()->viewport == Vec4(0, 0, 1, 1);
+    // Cameras that fill the screen with sky or colour leave no pixel of the background showing.
+    const bool filled = camerasFillFrame(scene.width(), scene.height());
     const Color background = cameras_.empty() || haveSettings ? look.skyColor : cameras_.front()->clearColor;
     glClearColor(background.r, background.g, background.b, 1);
-    glClear(skyEverywhere ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(filled ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The 3D pass's own target keeps its pixels between frames, so a camera's may be kept (CameraPass.h)
+    // while the target keeps its size, nothing cleared them and no other camera draws over them.
+    const bool keepable = sceneTarget_ && filled && scene.width() == keptWidth_ && scene.height() == keptHeight_;
+    keptWidth_ = scene.width();
+    keptHeight_ = scene.height();
+    cameraPass_->beginFrame();
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     const CameraPassFrame frame{seen_, lights_, shadows_->map(), shadowsDrawn_, shadowHalfExtent_,
@@ -213,7 +218,7 @@ void Renderer::draw() {
         RenderLook camLook = look;
         // Without render settings a sky-clearing camera's clear colour is its sky.
         if (!haveSettings) camLook.skyColor = c->clearColor;
-        cameraPass_->draw(*c, camLook, frame, stats_);
+        cameraPass_->draw(*c, camLook, frame, stats_, keepable && !overlapsOtherCamera(*c, scene.width(), scene.height()));
     }
 
     if (sceneTarget_) {
@@ -231,6 +236,54 @@ void Renderer::draw() {
     target_->present();
     // Text drawn at a size not baked yet is drawn right in the next frame.
     if (!overlay_->fontsBaked()) signature_.forget();
+}
+
+namespace {
+
+bool overlap(const std::array<int, 4>& a, const std::array<int, 4>& b) {
+    return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+}
+
+} // namespace
+
+bool Renderer::camerasFillFrame(int width, int height) const {
+    // The cells between the filling cameras' edges, each inside one of them; a few cameras at most.
+    constexpr size_t kMaxCameras = 6;
+    std::array<std::array<int, 4>, kMaxCameras> rects{};
+    std::array<int, 2 * kMaxCameras + 2> xs{}, ys{};
+    size_t count = 0;
+    for (const Camera* c : cameras_) {
+        if (c->clear != "sky" && c->clear != "color") continue;
+        if (count == kMaxCameras) return false;
+        rects[count++] = CameraPass::viewportPixels(*c, width, height);
+    }
+    if (count == 0) return false;
+    size_t edges = 0;
+    xs[edges] = 0, ys[edges++] = 0;
+    xs[edges] = width, ys[edges++] = height;
+    for (size_t i = 0; i < count; ++i) {
+        xs[edges] = std::clamp(rects[i][0], 0, width), ys[edges++] = std::clamp(rects[i][1], 0, height);
+        xs[edges] = std::clamp(rects[i][0] + rects[i][2], 0, width), ys[edges++] = std::clamp(rects[i][1] + rects[i][3], 0, height);
+    }
+    std::sort(xs.begin(), xs.begin() + static_cast<long>(edges));
+    std::sort(ys.begin(), ys.begin() + static_cast<long>(edges));
+    for (size_t i = 0; i + 1 < edges; ++i)
+        for (size_t j = 0; j + 1 < edges; ++j) {
+            if (xs[i] == xs[i + 1] || ys[j] == ys[j + 1]) continue;
+            const std::array<int, 4> cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+            if (std::none_of(rects.begin(), rects.begin() + static_cast<long>(count), [&](const auto& r) {
+                    return r[0] <= cell[0] && r[1] <= cell[1] && cell[0] + cell[2] <= r[0] + r[2] && cell[1] + cell[3] <= r[1] + r[3];
+                }))
+                return false;
+        }
+    return true;
+}
+
+bool Renderer::overlapsOtherCamera(const Camera& camera, int width, int height) const {
+    const auto rect = CameraPass::viewportPixels(camera, width, height);
+    return std::any_of(cameras_.begin(), cameras_.end(), [&](const Camera* other) {
+        return other != &camera && overlap(rect, CameraPass::viewportPixels(*other, width, height));
+    });
 }
 
 bool Renderer::screenshot(const std::filesystem::path& file) const {

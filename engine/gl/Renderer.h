@@ -13,7 +13,8 @@
 // with fewer triangles; the opaque meshes are drawn front to back, then the sky where they left
 // the view empty, then the blended ones back to front. Meshes that keep still are drawn merged
 // (StaticBatcher.h) and cast their shadows from a cache (ShadowMap.h), so a frame mostly pays
-// for what moves.
+// for what moves. A colour-clearing camera beside the others whose view has not changed keeps
+// its pixels from the frame before (CameraPass.h).
 #include "engine/math/Color.h"
 #include "engine/math/Types.h"
 #include "engine/gl/DrawItem.h"
@@ -76,6 +77,9 @@ public:
 private:
     const MeshLevels* meshFor(const MeshRenderer& r);
     void collect();
+    // Whether the cameras clearing to sky or a colour cover every pixel of a `width` x `height` 3D pass.
+    bool camerasFillFrame(int width, int height) const;
+    bool overlapsOtherCamera(const Camera& camera, int width, int height) const;
 
     Runtime& runtime_;
     RendererSettings settings_;
@@ -107,6 +111,7 @@ private:
     RenderStats stats_;
     FrameSignature signature_;
     bool drewFrame_ = false;
+    int keptWidth_ = 0, keptHeight_ = 0;  // of the 3D pass's target in the last frame drawn
 };
 
 } // namespace engine

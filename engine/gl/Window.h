@@ -18,6 +18,9 @@ struct WindowSettings {
     int height = 720;
     std::string title = "wheelie";
     bool vsync = true;
+    // Frames per second the run is held to at most (vsync or a cap); 0: as many as it can draw.
+    // A software rasteriser starts fewer threads for a low one and a small window (Window.cpp).
+    int frameRateCap = 0;
     bool fullscreen = false;  // the desktop's resolution, no mode change
     int minWidth = 0;         // screen points; the window never gets smaller (0: no limit),
     int minHeight = 0;        // neither when it opens nor when the player resizes it

@@ -195,6 +195,27 @@ TEST_F(Screenshot, AStillMenuIsDrawnOnlyWhenItChanges) {
     EXPECT_GT(distance(first, backdrop), 150) << "the first level's orange button over the dark panel";
 }
 
+// The main menu's side column is a still camera view beside the turning bike: after the first
+// frame it is kept from the frame before, and must look just as it did when drawn.
+TEST_F(Screenshot, MainMenuColumnKeptBesideTheTurningBikeLooksAsDrawn) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const auto shoot = [&](int frames) {
+        const std::string name = "menu" + std::to_string(frames);
+        const fs::path shot = scratch(name + ".png"), log = scratch(name + ".log");
+        const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene MainMenu --frames " + std::to_string(frames) +
+                                " --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
+        EXPECT_EQ(run(cmd, log), 0) << readFile(log);
+        return Image::load(shot);
+    };
+    const Image first = shoot(1), later = shoot(40);
+    ASSERT_EQ(first.width, 1280);
+    ASSERT_EQ(later.width, 1280);
+    // Patches of the column's textured backing between and below the buttons, and of the 3D view.
+    for (const auto& [x, y] : {std::pair{20, 560}, std::pair{420, 300}, std::pair{220, 600}, std::pair{60, 20}})
+        EXPECT_LT(distance(first.mean(x, y), later.mean(x, y)), 3) << "column at " << x << "," << y;
+    EXPECT_GT(distance(later.mean(220, 600), later.mean(860, 600)), 20) << "the column is not the 3D view's floor";
+}
+
 // Asked for a window too small for the dials, the game opens the smallest one they fit in.
 TEST_F(Screenshot, TooSmallAWindowOpensAtTheSizeTheDialsNeed) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
