@@ -6,6 +6,18 @@
 
 namespace engine {
 
+void bindVertexLayout() {
+    const auto attrib = [](GLuint index, GLint size, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
+    };
+    attrib(0, 3, offsetof(Vertex, position));
+    attrib(1, 3, offsetof(Vertex, normal));
+    attrib(2, 4, offsetof(Vertex, color));
+    attrib(3, 2, offsetof(Vertex, uv));
+    attrib(4, 1, offsetof(Vertex, tint));
+}
+
 GpuMesh::GpuMesh(const Mesh& mesh) : count_(static_cast<int>(mesh.indices.size())), doubleSided_(mesh.doubleSided) {
     if (!mesh.vertices.empty()) min_ = max_ = mesh.vertices.front().position;
     for (const Vertex& v : mesh.vertices) {
@@ -22,15 +34,7 @@ GpuMesh::GpuMesh(const Mesh& mesh) : count_(static_cast<int>(mesh.indices.size()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
                  mesh.indices.data(), GL_STATIC_DRAW);
-    const auto attrib = [](GLuint index, GLint size, size_t offset) {
-        glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
-    };
-    attrib(0, 3, offsetof(Vertex, position));
-    attrib(1, 3, offsetof(Vertex, normal));
-    attrib(2, 4, offsetof(Vertex, color));
-    attrib(3, 2, offsetof(Vertex, uv));
-    attrib(4, 1, offsetof(Vertex, tint));
+    bindVertexLayout();
     glBindVertexArray(0);
 }
 

@@ -4,6 +4,10 @@
 
 namespace engine {
 
+// Points the bound vertex array's attributes at the bound buffer of `Vertex`es, in the layout
+// the mesh programs read (0 position, 1 normal, 2 colour, 3 uv, 4 tint).
+void bindVertexLayout();
+
 class GpuMesh {
 public:
     explicit GpuMesh(const Mesh& mesh);

@@ -1,5 +1,7 @@
 #include "engine/gl/MovingBatch.h"
 
+#include "engine/gl/GpuMesh.h"
+
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_inverse.hpp>
 
@@ -16,15 +18,7 @@ void MovingBatch::createBuffers() {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
-    const auto attrib = [](GLuint index, GLint size, size_t offset) {
-        glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
-    };
-    attrib(0, 3, offsetof(Vertex, position));
-    attrib(1, 3, offsetof(Vertex, normal));
-    attrib(2, 4, offsetof(Vertex, color));
-    attrib(3, 2, offsetof(Vertex, uv));
-    attrib(4, 1, offsetof(Vertex, tint));
+    bindVertexLayout();
     glBindVertexArray(0);
 }
 
