@@ -1,6 +1,7 @@
 #include "engine/gl/CameraPass.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/gl/Fnv1a.h"
 #include "engine/gl/ShadowMap.h"
 #include "engine/gl/SkyDome.h"
 #include "engine/gl/TextureCache.h"
@@ -16,10 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <initializer_list>
 #include <string>
-#include <type_traits>
 #include <limits>
 
 namespace engine {
@@ -28,28 +26,6 @@ namespace {
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
-// 64-bit FNV-1a over values' bytes.
-class ViewHasher {
-public:
-    template <class T>
-    void value(const T& v) {
-        static_assert(std::is_trivially_copyable_v<T>);
-        const auto* p = reinterpret_cast<const unsigned char*>(&v);
-        for (size_t i = 0; i < sizeof v; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
-    }
-    void floats(std::initializer_list<float> values) {
-        for (float f : values) value(f);
-    }
-    void color(const Color& c) { floats({c.r, c.g, c.b, c.a}); }
-    void matrix(const Mat4& m) {
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) value(m[c][r]);
-    }
-    uint64_t result() const { return h_; }
-
-private:
-    uint64_t h_ = 0xcbf29ce484222325ull;
-};
 
 } // namespace
 
@@ -60,7 +36,7 @@ std::array<int, 4> CameraPass::viewportPixels(const Camera& camera, int width, i
 }
 
 uint64_t CameraPass::viewSignature(const Camera& camera, const CameraPassFrame& frame, int vx, int vy, int vw, int vh) const {
-    ViewHasher h;
+    Fnv1a h;
     for (int v : {frame.width, frame.height, vx, vy, vw, vh}) h.value(v);
     h.matrix(uniforms_.viewProjection);
     h.floats({uniforms_.eye.x, uniforms_.eye.y, uniforms_.eye.z});
@@ -84,7 +60,7 @@ uint64_t CameraPass::viewSignature(const Camera& camera, const CameraPassFrame& 
             h.matrix(item.model);
             h.floats({item.centre.x, item.centre.y, item.centre.z, item.radius, item.textureTile.x, item.textureTile.y});
             h.color(item.color);
-            h.value(item.texture ? std::hash<std::string>{}(item.texture->name) : size_t{0});
+            h.text(item.texture ? item.texture->name : std::string());
             h.value(std::array<bool, 2>{item.receiveShadows, item.doubleSided});
         }
     return h.result();

@@ -1,51 +1,19 @@
 #include "engine/gl/FrameSignature.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/gl/Fnv1a.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawPoses.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Texture.h"
 
-#include <cstring>
-#include <type_traits>
+#include <array>
 
 namespace engine {
 
-namespace {
-
-// 64-bit FNV-1a over the values' bytes, field by field so that no padding is read.
-class Hasher {
-public:
-    void bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
-    }
-    template <class T>
-    void value(const T& v) {
-        static_assert(std::is_trivially_copyable_v<T>);
-        bytes(&v, sizeof v);
-    }
-    void text(const std::string& s) {
-        value(s.size());
-        bytes(s.data(), s.size());
-    }
-    void color(const Color& c) { value(std::array<float, 4>{c.r, c.g, c.b, c.a}); }
-    void rect(const Rect& r) { value(std::array<float, 4>{r.x, r.y, r.width, r.height}); }
-    void matrix(const Mat4& m) {
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) value(m[c][r]);
-    }
-    uint64_t result() const { return h_; }
-
-private:
-    uint64_t h_ = 0xcbf29ce484222325ull;
-};
-
-} // namespace
-
 uint64_t FrameSignature::of(const Frame& f) {
-    Hasher h;
+    Fnv1a h;
     h.value(f.width);
     h.value(f.height);
     for (Camera* c : f.cameras) {
