@@ -193,6 +193,16 @@ float sampleTime(const std::vector<float>& times, float t, size_t& i) {
     return (t - times[i]) / (times[i + 1] - times[i]);
 }
 
+// The keys' value at `time`, blended between the keys either side; false for no keys.
+template <class T, class Blend>
+bool sampleKeys(const std::vector<float>& times, const std::vector<T>& keys, float time, T& out, Blend blend) {
+    if (keys.empty()) return false;
+    size_t i = 0;
+    const float f = sampleTime(times, time, i);
+    out = f > 0 ? blend(keys[i], keys[i + 1], f) : keys[i];
+    return true;
+}
+
 } // namespace
 
 int AnimatorController::parameter(std::string_view name) const {
@@ -237,19 +247,13 @@ AnimatorController loadController(const std::filesystem::path& assetDir, const s
 }
 
 bool sampleRotation(const BoneTrack& track, float time, Quat& out) {
-    if (track.rotations.empty()) return false;
-    size_t i = 0;
-    const float f = sampleTime(track.rotationTimes, time, i);
-    out = f > 0 ? glm::slerp(track.rotations[i], track.rotations[i + 1], f) : track.rotations[i];
-    return true;
+    return sampleKeys(track.rotationTimes, track.rotations, time, out,
+                      [](const Quat& a, const Quat& b, float f) { return glm::slerp(a, b, f); });
 }
 
 bool samplePosition(const BoneTrack& track, float time, Vec3& out) {
-    if (track.positions.empty()) return false;
-    size_t i = 0;
-    const float f = sampleTime(track.positionTimes, time, i);
-    out = f > 0 ? glm::mix(track.positions[i], track.positions[i + 1], f) : track.positions[i];
-    return true;
+    return sampleKeys(track.positionTimes, track.positions, time, out,
+                      [](const Vec3& a, const Vec3& b, float f) { return glm::mix(a, b, f); });
 }
 
 } // namespace engine
