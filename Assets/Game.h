@@ -4,5 +4,6 @@ class Runtime;
 }
 
 // What the game adds to a runtime that has the engine's systems (engine/Engine.h): its component
-// types and process-wide values, its gamepad bindings and its shapes.
+// types, its session (the menus' selections and the ride manager, GameSession.h) with the
+// selections reachable by name, its gamepad bindings and its shapes.
 void installGame(engine::Runtime& runtime);

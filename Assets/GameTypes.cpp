@@ -14,7 +14,6 @@
 #include "Scripts/Camera_Follow.h"
 #include "Scripts/ContactShadow.h"
 #include "Scripts/FixedTouchField.h"
-#include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/GarageModel.h"
 #include "Scripts/Ghost.h"
@@ -91,5 +90,4 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<LevelBests>();
     registry.add<Ghost>();
     registry.add<ControlsPage>();
-    GameConstant::registerValues(registry);
 }

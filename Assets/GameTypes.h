@@ -3,5 +3,5 @@ namespace engine {
 class Registry;
 }
 
-// Registers every component type of the game and its process-wide values.
+// Registers every component type of the game.
 void registerGameTypes(engine::Registry& registry);

@@ -92,7 +92,6 @@ std::vector<SceneObject*> addStills(Runtime& rt, Stills kind, int count) {
 
 std::unique_ptr<Runtime> rideScene(Stills kind = Stills::None, int count = 0,
                                    std::vector<SceneObject*>* added = nullptr) {
-    GameConstant::reset();
     auto rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
     rt->loadSceneNow("GamePlay");
     std::vector<SceneObject*> objects = addStills(*rt, kind, count);
@@ -406,7 +405,6 @@ BENCHMARK(BM_RideFrame)->Apply(rows)->Unit(benchmark::kMicrosecond)->Repetitions
 BENCHMARK(BM_BareBulletStep)->Apply(rows)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_LoadRideScene(benchmark::State& state) {
-    GameConstant::reset();
     auto rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
     for (auto _ : state) {
         rt->loadSceneNow("GamePlay");

@@ -26,7 +26,6 @@ void BM_RideLoadBehindLoadingScreen(benchmark::State& state) {
     int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        GameConstant::reset();
         auto rt = menu();
         state.ResumeTiming();
         MainMenu::instance->SceneLoad();

@@ -25,8 +25,8 @@ void BalanceIndicator::reflect(engine::TypeBuilder<BalanceIndicator>& t) {
 }
 
 BikeController* BalanceIndicator::bike() {
-    GameManager* gm = GameManager::instance.get();
-    const int i = GameConstant::Bikeselection;
+    GameManager* gm = GameManager::instance(*this);
+    const int i = GameConstant::of(*this).Bikeselection;
     if (!gm || i < 0 || i >= static_cast<int>(gm->Player.size())) return nullptr;
     return bike_.of(gm->Player[static_cast<size_t>(i)].get());
 }

@@ -13,9 +13,9 @@ void CameraSwitch::reflect(engine::TypeBuilder<CameraSwitch>& t) {
 
 namespace {
 
-BikeController* selectedBike() {
-    const GameManager* gm = GameManager::instance.get();
-    const int i = GameConstant::Bikeselection;
+BikeController* selectedBike(const engine::Component& reader) {
+    const GameManager* gm = GameManager::instance(reader);
+    const int i = GameConstant::of(reader).Bikeselection;
     if (!gm || i < 0 || i >= static_cast<int>(gm->Player.size())) return nullptr;
     engine::SceneObject* bike = gm->Player[static_cast<size_t>(i)].get();
     return bike ? bike->getComponent<BikeController>() : nullptr;
@@ -25,7 +25,7 @@ BikeController* selectedBike() {
 
 void CameraSwitch::setcCameras() {
     log().info("counter" + std::to_string(counter));
-    if (BikeController* bike = selectedBike()) {
+    if (BikeController* bike = selectedBike(*this)) {
         for (const auto& cam : bike->Cameras)
             if (cam) cam->setActive(false);
         // A bike with a single camera keeps it off for the second call instead of indexing past it.

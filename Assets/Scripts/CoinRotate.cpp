@@ -26,7 +26,7 @@ void CoinRotate::onUpdate() {
 void CoinRotate::onTriggerEnter(engine::Collider& other) {
     if (!other.compareTag("Player")) return;
     if (object().destroyQueued()) return;  // two colliders of the bike in one step pay once
-    if (GameManager* gm = GameManager::instance.get())
+    if (GameManager* gm = GameManager::instance(*this))
         if (engine::SceneObject* panel = gm->CoinAnimatedpanel.get()) panel->setActive(true);
     StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::PlayerCoins, StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::PlayerCoins) + 1);
     if (Coin* wallet = Coin::Instance.get()) wallet->AddCoins(1);

@@ -1,13 +1,13 @@
 #include "Scripts/GameConstant.h"
 
+#include "Scripts/GameSession.h"
+#include "engine/core/Component.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Runtime.h"
 
-void GameConstant::reset() {
-    Bikeselection = 0;
-    LevelSelection = 0;
-    Sound = 0;
-    Level = false;
-}
+GameConstant& GameConstant::of(const engine::Component& reader) { return of(reader.runtime()); }
+
+GameConstant& GameConstant::of(engine::Runtime& runtime) { return runtime.system<GameSession>().constants; }
 
 void GameConstant::registerValues(engine::Registry& registry) {
     registry.addStatic("GameConstant.Bikeselection", Bikeselection);

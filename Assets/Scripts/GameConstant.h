@@ -1,18 +1,21 @@
 #pragma once
-// The selections the menus make for the next ride. They last while the game runs, start at
-// zero on every start and are never stored.
+// The selections the menus make for the next ride. They last while the runtime runs, start at
+// zero with it and are never stored; each runtime has its own (GameSession).
 namespace engine {
+class Component;
 class Registry;
+class Runtime;
 }
 
 struct GameConstant {
-    static inline int Bikeselection = 0;   // index of the bike to ride
-    static inline int LevelSelection = 0;  // index of the level to play in level mode
-    static inline float Sound = 0;         // volume given back to the bike on resume (nothing assigns it)
-    static inline bool Level = false;      // the ride was entered through level selection
+    int Bikeselection = 0;   // index of the bike to ride
+    int LevelSelection = 0;  // index of the level to play in level mode
+    float Sound = 0;         // volume given back to the bike on resume (nothing assigns it)
+    bool Level = false;      // the ride was entered through level selection
 
-    // Back to the values of a fresh start (tests, and nothing else, need this).
-    static void reset();
+    // The selections of the runtime `reader` runs in.
+    static GameConstant& of(const engine::Component& reader);
+    static GameConstant& of(engine::Runtime& runtime);
     // Makes them reachable as "GameConstant.<name>" for --constant and --watch.
-    static void registerValues(engine::Registry& registry);
+    void registerValues(engine::Registry& registry);
 };

@@ -1,6 +1,7 @@
 #include "Scripts/GameManager.h"
 
 #include "Scripts/GameConstant.h"
+#include "Scripts/GameSession.h"
 #include "Scripts/StoredKeys.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"
@@ -18,7 +19,12 @@
 
 using engine::SceneObject;
 
-engine::Ref<GameManager> GameManager::instance;
+GameManager* GameManager::instance(const engine::Component& reader) { return instance(reader.runtime()); }
+
+GameManager* GameManager::instance(engine::Runtime& runtime) {
+    const GameSession* session = runtime.findSystem<GameSession>();
+    return session ? session->manager.get() : nullptr;
+}
 
 namespace {
 
@@ -51,16 +57,16 @@ int GameManager::levelCount() const {
 int GameManager::clampLevel(int index) const { return std::clamp(index, 0, std::max(levelCount() - 1, 0)); }
 
 int GameManager::bikeIndex() {
-    const int selected = GameConstant::Bikeselection;
+    const int selected = GameConstant::of(*this).Bikeselection;
     if (selected >= 0 && selected < static_cast<int>(Bikes.size())) return selected;
     log().info("Bikeselection " + std::to_string(selected) + " names no bike of this ride; riding bike 0");
     // Everything else that indexes by the selection reads it again, so it must agree.
-    GameConstant::Bikeselection = 0;
+    GameConstant::of(*this).Bikeselection = 0;
     return 0;
 }
 
 SceneObject* GameManager::bike() {
-    const int i = GameConstant::Bikeselection;
+    const int i = GameConstant::of(*this).Bikeselection;
     return i >= 0 && i < static_cast<int>(Player.size()) ? Player[static_cast<size_t>(i)].get() : nullptr;
 }
 engine::RigidBody* GameManager::bikeBody() {
@@ -131,13 +137,13 @@ void GameManager::interstitialStep() {
 // ---- start ---------------------------------------------------------------------------------
 
 void GameManager::onStart() {
-    setActive(Panel_Reward.get(), GameConstant::Level);
+    setActive(Panel_Reward.get(), GameConstant::of(*this).Level);
     const int sound = StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::Sound);
     setListener(sound != 1);
     runtime().system<engine::AudioSystem>().setPaused(sound == 1);
     log().info("Sound" + std::to_string(sound));
     if (engine::AudioSource* music = BG.get()) music->play();
-    level = clampLevel(GameConstant::LevelSelection);
+    level = clampLevel(GameConstant::of(*this).LevelSelection);
     if (levelCount() > 0) {
         tempseconds = TimeArray[static_cast<size_t>(level)];
         setCountdownText(engine::formatGeneral(TimeArray[static_cast<size_t>(level)]));
@@ -156,8 +162,9 @@ void GameManager::onStart() {
 }
 
 void GameManager::registerInstance() {
-    if (GameManager* older = instance.get(); older && older != this) destroy(*older);
-    instance = this;
+    engine::Ref<GameManager>& registered = runtime().system<GameSession>().manager;
+    if (GameManager* older = registered.get(); older && older != this) destroy(*older);
+    registered = this;
 }
 
 void GameManager::setUpLevelMode() {
@@ -165,7 +172,7 @@ void GameManager::setUpLevelMode() {
     setActive(CoinsRotate.get(), false);
     setActive(CoinAnimatedpanel.get(), true);
     for (auto& b : Bikes) setActive(b.get(), false);
-    level = clampLevel(GameConstant::LevelSelection);
+    level = clampLevel(GameConstant::of(*this).LevelSelection);
     const auto li = static_cast<size_t>(level);
     setCoinDisplay(true);
     timerstart = true;
@@ -278,7 +285,7 @@ void GameManager::success() {
                       StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::PlayerCoins) + CoinsArray[static_cast<size_t>(level)]);
     endedDistance = distanceSave;
     distanceSave = 0;
-    if (GameManager* gm = instance.get()) setText(gm->ShowDistance, engine::formatGeneral(gm->distanceSave));
+    if (GameManager* gm = instance(*this)) setText(gm->ShowDistance, engine::formatGeneral(gm->distanceSave));
     // After the last level the panel has no next level to offer.
     const bool last = level >= levelCount() - 1;
     if (engine::UiButton* next = NextLevelButton.get()) next->interactable = !last;
@@ -326,7 +333,7 @@ void GameManager::LevelComplete() {
     setCoinDisplay(true);
     timerstart = true;
     setTimeScale(1);
-    GameConstant::LevelSelection = level;
+    GameConstant::of(*this).LevelSelection = level;
     const auto li = static_cast<size_t>(level);
     tempseconds = TimeArray[li];
     setCountdownText(engine::formatGeneral(TimeArray[li]));

@@ -29,8 +29,10 @@ class BikeController;
 class GameManager : public engine::Component {
     WHEELIE_COMPONENT(GameManager)
 public:
-    // The registered ride manager; a newer one destroys the older and takes its place.
-    static engine::Ref<GameManager> instance;
+    // The ride manager registered in the runtime of `reader` (GameSession), or null; a newer
+    // one destroys the older and takes its place.
+    static GameManager* instance(const engine::Component& reader);
+    static GameManager* instance(engine::Runtime& runtime);
 
     engine::Ref<engine::UiImage> Reverse_R;       // shown while the bike's reverse is engaged
     engine::Ref<engine::SceneObject> Stunts;      // stunt props: free ride only

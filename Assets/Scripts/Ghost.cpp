@@ -91,7 +91,7 @@ void Ghost::startRide(int level) {
     level_ = level;
     steps_ = 0;
     bestAtStart_ = PersonalBest::read(runtime().system<engine::Store>(), level);
-    recording_ = Track{level, GameConstant::Bikeselection, stepsPerSample * engine::Time::kFixedDeltaTime, {}};
+    recording_ = Track{level, GameConstant::of(*this).Bikeselection, stepsPerSample * engine::Time::kFixedDeltaTime, {}};
     playback_ = Track{};
     if (engine::SceneObject* g = ghost_.get()) destroy(*g);
     ghost_ = nullptr;
@@ -115,7 +115,7 @@ void Ghost::startRide(int level) {
 // A copy of the bike body's visual hierarchy with translucent materials and nothing else: no
 // bodies, colliders or behaviour, so it rides through everything.
 void Ghost::buildGhost(int bike) {
-    GameManager* gm = GameManager::instance.get();
+    GameManager* gm = GameManager::instance(*this);
     if (!gm || gm->Player.empty()) return;
     if (bike < 0 || bike >= static_cast<int>(gm->Player.size())) bike = 0;
     engine::SceneObject* body = gm->Player[static_cast<size_t>(bike)].get();
@@ -151,7 +151,7 @@ void Ghost::buildGhost(int bike) {
 }
 
 void Ghost::onPhysicsStep() {
-    GameManager* gm = GameManager::instance.get();
+    GameManager* gm = GameManager::instance(*this);
     if (!levelRide(gm, runtime().system<engine::Store>())) return;
     if (gm->level != level_) startRide(gm->level);
     if (steps_ % std::max(stepsPerSample, 1) == 0 && recording_.poses.size() < kMaxPoses)
@@ -171,7 +171,7 @@ void Ghost::save() {
 }
 
 void Ghost::onLateUpdate() {
-    GameManager* gm = GameManager::instance.get();
+    GameManager* gm = GameManager::instance(*this);
     if (!gm) return;
     if (gm->level != level_ && levelRide(gm, runtime().system<engine::Store>())) startRide(gm->level);
     // A new best for this level (set when the level ended): this ride is the ghost from now on.

@@ -5,12 +5,12 @@
 
 void Ground::onTriggerStay(engine::Collider& other) {
     if (other.compareTag("Player"))
-        if (GameManager* gm = GameManager::instance.get()) gm->isgrounded = true;
+        if (GameManager* gm = GameManager::instance(*this)) gm->isgrounded = true;
 }
 
 // With overlapping ground triggers, leaving one clears the flag; the next step inside the other
 // sets it again.
 void Ground::onTriggerExit(engine::Collider& other) {
     if (other.compareTag("Player"))
-        if (GameManager* gm = GameManager::instance.get()) gm->isgrounded = false;
+        if (GameManager* gm = GameManager::instance(*this)) gm->isgrounded = false;
 }

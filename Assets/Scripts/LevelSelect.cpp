@@ -47,7 +47,7 @@ void LevelSelect::LevelPreview() {
 
 void LevelSelect::Levelindexer(int i) {
     StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::Levelmode, 1);
-    GameConstant::LevelSelection = i;
+    GameConstant::of(*this).LevelSelection = i;
     MenuAds::interstitialStep(runtime());
     startRoutine(LaodingScene());
 }

@@ -120,7 +120,7 @@ void MainMenu::showCoins(int coins) {
 void MainMenu::BikePreview(int index) {
     engine::Store& s = runtime().system<engine::Store>();
     const int chosen = StoredKeys::read(s, StoredKeys::biker);
-    GameConstant::Bikeselection = chosen;
+    GameConstant::of(*this).Bikeselection = chosen;
     if (bikeCount() == 0) return;
     // A scene value or a call outside the garage's range shows the nearest bike.
     Bikeindex = std::clamp(index, 0, bikeCount() - 1);
@@ -133,7 +133,7 @@ void MainMenu::BikePreview(int index) {
     setShown(Playbtn, owned && !isChosen);
     setShown(Purchasebtn, !owned);
     if (engine::UiText* p = Price.get()) p->setEnabled(!owned);
-    if (owned && isChosen) GameConstant::Bikeselection = chosen;
+    if (owned && isChosen) GameConstant::of(*this).Bikeselection = chosen;
     bikeInfodetail();
 }
 
@@ -221,7 +221,7 @@ void MainMenu::MainMenuReload() {
     log().info("MainMenuReload: bike chosen");
     setShown(Selecetd, true);
     setShown(Playbtn, false);
-    GameConstant::Bikeselection = Bikeindex;
+    GameConstant::of(*this).Bikeselection = Bikeindex;
     runtime().system<engine::Store>().setInt(StoredKeys::bikeOwned(Bikeindex), 1);
 }
 
@@ -300,19 +300,19 @@ void MainMenu::NoGamequit() {
 void MainMenu::GameQuitYes() { runtime().quit(); }
 
 void MainMenu::levelSelection() {
-    GameConstant::Bikeselection = StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::biker);
-    GameConstant::Level = true;
+    GameConstant::of(*this).Bikeselection = StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::biker);
+    GameConstant::of(*this).Level = true;
     runtime().loadScene("LevelSelection");
 }
 
 void MainMenu::SceneLoad() {
     MenuAds::interstitialStep(runtime());
-    GameConstant::Bikeselection = StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::biker);
-    GameConstant::Level = false;
+    GameConstant::of(*this).Bikeselection = StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::biker);
+    GameConstant::of(*this).Level = false;
     startRoutine(LaodingScene());
 }
 
 engine::Routine MainMenu::LaodingScene() {
-    log().info("gameConstant" + std::to_string(GameConstant::Bikeselection));
+    log().info("gameConstant" + std::to_string(GameConstant::of(*this).Bikeselection));
     return loadRideBehindLoadingScreen(*this, loadingScreen, Loading);
 }

@@ -62,7 +62,7 @@ void BestDisplay::refresh(int level) {
 
 void BestDisplay::onLateUpdate() {
     newBestLevel = -1;
-    GameManager* gm = GameManager::instance.get();
+    GameManager* gm = GameManager::instance(*this);
     if (!gm || !levelMode(runtime().system<engine::Store>())) return;
     if (gm->level != level_) {
         level_ = gm->level;

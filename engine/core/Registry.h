@@ -376,7 +376,7 @@ public:
     const TypeInfo* find(std::string_view name) const;
     const TypeInfo* find(const Component& c) const { return find(c.typeName()); }
 
-    // A process-wide value bound to a variable (GameConstant's selections).
+    // A named value bound to a variable that outlives the registry (a game's session values).
     template <class V>
     void addStatic(std::string name, V& variable) {
         StaticInfo s;

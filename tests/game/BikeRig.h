@@ -52,7 +52,6 @@ struct Fixture : ::testing::Test {
     std::unique_ptr<engine::Runtime> rt;
     BikeController* bike = nullptr;
 
-    void SetUp() override { GameConstant::reset(); }
     void TearDown() override { rt.reset(); }
 
     void start(const engine::Json& scene, int width = 1280, int height = 720) {

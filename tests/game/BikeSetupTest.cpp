@@ -55,7 +55,6 @@ struct BikeSetup : ::testing::Test {
     std::filesystem::path dir;
 
     void SetUp() override {
-        GameConstant::reset();
         rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
         dir = std::filesystem::temp_directory_path() / ("wheelie_bikesetup_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);

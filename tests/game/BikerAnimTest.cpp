@@ -190,8 +190,8 @@ struct RiderOnBikes : GameFixture {
 TEST_F(RiderOnBikes, HandsStayWithinACentimetreOfTheGripsAtEverySteeringAngle) {
     for (int b = 0; b < 3; ++b) {
         SCOPED_TRACE(kBikes[b]);
-        GameConstant::Bikeselection = b;
         load();
+        GameConstant::of(*rt).Bikeselection = b;
         const std::string base = std::string(kBikes[b]) + "/rigid_bike/";
         engine::SceneObject* arm[2] = {rt->findPath(base + "Rider/root/Hips/Spine/Chest/lShoulder/lArm/lForearm/lHand"),
                                        rt->findPath(base + "Rider/root/Hips/Spine/Chest/rShoulder/rArm/rForearm/rHand")};

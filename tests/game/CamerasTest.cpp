@@ -111,7 +111,7 @@ TEST_F(Chase, FollowsBehindWithDampedYawAndHeightAndPitchFromHeight) {
     EXPECT_NEAR(cam().position().y, 2 + (5 - 2) * (2.0f / 60), 1e-4f);
 
     // The bike selection picks the target.
-    GameConstant::Bikeselection = 1;
+    GameConstant::of(*rt).Bikeselection = 1;
     frames(600, kFrame);
     EXPECT_NEAR(cam().position().x, 5, 1e-2f);
     EXPECT_NEAR(cam().position().y, 3, 1e-2f);

@@ -19,7 +19,6 @@ struct ContactShadowScene : ::testing::Test {
 
     // A 20 m ground box with its top at y = 0.5, a kinematic "Player" bike, and the patch.
     void SetUp() override {
-        GameConstant::reset();
         rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
         rt->spawnFromJson(engine::Json::parse(R"({"objects": [
           {"name": "Ground", "components": [{"type": "BoxCollider", "fields": {"size": [20, 1, 20]}}]},

@@ -76,7 +76,7 @@ TEST_F(DemoScenes, EachRideSceneRidesUnderTheChaseCameraAndDials) {
         SCOPED_TRACE(scene);
         load(scene);
         frames(60);
-        GameManager* gm = GameManager::instance.get();
+        GameManager* gm = GameManager::instance(*rt);
         ASSERT_NE(gm, nullptr);
         ASSERT_EQ(gm->Player.size(), 1u);
         BikeController* bike = gm->Player[0]->getComponent<BikeController>();

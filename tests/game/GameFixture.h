@@ -14,7 +14,6 @@ struct GameFixture : ::testing::Test {
         rt = app::makeRuntime(app::defaultAssetDir(), width, height, true);
         rt->loadSceneNow(scene);
     }
-    void SetUp() override { GameConstant::reset(); }
     void TearDown() override { rt.reset(); }
 
     void frames(int n = 1, float fps = 60) {

@@ -21,7 +21,6 @@ struct GroundTriggers : ::testing::Test {
     // Two triggers overlapping between x = 1 and x = 2, a kinematic probe tagged "Player" and an
     // untagged one, both far away.
     void SetUp() override {
-        GameConstant::reset();
         rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
         rt->spawnFromJson(engine::Json::parse(R"({"objects": [
           {"name": "GameManager", "tag": "GameManager", "components": [{"type": "GameManager"}]},
@@ -45,7 +44,7 @@ struct GroundTriggers : ::testing::Test {
         for (int i = 0; i < n; ++i) rt->frame(0.02f);  // one physics step a frame
     }
     void place(const char* name, float x, float z = 0) { rt->find(name)->transform().setPosition({x, 0, z}); }
-    bool grounded() const { return GameManager::instance->isgrounded; }
+    bool grounded() const { return GameManager::instance(*rt)->isgrounded; }
 };
 
 TEST_F(GroundTriggers, FollowsThePlayerInAndOut) {
@@ -67,7 +66,7 @@ TEST_F(GroundTriggers, UntaggedCollidersChangeNothing) {
     place("Prop", -1);
     step(3);
     EXPECT_FALSE(grounded());
-    GameManager::instance->isgrounded = true;
+    GameManager::instance(*rt)->isgrounded = true;
     place("Prop", -20, 10);
     step(2);
     EXPECT_TRUE(grounded());

@@ -24,10 +24,10 @@ struct LevelGame : GameFixture {
     void ride(bool levelMode, int level = 0) {
         load();
         rt->system<engine::Store>().setInt("Levelmode", levelMode ? 1 : 0);
-        GameConstant::LevelSelection = level;
+        GameConstant::of(*rt).LevelSelection = level;
         frames(1);
     }
-    GameManager& gm() { return *GameManager::instance; }
+    GameManager& gm() { return *GameManager::instance(*rt); }
     engine::SceneObject& bike() { return *gm().Player[0]; }
     int coins() { return rt->system<engine::Store>().getInt("PlayerCoins"); }
     bool active(const std::string& path) { return rt->findPath(path)->activeInHierarchy(); }
@@ -79,7 +79,7 @@ TEST_F(LevelGame, LevelZeroIsWonByShortWheeliesAndTheNextLevelStartsFresh) {
     rt->system<engine::UiSystem>().click(*rt->findPath("HUD/levelComplete/levelCompleteCard/NextLevelButton"));
     frames(2);
     EXPECT_EQ(gm().level, 1);
-    EXPECT_EQ(GameConstant::LevelSelection, 1);
+    EXPECT_EQ(GameConstant::of(*rt).LevelSelection, 1);
     EXPECT_EQ(gm().distanceSave, 0);
     EXPECT_TRUE(gm().timerRunning());
     EXPECT_NEAR(gm().secondsLeft(), gm().TimeArray[1] - 1.0f / 60, 0.05f);
@@ -246,8 +246,8 @@ TEST_F(LevelGame, TheLastLevelOffersNoNextLevelAndLaterRidesStayInsideTheTables)
     EXPECT_TRUE(active("HUD/levelComplete"));
 
     for (int selection : {20, 25}) {
-        GameConstant::LevelSelection = selection;  // a restart after the last level, or a stale selection
         load();
+        GameConstant::of(*rt).LevelSelection = selection;  // a restart after the last level, or a stale selection
         rt->system<engine::Store>().setInt("Levelmode", 1);
         rt->system<engine::Store>().setInt("UnlockLevel", 20);
         frames(2);

@@ -95,7 +95,7 @@ TEST_F(MenuFixture, BuyingAtExactlyThePriceLeavesNothingAndOneCoinShortBuysNothi
             click(G + "Playbtn");
             EXPECT_EQ(stored("biker"), 1);
             EXPECT_TRUE(shown(G + "Selecetd"));
-            EXPECT_EQ(GameConstant::Bikeselection, 1);
+            EXPECT_EQ(GameConstant::of(*rt).Bikeselection, 1);
         } else {
             EXPECT_EQ(entries(), before);
             EXPECT_TRUE(shown("Canvas/Purchase_panel"));
@@ -259,7 +259,7 @@ TEST_F(MenuFixture, UnlockedLevelsAreInteractableAndAChosenLevelLoadsBehindTheBa
     }
     EXPECT_EQ(rt->sceneName(), "GamePlay");
     EXPECT_EQ(stored("Levelmode"), 1);
-    EXPECT_EQ(GameConstant::LevelSelection, 2);
+    EXPECT_EQ(GameConstant::of(*rt).LevelSelection, 2);
     int moves = 0;
     for (size_t i = 1; i < bar.size(); ++i) moves += bar[i] > bar[i - 1];
     EXPECT_GE(moves, 3) << "the bar moved in too few frames";
@@ -267,11 +267,11 @@ TEST_F(MenuFixture, UnlockedLevelsAreInteractableAndAChosenLevelLoadsBehindTheBa
 
 TEST_F(MenuFixture, ALevelChosenWithABikeNotOwnedRidesBikeZero) {
     open("LevelSelection", {{"firstTime", 1}, {"Bike0", 1}});
-    GameConstant::Bikeselection = 2;
+    GameConstant::of(*rt).Bikeselection = 2;
     click("Canvas/levelSelection/Levels/Level_0");
     frames(10);
     EXPECT_EQ(rt->sceneName(), "GamePlay");
-    EXPECT_EQ(GameConstant::Bikeselection, 0);
+    EXPECT_EQ(GameConstant::of(*rt).Bikeselection, 0);
 }
 
 TEST_F(MenuFixture, LevelSelectionCoinOfferPaysAtOnce) {
@@ -304,7 +304,6 @@ TEST_F(MenuFixture, SceneFlowByTouchMouseAndClick) {
     for (Way way : {Way::Touch, Way::Mouse, Way::Click}) {
         for (const Row& r : rows) {
             SCOPED_TRACE(std::string(r.from) + " -> " + r.to + " way " + std::to_string(static_cast<int>(way)));
-            GameConstant::reset();
             open(r.from);
             for (const char* p : r.presses) {
                 ASSERT_TRUE(shown(p)) << p;
@@ -326,7 +325,7 @@ TEST_F(MenuFixture, SceneFlowByTouchMouseAndClick) {
             }
             frames(10);
             EXPECT_EQ(rt->sceneName(), r.to);
-            EXPECT_EQ(GameConstant::Level, r.level);
+            EXPECT_EQ(GameConstant::of(*rt).Level, r.level);
             if (r.levelmode >= 0) {
                 EXPECT_EQ(stored("Levelmode", 0), r.levelmode);
             }

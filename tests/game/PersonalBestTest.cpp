@@ -36,10 +36,10 @@ struct Bests : GameFixture {
         load();
         rt->system<engine::Store>() = engine::Store(dir / "progress.db", rt->log());
         rt->system<engine::Store>().setInt("Levelmode", 1);
-        GameConstant::LevelSelection = level;
+        GameConstant::of(*rt).LevelSelection = level;
         frames(1, 50);
     }
-    GameManager& gm() { return *GameManager::instance; }
+    GameManager& gm() { return *GameManager::instance(*rt); }
     std::string text(const std::string& path) { return rt->findPath(path)->getComponent<engine::UiText>()->text; }
     bool shown(const std::string& path) { return rt->findPath(path)->activeInHierarchy(); }
     // Throttle, and `distance` put on the level's account, until the countdown runs out.

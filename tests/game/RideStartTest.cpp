@@ -12,18 +12,14 @@ namespace {
 
 struct RideStart : ::testing::Test {
     std::unique_ptr<engine::Runtime> rt;
-    void SetUp() override { GameConstant::reset(); }
-    void TearDown() override {
-        rt.reset();
-        GameConstant::reset();
-    }
+    void TearDown() override { rt.reset(); }
     void load(int selection) {
-        GameConstant::Bikeselection = selection;
         rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
+        GameConstant::of(*rt).Bikeselection = selection;
         rt->loadSceneNow("GamePlay");
         rt->frame(0.02f);
     }
-    GameManager& manager() { return *GameManager::instance; }
+    GameManager& manager() { return *GameManager::instance(*rt); }
 };
 
 TEST_F(RideStart, TheChosenBikeAloneRidesFromTheStartPoint) {
@@ -52,7 +48,7 @@ TEST_F(RideStart, ASelectionBeyondTheBikesRidesTheFirstBike) {
         EXPECT_TRUE(gm.Bikes[0]->activeSelf()) << selection;
         EXPECT_FALSE(gm.Bikes[1]->activeSelf()) << selection;
         EXPECT_FALSE(gm.Bikes[2]->activeSelf()) << selection;
-        EXPECT_EQ(GameConstant::Bikeselection, 0);
+        EXPECT_EQ(GameConstant::of(*rt).Bikeselection, 0);
         EXPECT_TRUE(rt->log().contains("Bikeselection " + std::to_string(selection) + " names no bike of this ride; riding bike 0"));
     }
 }

@@ -39,23 +39,48 @@ struct Flags : GameFixture {};
 TEST_F(Flags, ASecondRideManagerTakesOverAndTheFirstIsDestroyed) {
     load();
     frames(1);
-    GameManager* first = GameManager::instance.get();
+    GameManager* first = GameManager::instance(*rt);
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->isgrounded);
     EXPECT_FALSE(first->Reset);
     engine::Ref<GameManager> firstRef(first);
     GameManager& second = rt->createObject("Second").addComponent<GameManager>();
     frames(1);
-    EXPECT_EQ(GameManager::instance.get(), &second);
+    EXPECT_EQ(GameManager::instance(*rt), &second);
     EXPECT_FALSE(firstRef);
+}
+
+// Each runtime has its own selections and ride manager: a second one in the process neither
+// takes over the first's manager nor sees its selections, and its teardown leaves them alone.
+TEST(GameSession, TwoRuntimesInOneProcessShareNothing) {
+    const engine::Json scene = engine::Json::parse(R"({"objects": [{"name": "GM", "components": [{"type": "GameManager"}]}]})");
+    auto one = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
+    auto two = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
+    one->spawnFromJson(scene, "one");
+    two->spawnFromJson(scene, "two");
+    GameConstant::of(*one).Level = true;
+    GameConstant::of(*two).LevelSelection = 3;
+    one->frame(1.0f / 60);
+    EXPECT_EQ(GameManager::instance(*two), nullptr) << "nothing has registered in the second runtime yet";
+    two->frame(1.0f / 60);
+    GameManager* first = GameManager::instance(*one);
+    ASSERT_TRUE(first && GameManager::instance(*two));
+    EXPECT_NE(first, GameManager::instance(*two));
+    EXPECT_EQ(GameConstant::of(*one).LevelSelection, 0);
+    EXPECT_FALSE(GameConstant::of(*two).Level);
+    EXPECT_EQ(one->registry().findStatic("GameConstant.Level")->get(), true);
+    EXPECT_EQ(two->registry().findStatic("GameConstant.LevelSelection")->get(), 3);
+    two.reset();
+    one->frame(1.0f / 60);
+    EXPECT_EQ(GameManager::instance(*one), first);
 }
 
 TEST_F(Flags, ReloadBringsFreshFlags) {
     load();
     frames(1);
-    GameManager::instance->isgrounded = true;
+    GameManager::instance(*rt)->isgrounded = true;
     rt->loadScene("GamePlay");
     frames(2);
-    ASSERT_TRUE(GameManager::instance);
-    EXPECT_FALSE(GameManager::instance->isgrounded);
+    ASSERT_TRUE(GameManager::instance(*rt));
+    EXPECT_FALSE(GameManager::instance(*rt)->isgrounded);
 }

@@ -24,8 +24,8 @@ struct WheelieView : GameFixture {
 TEST_F(WheelieView, TheSwitchReachesItAndTheNextRideStartsWithIt) {
     for (int bike = 0; bike < 3; ++bike) {
         SCOPED_TRACE(bike);
-        GameConstant::Bikeselection = bike;
         load();
+        GameConstant::of(*rt).Bikeselection = bike;
         frames(2);
         ASSERT_EQ(rt->find("cam_side"), nullptr);  // the chase camera first
         tapTab();
@@ -38,6 +38,7 @@ TEST_F(WheelieView, TheSwitchReachesItAndTheNextRideStartsWithIt) {
         // The next ride, with the saved progress carried over.
         const auto saved = rt->system<engine::Store>().entries();
         load();
+        GameConstant::of(*rt).Bikeselection = bike;
         for (const auto& [key, value] : saved)
             if (const int* i = std::get_if<int>(&value)) rt->system<engine::Store>().setInt(key, *i);
         frames(2);
@@ -52,8 +53,8 @@ TEST_F(WheelieView, TheSwitchReachesItAndTheNextRideStartsWithIt) {
 TEST_F(WheelieView, ShowsTheNoseUpAgainstALevelHorizonFromBehindAndBeside) {
     for (int bike = 0; bike < 3; ++bike) {
         SCOPED_TRACE(bike);
-        GameConstant::Bikeselection = bike;
         load();
+        GameConstant::of(*rt).Bikeselection = bike;
         frames(2);
         tapTab();
         tapTab();

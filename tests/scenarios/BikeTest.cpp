@@ -34,7 +34,6 @@ struct Ride : ::testing::Test {
     BikeController* bike = nullptr;
 
     void SetUp() override {
-        GameConstant::reset();
         rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
         rt->loadSceneNow("GamePlay");
         frames(1);
@@ -70,7 +69,7 @@ struct Ride : ::testing::Test {
     engine::RigidBody& body() { return *bike->m_body; }
     engine::PhysicsWheel& front() { return *bike->coll_frontWheel; }
     engine::PhysicsWheel& rear() { return *bike->coll_rearWheel; }
-    bool grounded() const { return GameManager::instance && GameManager::instance->isgrounded; }
+    bool grounded() const { return GameManager::instance(*rt) && GameManager::instance(*rt)->isgrounded; }
     // W held until the bike goes this fast.
     void rideUpTo(float kmh) {
         key("W", true);

@@ -46,9 +46,8 @@ float jointGap(const engine::Joint& j) {
 }
 
 Worst crash(int bikeIndex, const Place& place, float kmh) {
-    GameConstant::reset();
-    GameConstant::Bikeselection = bikeIndex;
     auto rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
+    GameConstant::of(*rt).Bikeselection = bikeIndex;
     rt->loadSceneNow("GamePlay");
     for (int i = 0; i < 10; ++i) rt->frame(1.0f / 60);
     engine::SceneObject* bikeObj = rt->find("rigid_bike");

@@ -23,9 +23,8 @@ struct Wheelie : ::testing::TestWithParam<int> {
     BikeController* bike = nullptr;
 
     void SetUp() override {
-        GameConstant::reset();
-        GameConstant::Bikeselection = GetParam();
         rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
+        GameConstant::of(*rt).Bikeselection = GetParam();
         rt->loadSceneNow("GamePlay");
         frames(2 * kPerSecond);  // settled on its wheels
         engine::SceneObject* o = rt->find("rigid_bike");

@@ -373,7 +373,7 @@ void BikeController::onPhysicsStep() {
     }
 
     // 15: restart on request, only on the ground; whoever asked clears the request.
-    GameManager* gm = GameManager::instance.get();
+    GameManager* gm = GameManager::instance(*this);
     if (gm && gm->isgrounded && (hub->restartBike || gm->Reset)) {
         if (hub->fullRestartBike) {
             transform().setPosition({0, 1, -11});

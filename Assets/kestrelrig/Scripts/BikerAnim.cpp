@@ -120,7 +120,7 @@ void BikerAnim::onUpdate() {
     }
 
     // Restart: the ragdoll goes, the rider comes back.
-    const GameManager* gm = GameManager::instance.get();
+    const GameManager* gm = GameManager::instance(*this);
     if (hub->restartBike || (gm && gm->Reset)) {
         if (engine::SceneObject* doll = find("char_ragDoll(Clone)")) destroy(*doll);
         if (engine::SceneObject* hips = transform().find("root/Hips")) hips->setActive(true);

@@ -18,7 +18,7 @@ void camSwitcher::reflect(engine::TypeBuilder<camSwitcher>& t) {
 }
 
 engine::SceneObject* camSwitcher::target() const {
-    const int i = GameConstant::Bikeselection;
+    const int i = GameConstant::of(*this).Bikeselection;
     if (i < 0 || i >= static_cast<int>(cameraTarget.size())) return nullptr;
     return cameraTarget[static_cast<size_t>(i)].get();
 }

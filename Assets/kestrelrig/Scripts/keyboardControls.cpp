@@ -94,14 +94,14 @@ engine::Color keyboardControls::counterColour(int distance) {
 }
 
 engine::SceneObject* keyboardControls::selectedBike() const {
-    GameManager* gm = GameManager::instance.get();
-    const int i = GameConstant::Bikeselection;
+    GameManager* gm = GameManager::instance(*this);
+    const int i = GameConstant::of(*this).Bikeselection;
     if (!gm || i < 0 || i >= static_cast<int>(gm->Player.size())) return nullptr;
     return gm->Player[static_cast<size_t>(i)].get();
 }
 
 void keyboardControls::wheelieHeldStep() {
-    GameManager* gm = GameManager::instance.get();
+    GameManager* gm = GameManager::instance(*this);
     if (!gm) return;
     showIndicator(gm->WheelingShow, true);
     showIndicator(gm->WheelingShowtext, true);
@@ -126,7 +126,7 @@ void keyboardControls::wheelieEndStep() {
     if (!once) return;
     once = false;
     log().info("DistanceCheckComplete");
-    GameManager* gm = GameManager::instance.get();
+    GameManager* gm = GameManager::instance(*this);
     if (!gm) return;
     engine::SceneObject* first = gm->FirstPoint.get();
     engine::SceneObject* second = gm->SecondPoint.get();
@@ -152,7 +152,7 @@ void keyboardControls::wheelieEndStep() {
 
 // The ride manager sets both indicators again from the bike in its next frame update.
 void keyboardControls::reverseIndicatorStep() {
-    GameManager* gm = GameManager::instance.get();
+    GameManager* gm = GameManager::instance(*this);
     if (!gm) return;
     if (engine::UiImage* r = gm->R.get()) r->object().setActive(true);
     if (engine::UiImage* d = gm->D.get()) d->object().setActive(false);
