@@ -58,6 +58,8 @@ struct Fixture : ::testing::Test {
         rt = app::makeRuntime(app::defaultAssetDir(), width, height, true);
         rt->spawnFromJson(scene, "test scene");
         if (engine::SceneObject* b = rt->find("rigid_bike")) bike = b->getComponent<BikeController>();
+        // The controller never starts, so it never derives its brake torque: the rig's is 1000 N·m.
+        if (bike) bike->frontBrakeTorque = 1000;
     }
     void frames(int n = 1, float dt = kStep) {
         for (int i = 0; i < n; ++i) rt->frame(dt);

@@ -74,8 +74,8 @@ TEST_F(BikeSetup, EditorBrakeAndTorqueAreScaledOnceAtStart) {
     rt->loadSceneNow(write("ride", smallRide()));
     rt->frame(0.02f);
     BikeController& bike = *rt->find("Bike")->getComponent<BikeController>();
-    EXPECT_EQ(bike.frontBrakePower, 3000);
-    EXPECT_EQ(bike.EngineTorque, 1000);
+    EXPECT_EQ(bike.frontBrakeTorque, 3000);
+    EXPECT_EQ(bike.engineTorque, 1000);
     // Switching the component or its object off and on again does not scale them again.
     bike.setEnabled(false);
     rt->frame(0.02f);
@@ -84,8 +84,11 @@ TEST_F(BikeSetup, EditorBrakeAndTorqueAreScaledOnceAtStart) {
     rt->frame(0.02f);
     rt->findPath("Bike")->setActive(true);
     for (int i = 0; i < 5; ++i) rt->frame(0.02f);
-    EXPECT_EQ(bike.frontBrakePower, 3000);
-    EXPECT_EQ(bike.EngineTorque, 1000);
+    EXPECT_EQ(bike.frontBrakeTorque, 3000);
+    EXPECT_EQ(bike.engineTorque, 1000);
+    // The scene's values stay as the scene gave them.
+    EXPECT_EQ(bike.frontBrakePower, 100);
+    EXPECT_EQ(bike.EngineTorque, 50);
 }
 
 TEST_F(BikeSetup, BikeDataTheControllerCannotRideIsRefusedWithFilePathAndProblem) {

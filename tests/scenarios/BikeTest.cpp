@@ -6,6 +6,8 @@
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
 #include "app/Runner.h"
+#include "engine/core/Json.h"
+#include "engine/gui/Gui.h"
 #include "engine/input/Input.h"
 #include "engine/math/Angles.h"
 #include "engine/physics/PhysicsWheel.h"
@@ -291,6 +293,20 @@ TEST_F(Ride, ReverseTogglesOnlyAtAStandstillAndThrottleThenBacksTheBikeUp) {
     frames(1);
     EXPECT_TRUE(bike->isReverseOn);
     EXPECT_FALSE(bike->crashed);
+
+    // The bike's red reverse tint is not the dials': they draw untinted, also when they come
+    // after the bike in the pass.
+    rt->destroy(*rt->find("Dashboard"));
+    rt->spawnFromJson(engine::Json::parse(R"({"objects": [{"name": "LateDashboard", "components": [{"type": "SpeedoMeter",
+        "fields": {"GUIDashboard": "dashboard", "dashboardArrow": "arrow", "chronoTex": "chrono"}}]}]})"), "late dials");
+    frames(2);
+    int dialDraws = 0;
+    for (const engine::GuiCall& c : rt->system<engine::Gui>().calls())
+        if (c.kind == engine::GuiCall::Kind::Texture && (c.texture == "dashboard" || c.texture == "chrono" || c.texture == "arrow")) {
+            ++dialDraws;
+            EXPECT_EQ(c.color, engine::Color::white()) << c.texture;
+        }
+    EXPECT_EQ(dialDraws, 4);
 }
 
 TEST_F(Ride, BrakeStopsTheBikeButNotWhileTheFrontWheelIsUp) {

@@ -108,9 +108,9 @@ void BikeAudio::onUpdate() {
     }
     if (const engine::PhysicsWheel* front = bike->coll_frontWheel.get()) {
         const float t = front->brakeTorque;
-        if (t >= bike->frontBrakePower && !isSkidingFront && speed > kMinSkidSpeed)
+        if (t >= bike->frontBrakeTorque && !isSkidingFront && speed > kMinSkidSpeed)
             restartSkid(isSkidingFront);
-        else if ((t < bike->frontBrakePower && isSkidingFront) || speed <= kMinSkidSpeed)
+        else if ((t < bike->frontBrakeTorque && isSkidingFront) || speed <= kMinSkidSpeed)
             stopSkid(isSkidingFront);
     }
 }

@@ -13,6 +13,25 @@
 
 using engine::Vec3;
 
+namespace {
+constexpr float kBrakeTorquePerSceneUnit = 30;     // N·m per unit of frontBrakePower
+constexpr float kMotorTorquePerSceneUnit = 20;     // N·m per unit of EngineTorque
+constexpr float kFullThrottle = 0.9f;              // hub Vertical above this: the wheelie handling
+constexpr float kFullThrottleTorqueFactor = 1.2f;  // of the motor torque
+constexpr float kFullThrottleAngularDrag = 20;     // 1/s
+constexpr float kReverseTorquePerKmh = 50;         // N·m less reverse torque per km/h
+constexpr float kAirDragSpeed = 210;               // m/s: at this speed the drag is airRes
+constexpr float kAngularDragSpeed = 20;            // m/s per unit of angular drag
+constexpr float kAngularDragAtRest = 7;            // 1/s
+constexpr float kSpringRestoreStep = 500;          // N/m per physics step, back towards normal
+constexpr float kWheelieSpringPerDegree = 500;     // N/m of rear spring per degree of nose up
+constexpr float kWheelieSpringBoostMax = 20000;    // N/m above the normal rear spring
+constexpr float kBrakeTorquePerMarkerRise = 200000;  // N·m of brake per metre the marker rises per step
+constexpr float kLeanShiftDivisor = 12.5f;         // full fore-aft lean moves the marker 0.08 m
+constexpr float kSideShiftDivisor = 40;            // full sideways lean moves the marker 0.025 m
+const Vec3 kStartPosition{0, 1, -11};              // m, the full restart's place
+} // namespace
+
 BikeController::BikeController() : wheelbarRestrictCurve({{0, 20, 0, 0}, {100, 1, 0, 0}}) {}
 
 void BikeController::reflect(engine::TypeBuilder<BikeController>& t) {
@@ -54,6 +73,8 @@ void BikeController::reflect(engine::TypeBuilder<BikeController>& t) {
         .field("baseDistance", &B::baseDistance)
         .field("tempMaxWheelAngle", &B::tempMaxWheelAngle)
         .field("ESP", &B::ESP)
+        .property("frontBrakeTorque", [](const B& b) { return b.frontBrakeTorque; })
+        .property("engineTorque", [](const B& b) { return b.engineTorque; })
         .method("Restart", &B::Restart);
 }
 
@@ -89,8 +110,8 @@ void BikeController::onStart() {
     m_body = body;
     blackWheels();
     if (body) body->setInterpolate(true);
-    frontBrakePower *= 30;
-    EngineTorque *= 20;
+    frontBrakeTorque = frontBrakePower * kBrakeTorquePerSceneUnit;
+    engineTorque = EngineTorque * kMotorTorquePerSceneUnit;
     normalRearSuspSpring = static_cast<int>(coll_rearWheel->suspensionSpring().spring);
     normalFrontSuspSpring = static_cast<int>(coll_frontWheel->suspensionSpring().spring);
     baseDistance = coll_frontWheel->transform().localPosition().z - coll_rearWheel->transform().localPosition().z;
@@ -177,9 +198,9 @@ void BikeController::ApplyLocalPositionToVisuals(engine::PhysicsWheel& wheel) {
 }
 
 void BikeController::RearSuspensionRestoration() {
-    // No clamp: the last step may leave the rate up to 500 below normal, and it is never raised.
+    // No clamp: the last step may leave the rate up to one step below normal, and it is never raised.
     const float rate = coll_rearWheel->suspensionSpring().spring;
-    if (rate > normalRearSuspSpring) setSpringRate(*coll_rearWheel, rate - 500);
+    if (rate > normalRearSuspSpring) setSpringRate(*coll_rearWheel, rate - kSpringRestoreStep);
 }
 
 void BikeController::FrontSuspensionRestoration(int sprWeakness) {
@@ -188,13 +209,13 @@ void BikeController::FrontSuspensionRestoration(int sprWeakness) {
         forgeBlocked = false;
     }
     const float rate = coll_frontWheel->suspensionSpring().spring;
-    if (rate < normalFrontSuspSpring) setSpringRate(*coll_frontWheel, rate + 500);
+    if (rate < normalFrontSuspSpring) setSpringRate(*coll_frontWheel, rate + kSpringRestoreStep);
 }
 
 void BikeController::fullThrottle(float roll) {
     coll_frontWheel->brakeTorque = 0;
-    coll_rearWheel->motorTorque = EngineTorque * 1.2f;
-    m_body->setAngularDrag(20);
+    coll_rearWheel->motorTorque = engineTorque * kFullThrottleTorqueFactor;
+    m_body->setAngularDrag(kFullThrottleAngularDrag);
     if (!ESP) {
         Vec3 m = marker();
         m.z = tmpMassShift - (baseDistance / -1.4f + 2);
@@ -212,8 +233,8 @@ void BikeController::fullThrottle(float roll) {
     const float pitch = bodyAngles().x;
     if (pitch > 200) {
         // Nose up: stiffen the rear suspension so the wheelie does not sit the bike down.
-        const float limit = static_cast<float>(normalRearSuspSpring) + 20000;
-        float rate = normalRearSuspSpring + (360 - pitch) * 500;
+        const float limit = static_cast<float>(normalRearSuspSpring) + kWheelieSpringBoostMax;
+        float rate = normalRearSuspSpring + (360 - pitch) * kWheelieSpringPerDegree;
         if (rate >= limit) rate = limit;
         setSpringRate(*coll_rearWheel, rate);
     }
@@ -221,88 +242,117 @@ void BikeController::fullThrottle(float roll) {
 
 void BikeController::onPhysicsStep() {
     controlHub* hub = outsideControls.get();
-    engine::RigidBody* body = m_body.get();
-    if (!hub || !body) return;
-    engine::PhysicsWheel& front = *coll_frontWheel;
-    engine::PhysicsWheel& rear = *coll_rearWheel;
+    if (!hub || !m_body) return;
     const float V = hub->Vertical, H = hub->Horizontal;
     const float VMS = hub->VerticalMassShift, HMS = hub->HorizontalMassShift;
+    const bool rearBrakeHeld = hub->rearBrakeOn;
 
-    // 1-3: revolutions, gear, stability assist.
-    EngineRPM = rear.rpm() * GearRatio[static_cast<size_t>(std::clamp(CurrentGear, 0, static_cast<int>(GearRatio.size()) - 1))];
+    updateDrivetrain(*hub);
+    placeWheelVisuals();
+    updateDragAndSpeed();
+    drive(V);
+    frontBrake(V, rearBrakeHeld);
+    rearBrakeAndGrip(rearBrakeHeld);
+    toggleReverse(*hub);
+    steer(H);
+    leanRider(VMS, HMS);
+    coast(V, rearBrakeHeld);
+    releaseLean(VMS, HMS);
+    restartOnRequest(*hub);
+    detectCrash();
+    if (crashed) coll_rearWheel->motorTorque = 0;
+}
+
+// Revolutions from the rear wheel through the current ratio, then the gear for the next step.
+void BikeController::updateDrivetrain(const controlHub& hub) {
+    const int last = static_cast<int>(GearRatio.size()) - 1;
+    EngineRPM = coll_rearWheel->rpm() * GearRatio[static_cast<size_t>(std::clamp(CurrentGear, 0, last))];
     if (EngineRPM > EngineRedline) EngineRPM = MaxEngineRPM;
     ShiftGears();
-    ESP = hub->ESPMode;
+    ESP = hub.ESPMode;
+}
 
-    // 4: wheels on the ground, swing arm, fork, wheel colour.
-    ApplyLocalPositionToVisuals(front);
-    ApplyLocalPositionToVisuals(rear);
-    {
-        const Vec3 e = rearPendulumn->transform().localEulerAngles();
-        rearPendulumn->transform().setLocalEulerAngles({meshRearWheel->transform().localPosition().y * 100 - 8, e.y, e.z});
-        Vec3 p = meshFrontWheel->transform().localPosition();
-        p.z += (suspensionFront_down->transform().localPosition().y + 0.4f) / -5;
-        meshFrontWheel->transform().setLocalPosition(p);
-        blackWheels();
-    }
+// Wheels on the ground (which tells whether the front wheel is up), swing arm, fork, wheel colour.
+void BikeController::placeWheelVisuals() {
+    ApplyLocalPositionToVisuals(*coll_frontWheel);
+    ApplyLocalPositionToVisuals(*coll_rearWheel);
+    const Vec3 e = rearPendulumn->transform().localEulerAngles();
+    // The swing arm's pitch follows the rear wheel visual's height: 0.08 m gives 0 degrees.
+    rearPendulumn->transform().setLocalEulerAngles({meshRearWheel->transform().localPosition().y * 100 - 8, e.y, e.z});
+    Vec3 p = meshFrontWheel->transform().localPosition();
+    p.z += (suspensionFront_down->transform().localPosition().y + 0.4f) / -5;
+    meshFrontWheel->transform().setLocalPosition(p);
+    blackWheels();
+}
 
-    // 5-6: drag and speed.
-    const float v = glm::length(body->velocity());
+void BikeController::updateDragAndSpeed() {
+    engine::RigidBody& body = *m_body;
+    const float v = glm::length(body.velocity());
+    // A crash keeps the drag it set.
     if (!crashed) {
-        body->setDrag(v / 210 * airRes);
-        body->setAngularDrag(v / 20 + 7);
+        body.setDrag(v / kAirDragSpeed * airRes);
+        body.setAngularDrag(v / kAngularDragSpeed + kAngularDragAtRest);
     }
     bikeSpeed = static_cast<float>(engine::roundHalfEven(v * 3.6 * 10) * 0.1);
+}
 
-    // 7: drive.
+void BikeController::drive(float V) {
     if (crashed) {
         RearSuspensionRestoration();
-    } else {
-        if (V > 0 && !isReverseOn) {
-            front.brakeTorque = 0;
-            rear.motorTorque = EngineTorque * V;
-            setMarker({marker().x, normalCoM, tmpMassShift});
-            applyCenterOfMass();
-        }
-        if (V > 0 && isReverseOn) {
-            // Backwards, with a torque that shrinks as the bike speeds up.
-            rear.motorTorque = 50 * bikeSpeed - 0.5f * EngineTorque * V;
-            setMarker({marker().x, normalCoM, tmpMassShift});
-            applyCenterOfMass();
-        }
-        if (V > 0.9f && !isReverseOn)
-            fullThrottle(bodyAngles().z);
-        else
-            RearSuspensionRestoration();
+        return;
     }
-
-    // 8: front brake, which pushes the centre of mass up and forward.
-    if (!crashed && V < 0 && !isFrontWheelInAir) {
-        front.brakeTorque = frontBrakePower * -V;
-        rear.motorTorque = 0;
-        if (!ESP) {
-            Vec3 m = marker();
-            const Vec3 a = bodyAngles();
-            if (bikeSpeed > 1) {
-                m.y += frontBrakePower / 200000 + tmpMassShift / 50 - (hub->rearBrakeOn ? 0.0025f : 0.0f);
-                m.z += 0.05f;
-            } else if ((a.z < 45 || a.z > 315) && (a.x < 5 || a.x > 355)) {
-                m.y = normalCoM;
-            }
-            if (m.y >= -0.1f) m.y = -0.1f;
-            const float zCap = body->mass() / 1100 + 0.2f;
-            if (m.z >= zCap) m.z = zCap;
-            setMarker(m);
-        }
+    engine::PhysicsWheel& front = *coll_frontWheel;
+    engine::PhysicsWheel& rear = *coll_rearWheel;
+    if (V > 0 && !isReverseOn) {
+        front.brakeTorque = 0;
+        rear.motorTorque = engineTorque * V;
+        setMarker({marker().x, normalCoM, tmpMassShift});
         applyCenterOfMass();
-        forgeBlocked = true;
-    } else {
-        FrontSuspensionRestoration(0);
     }
+    if (V > 0 && isReverseOn) {
+        // Backwards, with a torque that shrinks as the bike speeds up.
+        rear.motorTorque = kReverseTorquePerKmh * bikeSpeed - 0.5f * engineTorque * V;
+        setMarker({marker().x, normalCoM, tmpMassShift});
+        applyCenterOfMass();
+    }
+    if (V > kFullThrottle && !isReverseOn)
+        fullThrottle(bodyAngles().z);
+    else
+        RearSuspensionRestoration();
+}
 
-    // 9: rear brake, which takes sideways grip away the longer it is held.
-    if (!crashed && hub->rearBrakeOn) {
-        rear.brakeTorque = frontBrakePower * 0.5f;
+// The front brake pushes the centre of mass up and forward, a little more each step.
+void BikeController::frontBrake(float V, bool rearBrakeHeld) {
+    if (!(!crashed && V < 0 && !isFrontWheelInAir)) {
+        FrontSuspensionRestoration(0);
+        return;
+    }
+    coll_frontWheel->brakeTorque = frontBrakeTorque * -V;
+    coll_rearWheel->motorTorque = 0;
+    if (!ESP) {
+        Vec3 m = marker();
+        const Vec3 a = bodyAngles();
+        if (bikeSpeed > 1) {
+            m.y += frontBrakeTorque / kBrakeTorquePerMarkerRise + tmpMassShift / 50 - (rearBrakeHeld ? 0.0025f : 0.0f);
+            m.z += 0.05f;
+        } else if ((a.z < 45 || a.z > 315) && (a.x < 5 || a.x > 355)) {
+            m.y = normalCoM;
+        }
+        if (m.y >= -0.1f) m.y = -0.1f;
+        const float zCap = m_body->mass() / 1100 + 0.2f;
+        if (m.z >= zCap) m.z = zCap;
+        setMarker(m);
+    }
+    applyCenterOfMass();
+    forgeBlocked = true;
+}
+
+// The rear brake takes sideways grip away the longer it is held; letting go gives it back.
+void BikeController::rearBrakeAndGrip(bool rearBrakeHeld) {
+    engine::PhysicsWheel& front = *coll_frontWheel;
+    engine::PhysicsWheel& rear = *coll_rearWheel;
+    if (!crashed && rearBrakeHeld) {
+        rear.brakeTorque = frontBrakeTorque * 0.5f;
         const float pitch = bodyAngles().x;
         if (pitch > 180 && pitch < 350) {
             Vec3 m = marker();
@@ -320,26 +370,33 @@ void BikeController::onPhysicsStep() {
         setSidewaysStiffness(rear, 1 - stiffPowerGain);
         setSidewaysStiffness(front, 1 - stiffPowerGain);
     }
+}
 
-    // 10: reverse toggles only at a standstill.
-    if (!crashed && hub->reverse && bikeSpeed <= 0) {
-        hub->reverse = false;
+// Only at a standstill; a request while moving waits in the hub.
+void BikeController::toggleReverse(controlHub& hub) {
+    if (!crashed && hub.reverse && bikeSpeed <= 0) {
+        hub.reverse = false;
         isReverseOn = !isReverseOn;
     }
+}
 
-    // 11: steering, limited by speed.
+void BikeController::steer(float H) {
+    engine::PhysicsWheel& front = *coll_frontWheel;
     tempMaxWheelAngle = wheelbarRestrictCurve.evaluate(bikeSpeed / 100);
     if (crashed || H == 0) {
         front.steerAngle = 0;
-    } else {
-        front.steerAngle = tempMaxWheelAngle * H;
-        const engine::Quat wheelRot = front.transform().rotation();
-        steeringWheel->transform().setRotation(wheelRot * engine::euler(30, front.steerAngle, wheelRot.z));
+        return;
     }
+    front.steerAngle = tempMaxWheelAngle * H;
+    const engine::Quat wheelRot = front.transform().rotation();
+    // The roll is the rotation's z component taken as degrees on purpose: it stays under a
+    // degree, a trace of the wheel's tilt that the handlebar model is built around.
+    steeringWheel->transform().setRotation(wheelRot * engine::euler(30, front.steerAngle, wheelRot.z));
+}
 
-    // 12: the rider's lean.
+void BikeController::leanRider(float VMS, float HMS) {
     if (VMS != 0) {
-        tmpMassShift = VMS / 12.5f;
+        tmpMassShift = VMS / kLeanShiftDivisor;
         Vec3 m = marker();
         m.z = tmpMassShift;
         setMarker(m);
@@ -347,19 +404,23 @@ void BikeController::onPhysicsStep() {
     }
     if (HMS != 0) {
         Vec3 m = marker();
-        m.x = HMS / 40;
+        m.x = HMS / kSideShiftDivisor;
         setMarker(m);
         applyCenterOfMass();
     }
+}
 
-    // 13: coasting.
-    if ((!crashed && V == 0 && !hub->rearBrakeOn) || (V < 0 && isFrontWheelInAir)) {
+// No throttle and no brake (or braking a front wheel in the air): no torque, the ordinary centre of mass.
+void BikeController::coast(float V, bool rearBrakeHeld) {
+    if ((!crashed && V == 0 && !rearBrakeHeld) || (V < 0 && isFrontWheelInAir)) {
         setMarker({marker().x, normalCoM, tmpMassShift});
         zeroTorques();
         applyCenterOfMass();
     }
+}
 
-    // 14: lean released (not applied here).
+// The marker returns to the middle; the next applied centre of mass takes it along.
+void BikeController::releaseLean(float VMS, float HMS) {
     if (VMS == 0) {
         Vec3 m = marker();
         m.z = 0;
@@ -371,30 +432,29 @@ void BikeController::onPhysicsStep() {
         m.x = 0;
         setMarker(m);
     }
+}
 
-    // 15: restart on request, only on the ground; whoever asked clears the request.
+// Only on the ground; whoever asked clears the request.
+void BikeController::restartOnRequest(const controlHub& hub) {
     GameManager* gm = GameManager::instance(*this);
-    if (gm && gm->isgrounded && (hub->restartBike || gm->Reset)) {
-        if (hub->fullRestartBike) {
-            transform().setPosition({0, 1, -11});
-            transform().setRotation(engine::euler(1, 0, 0));
-        }
-        restartInStep();
+    if (!gm || !gm->isgrounded || !(hub.restartBike || gm->Reset)) return;
+    if (hub.fullRestartBike) {
+        transform().setPosition(kStartPosition);
+        transform().setRotation(engine::euler(1, 0, 0));
     }
+    restartInStep();
+}
 
-    // 16: crash detection, every step.
+// Every step, also when already crashed: a roll or pitch inside a crash range.
+void BikeController::detectCrash() {
     const Vec3 a = bodyAngles();
-    if ((crashAngle01 <= a.z && a.z <= crashAngle02) || (crashAngle03 <= a.x && a.x <= crashAngle04)) {
-        log().info("restart");
-        body->setDrag(0.1f);
-        body->setAngularDrag(0.01f);
-        crashed = true;
-        setMarker({0, CoMWhenCrahsed, 0});
-        applyCenterOfMass();
-    }
-
-    // 17
-    if (crashed) rear.motorTorque = 0;
+    if (!((crashAngle01 <= a.z && a.z <= crashAngle02) || (crashAngle03 <= a.x && a.x <= crashAngle04))) return;
+    log().info("restart");
+    m_body->setDrag(0.1f);
+    m_body->setAngularDrag(0.01f);
+    crashed = true;
+    setMarker({0, CoMWhenCrahsed, 0});
+    applyCenterOfMass();
 }
 
 void BikeController::restartInStep() { restartUpright(0); }

@@ -41,8 +41,10 @@ public:
     engine::Curve wheelbarRestrictCurve;  // degrees of maximum steer, at bikeSpeed / 100
     float bikeSpeed = 0;            // km/h, one decimal, never negative
     bool isReverseOn = false;
-    float frontBrakePower = 0;      // N·m at full front brake (editor value × 30 at start); the rear uses half
-    float EngineTorque = 0;         // N·m per unit of throttle (editor value × 20 at start)
+    float frontBrakePower = 0;      // scene value: a thirtieth of the front brake torque
+    float EngineTorque = 0;         // scene value: a twentieth of the motor torque per unit of throttle
+    float frontBrakeTorque = 0;     // N·m at full front brake, from frontBrakePower at start; the rear uses half
+    float engineTorque = 0;         // N·m per unit of throttle, from EngineTorque at start
     float airRes = 0;               // air resistance factor
     float MaxEngineRPM = 0;         // upshift threshold, and the value above the redline
     float EngineRedline = 0;
@@ -57,6 +59,7 @@ public:
     void onGui() override;
     std::string validate() const override;
 
+
     void ShiftGears();
     void ApplyLocalPositionToVisuals(engine::PhysicsWheel& wheel);
     void RearSuspensionRestoration();
@@ -67,6 +70,21 @@ public:
     static void reflect(engine::TypeBuilder<BikeController>& t);
 
 private:
+    // The stages of one physics step, in the order they run.
+    void updateDrivetrain(const controlHub& hub);
+    void placeWheelVisuals();
+    void updateDragAndSpeed();
+    void drive(float throttle);
+    void frontBrake(float throttle, bool rearBrakeHeld);
+    void rearBrakeAndGrip(bool rearBrakeHeld);
+    void toggleReverse(controlHub& hub);
+    void steer(float steering);
+    void leanRider(float alongShift, float acrossShift);
+    void coast(float throttle, bool rearBrakeHeld);
+    void releaseLean(float alongShift, float acrossShift);
+    void restartOnRequest(const controlHub& hub);
+    void detectCrash();
+
     void fullThrottle(float roll);
     void applyCenterOfMass();
     void setMarker(const engine::Vec3& local);

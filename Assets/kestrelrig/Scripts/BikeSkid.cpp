@@ -23,7 +23,7 @@ void BikeSkid::onPhysicsStep() {
         if (rear->sidewaysFriction().stiffness < kSlideStiffness && moving && rear->getGroundHit(hit))
             placeMark(kRearScale);
     if (const engine::PhysicsWheel* front = bike->coll_frontWheel.get())
-        if (front->brakeTorque >= bike->frontBrakePower && moving && front->getGroundHit(hit))
+        if (front->brakeTorque >= bike->frontBrakeTorque && moving && front->getGroundHit(hit))
             placeMark(kFrontScale);
 }
 

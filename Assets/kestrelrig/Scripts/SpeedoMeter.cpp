@@ -68,6 +68,9 @@ float SpeedoMeter::needleAngle(float value, float full, float stop, float top) {
 
 void SpeedoMeter::onGui() {
     engine::Gui& gui = runtime().system<engine::Gui>();
+    // The dials are drawn untinted and unturned, whatever the pass's earlier users left.
+    gui.setColor(engine::Color::white());
+    gui.setMatrix({});
     const double W = runtime().screenWidth();
     const double H = runtime().screenHeight();
     // Texture sizes are whole pixels: "/" below is integer division on purpose.

@@ -50,6 +50,8 @@ void startScript::pick(engine::Vec2 pointer) {
 
 void startScript::onGui() {
     engine::Gui& gui = runtime().system<engine::Gui>();
+    gui.setColor(engine::Color::white());
+    gui.setMatrix({});
     const int W = runtime().screenWidth(), H = runtime().screenHeight();
     const double w = W, h = H;
     auto f = [](double v) { return static_cast<float>(v); };
