@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <limits>
+#include <string>
 
 namespace engine {
 
@@ -67,45 +67,81 @@ uint64_t CameraPass::viewSignature(const Camera& camera, const CameraPassFrame& 
 }
 
 void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats, bool mayKeep) {
-    const auto [vx, vy, vw, vh] = viewportPixels(camera, frame.width, frame.height);
+    const std::array<int, 4> viewport = viewportPixels(camera, frame.width, frame.height);
+    const auto [vx, vy, vw, vh] = viewport;
     glViewport(vx, vy, vw, vh);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, vy, vw, vh);
 
+    const Mat4 viewProjection = setUpCamera(camera, look, frame, vw, vh);
+    const std::vector<Light*>& lights = frame.lights;
+    const Vec3 sun = lights.empty() ? glm::normalize(Vec3(0.3f, -1, 0.5f)) : lights.front()->direction();
+    state_ = PassState{&frame, frame.shadowsDrawn && !lights.empty() && lights.front()->shadows,
+                       // Outside the map's box nothing is shadowed: those meshes skip the look-ups.
+                       frustumPlanes(frame.shadowMap.viewProjection())};
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, frame.shadowMap.texture());
+    glActiveTexture(GL_TEXTURE0);
+    gather(camera, look, frame, vh);
+
+    if (camera.clear == CameraClear::Color && keepsView(camera, frame, viewport, mayKeep)) {
+        glDisable(GL_SCISSOR_TEST);
+        ++stats.cameras;
+        return;
+    }
+    // Entries of cameras not drawn for a while (a scene was replaced) go.
+    std::erase_if(kept_, [&](const Kept& k) { return k.frame < frame_ - 1; });
+    clearViewport(camera);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    mergeMoving();
+    for (unsigned kind = 0; kind < merged_.size(); ++kind) drawMerged(kind, stats);
+    for (const DrawRef& ref : opaque_)
+        if (!ref.merged) drawItem(ref, stats);
+    // The sky after the opaque meshes, where the depth buffer is still clear: its pixels under
+    // the ground and scenery (most of the view) are never shaded.
+    if (camera.clear == CameraClear::Sky) drawSky(look, viewProjection, sun, stats);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawRef& ref : blended_) drawItem(ref, stats);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CW);
+    glDisable(GL_SCISSOR_TEST);
+    ++stats.cameras;
+}
+
+Mat4 CameraPass::setUpCamera(const Camera& camera, const RenderLook& look, const CameraPassFrame& frame, int vw, int vh) {
     // Where the camera is drawn: a camera mounted on an interpolated body moves with it.
     Mat4 pose = poses_.of(camera.object());
     for (int i = 0; i < 3; ++i) pose[i] = Vec4(glm::normalize(Vec3(pose[i])), 0);
     const Mat4 view = glm::inverse(pose);
-    const Mat4 viewProjection = camera.projectionMatrix(static_cast<float>(vw) / static_cast<float>(vh)) * view;
-    const Vec3 eye = Vec3(pose[3]);
-    const std::vector<Light*>& lights = frame.lights;
-    const Vec3 sun = lights.empty() ? glm::normalize(Vec3(0.3f, -1, 0.5f)) : lights.front()->direction();
-    const float pixelsPerMetre = static_cast<float>(vh) / (2 * std::tan(glm::radians(camera.fieldOfView) / 2));
-
-
     // Per-camera uniforms, set on each lit variant the first time this pass uses it.
     ++pass_;
     CameraUniforms& cu = uniforms_;
-    cu.viewProjection = viewProjection;
-    cu.eye = eye;
+    cu.viewProjection = camera.projectionMatrix(static_cast<float>(vw) / static_cast<float>(vh)) * view;
+    cu.eye = Vec3(pose[3]);
     cu.look = &look;
+    const std::vector<Light*>& lights = frame.lights;
     cu.lightCount = static_cast<int>(lights.size());
     for (size_t i = 0; i < lights.size(); ++i) {
         cu.lightDirection[i] = lights[i]->direction();
         cu.lightColor[i] = rgb(lights[i]->color) * lights[i]->intensity;
     }
-    const ShadowMap& shadowMap = frame.shadowMap;
-    const bool shadowed = frame.shadowsDrawn && !lights.empty() && lights.front()->shadows;
-    // Outside the map's box nothing is shadowed: those meshes skip the look-ups.
-    const auto shadowPlanes = frustumPlanes(shadowMap.viewProjection());
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowMap.texture());
-    glActiveTexture(GL_TEXTURE0);
+    return cu.viewProjection;
+}
 
+void CameraPass::gather(const Camera& camera, const RenderLook& look, const CameraPassFrame& frame, int vh) {
+    const float pixelsPerMetre = static_cast<float>(vh) / (2 * std::tan(glm::radians(camera.fieldOfView) / 2));
+    const Vec3 eye = uniforms_.eye;
     // Past the fog's end a mesh is all fog colour, which the sky behind it nearly is too; one
     // under half a pixel across is not seen.
     const float fogEnd = look.fog ? look.fogEnd : std::numeric_limits<float>::infinity();
-    const auto planes = frustumPlanes(viewProjection);
+    const auto planes = frustumPlanes(uniforms_.viewProjection);
     const std::vector<const DrawItem*>& seen = frame.items;
     opaque_.clear();
     blended_.clear();
@@ -127,159 +163,147 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
     // Front to back saves shading hidden pixels; blended ones go back to front over them.
     std::sort(opaque_.begin(), opaque_.end(), [](const DrawRef& a, const DrawRef& b) { return a.order < b.order; });
     std::sort(blended_.begin(), blended_.end(), [](const DrawRef& a, const DrawRef& b) { return a.order > b.order; });
+}
 
+bool CameraPass::keepsView(const Camera& camera, const CameraPassFrame& frame, const std::array<int, 4>& viewport, bool mayKeep) {
     // A colour-clearing camera fills its viewport with what it sees alone: when that is as in
     // the last frame drawn and still in the target, it is kept.
-    if (camera.clear == "color") {
-        const uint64_t view = viewSignature(camera, frame, vx, vy, vw, vh);
-        auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.camera == &camera; });
-        const bool same = mayKeep && !shadowed && kept != kept_.end() && kept->view == view && kept->frame == frame_ - 1;
-        if (kept == kept_.end()) kept = kept_.insert(kept_.end(), Kept{&camera, 0, 0});
-        kept->view = view;
-        kept->frame = frame_;
-        if (same) {
-            glDisable(GL_SCISSOR_TEST);
-            ++stats.cameras;
-            return;
-        }
-    }
-    // Entries of cameras not drawn for a while (a scene was replaced) go.
-    std::erase_if(kept_, [&](const Kept& k) { return k.frame < frame_ - 1; });
+    const uint64_t view = viewSignature(camera, frame, viewport[0], viewport[1], viewport[2], viewport[3]);
+    auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.camera == &camera; });
+    const bool same = mayKeep && !state_.shadowed && kept != kept_.end() && kept->view == view && kept->frame == frame_ - 1;
+    if (kept == kept_.end()) kept = kept_.insert(kept_.end(), Kept{&camera, 0, 0});
+    kept->view = view;
+    kept->frame = frame_;
+    return same;
+}
 
-    if (camera.clear == "sky" || camera.clear == "depth") {
+void CameraPass::clearViewport(const Camera& camera) {
+    switch (camera.clear) {
+    case CameraClear::Sky:
+    case CameraClear::Depth:
         glClear(GL_DEPTH_BUFFER_BIT);
-    } else if (camera.clear == "color") {
+        break;
+    case CameraClear::Color:
         glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+    case CameraClear::None:
+        break;
     }
+}
 
-    // GL state as last set, so each draw changes only what differs.
-    const LitProgram* current = nullptr;
-    unsigned boundTexture = ~0u;
-    int culling = -1, frontFace = -1;
-    auto useProgram = [&](unsigned features) -> LitProgram& {
-        LitProgram& lp = programs_.get(features);
-        if (&lp != current) {
-            lp.program->use();
-            current = &lp;
-            if (lp.cameraPass != pass_) {
-                lp.cameraPass = pass_;
-                GlProgram::set(lp.viewProjection, cu.viewProjection);
-                GlProgram::set(lp.shadowMatrix, shadowMap.viewProjection());
-                GlProgram::set(lp.shadowTexel, 1.0f / static_cast<float>(shadowMap.size()));
-                // About 1.5 texels of the map.
-                GlProgram::set(lp.shadowNormalOffset, 3 * frame.shadowHalfExtent / static_cast<float>(shadowMap.size()));
-                GlProgram::set(lp.cameraPosition, cu.eye);
-                GlProgram::set(lp.ambientSky, rgb(cu.look->ambientColor));
-                GlProgram::set(lp.ambientGround, rgb(cu.look->groundAmbient));
-                GlProgram::set(lp.fogColor, rgb(cu.look->fogColor));
-                GlProgram::set(lp.fogRange, cu.look->fog ? Vec2(cu.look->fogStart, std::max(cu.look->fogEnd, cu.look->fogStart + 0.01f))
-                                                         : Vec2(1e30f, 2e30f));
-                GlProgram::set(lp.lightCount, cu.lightCount);
-                GlProgram::set(lp.lightDirection, cu.lightDirection.data(), cu.lightCount);
-                GlProgram::set(lp.lightColor, cu.lightColor.data(), cu.lightCount);
-            }
-        }
-        return lp;
-    };
-    auto setWinding = [&](int front, int cull) {
-        if (front != frontFace) {
-            glFrontFace(front ? GL_CCW : GL_CW);
-            frontFace = front;
-        }
-        if (cull != culling) {
-            if (cull)
-                glEnable(GL_CULL_FACE);
-            else
-                glDisable(GL_CULL_FACE);
-            culling = cull;
-        }
-    };
-    auto inShadowMap = [&](const DrawItem& item) {
-        return shadowed && item.receiveShadows && sphereVisible(shadowPlanes, item.centre, item.radius);
-    };
-    auto drawItem = [&](const DrawRef& ref) {
-        const DrawItem& item = *seen[ref.item];
-        const GpuMesh& mesh = item.mesh->at(ref.detail);
-        const unsigned tex = item.texture ? textures_.get(item.texture->name, TextureCache::Wrap::Repeat) : 0;
-        const bool tiled = item.textureTile.x > 0;
-        const unsigned features = (inShadowMap(item) ? kLitShadowed : 0) | (tex ? kLitTextured : 0) |
-                                  ((tex && !tiled) || item.transparent() ? kLitCutout : 0);
-        LitProgram& lp = useProgram(features);
-        const Color& c = item.color;
-        GlProgram::set(lp.model, item.model);
-        GlProgram::set(lp.normalMatrix, glm::inverseTranspose(glm::mat3(item.model)));
-        GlProgram::set(lp.color, Vec4(c.r, c.g, c.b, c.a));
-        if (tex) {
-            GlProgram::set(lp.uvPerMetre, tiled ? 1.0f / item.textureTile : Vec2(0));
-            if (tiled)
-                GlProgram::set(lp.uvScale, Vec3(glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
-                                                glm::length(Vec3(item.model[2]))));
-        }
-        if (tex && tex != boundTexture) {
-            glBindTexture(GL_TEXTURE_2D, tex);
-            boundTexture = tex;
-        }
-        // A mirroring scale turns the winding around.
-        const int cull = item.doubleSided || mesh.doubleSided() ? 0 : 1;
-        GlProgram::set(lp.twoSided, cull ? 0.0f : 1.0f);
-        setWinding(glm::determinant(glm::mat3(item.model)) < 0 ? 1 : 0, cull);
-        mesh.draw();
-        ++stats.drawCalls;
-        stats.triangles += mesh.triangles();
-    };
-    // Small untextured meshes outside the static batches, merged by kind.
+LitProgram& CameraPass::useProgram(unsigned features) {
+    LitProgram& lp = programs_.get(features);
+    if (&lp == state_.program) return lp;
+    lp.program->use();
+    state_.program = &lp;
+    if (lp.cameraPass == pass_) return lp;
+    lp.cameraPass = pass_;
+    const CameraUniforms& cu = uniforms_;
+    const CameraPassFrame& frame = *state_.frame;
+    const ShadowMap& shadowMap = frame.shadowMap;
+    GlProgram::set(lp.viewProjection, cu.viewProjection);
+    GlProgram::set(lp.shadowMatrix, shadowMap.viewProjection());
+    GlProgram::set(lp.shadowTexel, 1.0f / static_cast<float>(shadowMap.size()));
+    // About 1.5 texels of the map.
+    GlProgram::set(lp.shadowNormalOffset, 3 * frame.shadowHalfExtent / static_cast<float>(shadowMap.size()));
+    GlProgram::set(lp.cameraPosition, cu.eye);
+    GlProgram::set(lp.ambientSky, rgb(cu.look->ambientColor));
+    GlProgram::set(lp.ambientGround, rgb(cu.look->groundAmbient));
+    GlProgram::set(lp.fogColor, rgb(cu.look->fogColor));
+    GlProgram::set(lp.fogRange, cu.look->fog ? Vec2(cu.look->fogStart, std::max(cu.look->fogEnd, cu.look->fogStart + 0.01f))
+                                             : Vec2(1e30f, 2e30f));
+    GlProgram::set(lp.lightCount, cu.lightCount);
+    GlProgram::set(lp.lightDirection, cu.lightDirection.data(), cu.lightCount);
+    GlProgram::set(lp.lightColor, cu.lightColor.data(), cu.lightCount);
+    return lp;
+}
+
+void CameraPass::setWinding(int front, int cull) {
+    if (front != state_.frontFace) {
+        glFrontFace(front ? GL_CCW : GL_CW);
+        state_.frontFace = front;
+    }
+    if (cull != state_.culling) {
+        if (cull)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
+        state_.culling = cull;
+    }
+}
+
+bool CameraPass::inShadowMap(const DrawItem& item) const {
+    return state_.shadowed && item.receiveShadows && sphereVisible(state_.shadowPlanes, item.centre, item.radius);
+}
+
+void CameraPass::drawItem(const DrawRef& ref, RenderStats& stats) {
+    const DrawItem& item = *state_.frame->items[ref.item];
+    const GpuMesh& mesh = item.mesh->at(ref.detail);
+    const unsigned tex = item.texture ? textures_.get(item.texture->name, TextureCache::Wrap::Repeat) : 0;
+    const bool tiled = item.textureTile.x > 0;
+    const unsigned features = (inShadowMap(item) ? kLitShadowed : 0) | (tex ? kLitTextured : 0) |
+                              ((tex && !tiled) || item.transparent() ? kLitCutout : 0);
+    LitProgram& lp = useProgram(features);
+    const Color& c = item.color;
+    GlProgram::set(lp.model, item.model);
+    GlProgram::set(lp.normalMatrix, glm::inverseTranspose(glm::mat3(item.model)));
+    GlProgram::set(lp.color, Vec4(c.r, c.g, c.b, c.a));
+    if (tex) {
+        GlProgram::set(lp.uvPerMetre, tiled ? 1.0f / item.textureTile : Vec2(0));
+        if (tiled)
+            GlProgram::set(lp.uvScale, Vec3(glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
+                                            glm::length(Vec3(item.model[2]))));
+    }
+    if (tex && tex != state_.boundTexture) {
+        glBindTexture(GL_TEXTURE_2D, tex);
+        state_.boundTexture = tex;
+    }
+    // A mirroring scale turns the winding around.
+    const int cull = item.doubleSided || mesh.doubleSided() ? 0 : 1;
+    GlProgram::set(lp.twoSided, cull ? 0.0f : 1.0f);
+    setWinding(glm::determinant(glm::mat3(item.model)) < 0 ? 1 : 0, cull);
+    mesh.draw();
+    ++stats.drawCalls;
+    stats.triangles += mesh.triangles();
+}
+
+void CameraPass::mergeMoving() {
     for (MovingBatch& b : merged_) b.clear();
     for (DrawRef& ref : opaque_) {
-        const DrawItem& item = *seen[ref.item];
+        const DrawItem& item = *state_.frame->items[ref.item];
         const Mesh* shape = item.renderer && !item.texture ? item.mesh->shapeAt(ref.detail) : nullptr;
         if (!shape) continue;
         const bool twoSided = item.doubleSided || item.mesh->at(ref.detail).doubleSided();
         merged_[(inShadowMap(item) ? 1u : 0u) | (twoSided ? 2u : 0u)].add(*shape, item.model, item.color);
         ref.merged = true;
     }
-    auto drawMerged = [&](unsigned kind) {
-        MovingBatch& batch = merged_[kind];
-        if (batch.empty()) return;
-        LitProgram& lp = useProgram(kind & 1 ? kLitShadowed : 0);
-        GlProgram::set(lp.model, Mat4(1));
-        GlProgram::set(lp.normalMatrix, glm::mat3(1));
-        GlProgram::set(lp.color, Vec4(1));
-        const bool twoSided = (kind & 2) != 0;
-        GlProgram::set(lp.twoSided, twoSided ? 1.0f : 0.0f);
-        setWinding(0, twoSided ? 0 : 1);
-        batch.draw();
-        ++stats.drawCalls;
-        stats.triangles += batch.triangles();
-    };
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    for (unsigned kind = 0; kind < merged_.size(); ++kind) drawMerged(kind);
-    for (const DrawRef& ref : opaque_)
-        if (!ref.merged) drawItem(ref);
-    // The sky after the opaque meshes, where the depth buffer is still clear: its pixels under
-    // the ground and scenery (most of the view) are never shaded.
-    if (camera.clear == "sky") {
-        stats.drawCalls += sky_.draw(viewProjection,
-                                     SkyColors{rgb(look.skyColor), rgb(look.fogColor), rgb(look.fogColor) * 0.82f,
-                                               Vec3(1.0f, 0.96f, 0.85f)},
-                                     sun, SkyClouds{textures_.get(look.clouds, TextureCache::Wrap::Repeat), look.cloudScale});
-        // The sky used its own program, texture and culling.
-        current = nullptr;
-        boundTexture = ~0u;
-        culling = -1;
-    }
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    for (const DrawRef& ref : blended_) drawItem(ref);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glFrontFace(GL_CW);
-    glDisable(GL_SCISSOR_TEST);
-    ++stats.cameras;
+}
+
+void CameraPass::drawMerged(unsigned kind, RenderStats& stats) {
+    MovingBatch& batch = merged_[kind];
+    if (batch.empty()) return;
+    LitProgram& lp = useProgram(kind & 1 ? kLitShadowed : 0);
+    GlProgram::set(lp.model, Mat4(1));
+    GlProgram::set(lp.normalMatrix, glm::mat3(1));
+    GlProgram::set(lp.color, Vec4(1));
+    const bool twoSided = (kind & 2) != 0;
+    GlProgram::set(lp.twoSided, twoSided ? 1.0f : 0.0f);
+    setWinding(0, twoSided ? 0 : 1);
+    batch.draw();
+    ++stats.drawCalls;
+    stats.triangles += batch.triangles();
+}
+
+void CameraPass::drawSky(const RenderLook& look, const Mat4& viewProjection, const Vec3& sun, RenderStats& stats) {
+    stats.drawCalls += sky_.draw(viewProjection,
+                                 SkyColors{rgb(look.skyColor), rgb(look.fogColor), rgb(look.fogColor) * 0.82f,
+                                           Vec3(1.0f, 0.96f, 0.85f)},
+                                 sun, SkyClouds{textures_.get(look.clouds, TextureCache::Wrap::Repeat), look.cloudScale});
+    // The sky used its own program, texture and culling.
+    state_.program = nullptr;
+    state_.boundTexture = ~0u;
+    state_.culling = -1;
 }
 
 } // namespace engine

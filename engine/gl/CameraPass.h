@@ -62,6 +62,39 @@ private:
         int lightCount = 0;
         std::array<Vec3, 4> lightDirection{}, lightColor{};
     };
+    // What one camera's draws share: the frame, the shadow's reach and the GL state as last set,
+    // so each draw changes only what differs.
+    struct PassState {
+        const CameraPassFrame* frame = nullptr;
+        bool shadowed = false;
+        std::array<Vec4, 6> shadowPlanes{};
+        const LitProgram* program = nullptr;
+        unsigned boundTexture = ~0u;
+        int culling = -1, frontFace = -1;
+    };
+    struct Kept {
+        const Camera* camera;
+        uint64_t view;    // fingerprint of what it drew
+        long long frame;  // when
+    };
+
+    // The camera's pose, projection and lights into uniforms_; returns its view-projection.
+    Mat4 setUpCamera(const Camera& camera, const RenderLook& look, const CameraPassFrame& frame, int vw, int vh);
+    // The items the camera sees into opaque_ (front to back) and blended_ (back to front).
+    void gather(const Camera& camera, const RenderLook& look, const CameraPassFrame& frame, int vh);
+    // Whether a colour-clearing camera's view is as it was drawn in the last frame; notes it.
+    bool keepsView(const Camera& camera, const CameraPassFrame& frame, const std::array<int, 4>& viewport, bool mayKeep);
+    static void clearViewport(const Camera& camera);
+    LitProgram& useProgram(unsigned features);
+    void setWinding(int front, int cull);
+    bool inShadowMap(const DrawItem& item) const;
+    void drawItem(const DrawRef& ref, RenderStats& stats);
+    // Small untextured meshes outside the static batches go into merged_, by kind.
+    void mergeMoving();
+    void drawMerged(unsigned kind, RenderStats& stats);
+    void drawSky(const RenderLook& look, const Mat4& viewProjection, const Vec3& sun, RenderStats& stats);
+    // Of what the camera is about to draw (not its shadows: a shadowed view is always drawn).
+    uint64_t viewSignature(const Camera& camera, const CameraPassFrame& frame, int vx, int vy, int vw, int vh) const;
 
     LitPrograms& programs_;
     TextureCache& textures_;
@@ -70,15 +103,9 @@ private:
     // Kept between frames so drawing does not allocate.
     std::vector<DrawRef> opaque_, blended_;
     std::array<MovingBatch, 4> merged_;  // by shadowed (1) and two-sided (2)
-    struct Kept {
-        const Camera* camera;
-        uint64_t view;    // fingerprint of what it drew
-        long long frame;  // when
-    };
-    // Of what the camera is about to draw (not its shadows: a shadowed view is always drawn).
-    uint64_t viewSignature(const Camera& camera, const CameraPassFrame& frame, int vx, int vy, int vw, int vh) const;
 
     CameraUniforms uniforms_;
+    PassState state_;
     long long pass_ = 0;
     long long frame_ = 0;
     std::vector<Kept> kept_;

@@ -20,7 +20,7 @@ uint64_t FrameSignature::of(const Frame& f) {
         h.matrix(f.poses.of(c->object()));
         h.value(std::array<float, 4>{c->fieldOfView, c->nearClip, c->farClip, c->depth});
         h.value(std::array<float, 4>{c->viewport.x, c->viewport.y, c->viewport.z, c->viewport.w});
-        h.text(c->clear);
+        h.value(c->clear);
         h.color(c->clearColor);
     }
     for (const Light* l : f.lights) {

@@ -158,18 +158,33 @@ void Renderer::draw() {
     shadowsDrawn_ = false;
     const int w = runtime_.screenWidth(), h = runtime_.screenHeight();
     collect();
+    const FrameSetup setup = gatherFrame();
+    const Gui& gui = runtime_.system<engine::Gui>();
+    drewFrame_ = signature_.changed({w, h, cameras_, *poses_, lights_, setup.look, items_,
+                                     runtime_.system<engine::UiSystem>().drawList(), gui.hidden() ? nullptr : &gui.calls()});
+    if (!drewFrame_) return;
+    stats_ = {};
+    if (!lights_.empty() && lights_.front()->shadows && !cameras_.empty()) {
+        shadows_->draw(items_, Camera::main(runtime_), lights_.front()->direction(), stats_);
+        shadowsDrawn_ = true;
+    }
+    drawScene(setup, w, h);
+    drawOverlay(w, h);
+    // Text drawn at a size not baked yet is drawn right in the next frame.
+    if (!overlay_->fontsBaked()) signature_.forget();
+}
 
+Renderer::FrameSetup Renderer::gatherFrame() {
     cameras_.clear();
     for (Camera* c : runtime_.componentsOfType<Camera>())
         if (c->isActiveAndEnabled()) cameras_.push_back(c);
     std::stable_sort(cameras_.begin(), cameras_.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
 
-    RenderLook look;
-    bool haveSettings = false;
+    FrameSetup setup;
     for (RenderSettings* s : runtime_.componentsOfType<RenderSettings>())
         if (s->isActiveAndEnabled()) {
-            look = s->look();
-            haveSettings = true;
+            setup.look = s->look();
+            setup.haveSettings = true;
             break;
         }
 
@@ -179,16 +194,10 @@ void Renderer::draw() {
         if (l->isActiveAndEnabled()) lights_.push_back(l);
     std::stable_partition(lights_.begin(), lights_.end(), [](Light* l) { return l->shadows; });
     if (static_cast<int>(lights_.size()) > kMaxLights) lights_.resize(kMaxLights);
-    const Gui& gui = runtime_.system<engine::Gui>();
-    drewFrame_ = signature_.changed({w, h, cameras_, *poses_, lights_, look, items_,
-                                     runtime_.system<engine::UiSystem>().drawList(), gui.hidden() ? nullptr : &gui.calls()});
-    if (!drewFrame_) return;
-    stats_ = {};
-    if (!lights_.empty() && lights_.front()->shadows && !cameras_.empty()) {
-        shadows_->draw(items_, Camera::main(runtime_), lights_.front()->direction(), stats_);
-        shadowsDrawn_ = true;
-    }
+    return setup;
+}
 
+void Renderer::drawScene(const FrameSetup& setup, int w, int h) {
     // The 3D pass, smaller than the window when the profile says so; the overlay is drawn at
     // the window's size over it.
     FrameTarget& scene = sceneTarget_ ? *sceneTarget_ : *target_;
@@ -201,7 +210,7 @@ void Renderer::draw() {
     glDepthMask(GL_TRUE);
     // Cameras that fill the screen with sky or colour leave no pixel of the background showing.
     const bool filled = camerasFillFrame(scene.width(), scene.height());
-    const Color background = cameras_.empty() || haveSettings ? look.skyColor : cameras_.front()->clearColor;
+    const Color background = cameras_.empty() || setup.haveSettings ? setup.look.skyColor : cameras_.front()->clearColor;
     glClearColor(background.r, background.g, background.b, 1);
     glClear(filled ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The 3D pass's own target keeps its pixels between frames, so a camera's may be kept (CameraPass.h)
@@ -215,12 +224,14 @@ void Renderer::draw() {
     const CameraPassFrame frame{seen_, lights_, shadows_->map(), shadowsDrawn_, shadowHalfExtent_,
                                 scene.width(), scene.height(), profile_.drawDistanceScale};
     for (Camera* c : cameras_) {
-        RenderLook camLook = look;
+        RenderLook camLook = setup.look;
         // Without render settings a sky-clearing camera's clear colour is its sky.
-        if (!haveSettings) camLook.skyColor = c->clearColor;
+        if (!setup.haveSettings) camLook.skyColor = c->clearColor;
         cameraPass_->draw(*c, camLook, frame, stats_, keepable && !overlapsOtherCamera(*c, scene.width(), scene.height()));
     }
+}
 
+void Renderer::drawOverlay(int w, int h) {
     if (sceneTarget_) {
         glDisable(GL_SCISSOR_TEST);
         target_->begin(w, h);
@@ -234,8 +245,6 @@ void Renderer::draw() {
     if (!runtime_.system<engine::Gui>().hidden()) overlay_->drawGui(runtime_.system<engine::Gui>().calls());
     overlay_->end();
     target_->present();
-    // Text drawn at a size not baked yet is drawn right in the next frame.
-    if (!overlay_->fontsBaked()) signature_.forget();
 }
 
 namespace {
@@ -253,7 +262,7 @@ bool Renderer::camerasFillFrame(int width, int height) const {
     std::array<int, 2 * kMaxCameras + 2> xs{}, ys{};
     size_t count = 0;
     for (const Camera* c : cameras_) {
-        if (c->clear != "sky" && c->clear != "color") continue;
+        if (c->clear != CameraClear::Sky && c->clear != CameraClear::Color) continue;
         if (count == kMaxCameras) return false;
         rects[count++] = CameraPass::viewportPixels(*c, width, height);
     }

@@ -21,6 +21,7 @@
 #include "engine/gl/FrameSignature.h"
 #include "engine/gl/StaticBatcher.h"
 #include "engine/render/RenderQuality.h"
+#include "engine/render/RenderSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -75,8 +76,20 @@ public:
     const QualityProfile& profile() const { return profile_; }
 
 private:
+    // What the cameras of a frame share.
+    struct FrameSetup {
+        RenderLook look;
+        bool haveSettings = false;  // an active RenderSettings gave the look
+    };
+
     const MeshLevels* meshFor(const MeshRenderer& r);
     void collect();
+    // The active cameras (by depth), the look and the lights (the shadow caster first).
+    FrameSetup gatherFrame();
+    // The cameras' 3D pass, into its own target when the profile draws it smaller.
+    void drawScene(const FrameSetup& setup, int w, int h);
+    // The 3D pass stretched into the window, then the retained UI and the GUI over it.
+    void drawOverlay(int w, int h);
     // Whether the cameras clearing to sky or a colour cover every pixel of a `width` x `height` 3D pass.
     bool camerasFillFrame(int width, int height) const;
     bool overlapsOtherCamera(const Camera& camera, int width, int height) const;

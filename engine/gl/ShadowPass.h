@@ -36,6 +36,11 @@ private:
         long long seen = 0;  // shadow frame it was last seen in
     };
 
+    // Notes which casters kept still; whether the cache must be drawn again.
+    bool trackCasters(const std::vector<DrawItem>& items);
+    // The casters in the cache (`cached`) or the moving ones, inside the map's box.
+    void drawCasters(const std::vector<DrawItem>& items, bool cached, RenderStats& stats);
+
     ShadowMap map_;
     float halfExtent_, focusAhead_;
     std::unique_ptr<GlProgram> depthProgram_;

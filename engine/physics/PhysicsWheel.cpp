@@ -193,93 +193,125 @@ void PhysicsWheel::beginStep(PhysicsWorld& world, float dt) {
     }
 }
 
-void PhysicsWheel::solveFriction(std::vector<SolverBody>& bodies, float dt) {
-    if (!contact_.active) return;
-    SolverBody& b = bodies[contact_.bodyIndex];
-    SolverBody* g = contact_.groundIndex >= 0 ? &bodies[contact_.groundIndex] : nullptr;
-    const Vec3 pa = contact_.forcePoint, pc = contact_.point;
-    const Vec3 f = contact_.forward, s = contact_.side;
-    auto push = [&](const Vec3& impulse) {
+namespace {
+
+// The wheel's body and the simulated ground under it (if any), pushed at the tyre.
+struct ContactBodies {
+    SolverBody& b;
+    SolverBody* g;
+    Vec3 pa, pc;  // where impulses go (the force point) and where velocities are read (the contact)
+
+    void push(const Vec3& impulse) const {
         b.applyImpulse(impulse, pa);
         if (g) g->applyImpulse(-impulse, pa);
-    };
-    auto velocity = [&] { return g ? b.velocityAt(pc) - g->velocityAt(pc) : b.velocityAt(pc); };
-    auto response = [&](const Vec3& d) {
+    }
+    Vec3 velocity() const { return g ? b.velocityAt(pc) - g->velocityAt(pc) : b.velocityAt(pc); }
+    float response(const Vec3& d) const {
         float k = b.response(d, pa, pc);
         if (g) k += g->response(d, pa, pc);
         return std::max(k, 0.0f);
-    };
+    }
+};
 
-    // Solve again from scratch, with the other wheels' latest impulses in the bodies.
-    push(-contact_.impulse);
-    const float r = std::max(settings_.radius, 1e-3f);
-    const float inertia = this->inertia();
-    const float load = contact_.load;
-    const float speed = std::max(std::fabs(contact_.startLong), kMinSpeed);
-    const bool slow = std::fabs(contact_.startLong) < kStickSpeed;
-    const WheelFrictionCurve& fc = settings_.forwardFriction;
-    const WheelFrictionCurve& sc = settings_.sidewaysFriction;
+// What a step's tyre solve holds fixed.
+struct TyreStep {
+    float dt, r, inertia, load, speed;
+    bool slow;  // at walking pace: static friction may hold
+};
 
-    // Forward: first whether the brake can hold the wheel still, else the rolling wheel.
-    const float vLong = glm::dot(velocity(), f);
-    const float kBody = response(f);
-    const float spinDriven = spin_ + dt * motorTorque / inertia;
+struct ForwardImpulse {
+    float impulse = 0;  // N·s along the rolling direction
+    float endSpin = 0;  // rad/s
+    float spinFree = 0;  // rad/s before the tyre's impulse
+    float brakeSign = 0;
+    bool locked = false;
+};
+
+// Forward: first whether the brake can hold the wheel still, else the rolling wheel.
+ForwardImpulse solveForward(const ContactBodies& c, const Vec3& f, float startLong, float spin, float motorTorque,
+                            float brakeTorque, const TyreStep& t, const WheelFrictionCurve& fc) {
+    const float vLong = glm::dot(c.velocity(), f);
+    const float kBody = c.response(f);
+    const float spinDriven = spin + t.dt * motorTorque / t.inertia;
     const float brake = std::isfinite(brakeTorque) ? std::max(brakeTorque, 0.0f) : 0.0f;
     float slip = 0;
     float lockedImpulse = 0;
-    float brakeSign = 0;
-    bool locked = false;
+    ForwardImpulse out;
     if (brake > 0) {
-        lockedImpulse = tyreImpulse(-vLong, -contact_.startLong, kBody, load, dt, speed, false, fc, slow, slip);
+        lockedImpulse = tyreImpulse(-vLong, -startLong, kBody, t.load, t.dt, t.speed, false, fc, t.slow, slip);
         // Brake torque that holds the wheel at ω = 0 against the motor and the tyre.
-        const float holding = (lockedImpulse * r - inertia * spinDriven) / dt;
-        locked = std::fabs(holding) <= brake;
-        brakeSign = holding >= 0 ? 1.0f : -1.0f;
+        const float holding = (lockedImpulse * t.r - t.inertia * spinDriven) / t.dt;
+        out.locked = std::fabs(holding) <= brake;
+        out.brakeSign = holding >= 0 ? 1.0f : -1.0f;
     }
-    const float spinFree = spinDriven + (locked ? 0.0f : dt * brakeSign * brake / inertia);
-    float jLong = lockedImpulse;
-    float endSpin = 0;
-    if (!locked) {
-        jLong = tyreImpulse(spinFree * r - vLong, spin_ * r - contact_.startLong, kBody + r * r / inertia, load, dt,
-                            speed, false, fc, slow, slip);
-        endSpin = spinFree - jLong * r / inertia;
-        if (brakeSign != 0 && endSpin * brakeSign > 0) {
+    out.spinFree = spinDriven + (out.locked ? 0.0f : t.dt * out.brakeSign * brake / t.inertia);
+    out.impulse = lockedImpulse;
+    if (!out.locked) {
+        out.impulse = tyreImpulse(out.spinFree * t.r - vLong, spin * t.r - startLong, kBody + t.r * t.r / t.inertia, t.load,
+                                  t.dt, t.speed, false, fc, t.slow, slip);
+        out.endSpin = out.spinFree - out.impulse * t.r / t.inertia;
+        if (out.brakeSign != 0 && out.endSpin * out.brakeSign > 0) {
             // The brake would have turned the wheel backwards: it locks instead.
-            locked = true;
-            jLong = lockedImpulse;
-            endSpin = 0;
+            out.locked = true;
+            out.impulse = lockedImpulse;
+            out.endSpin = 0;
         }
     }
+    return out;
+}
 
-    // Sideways, with the forward impulse already in the bodies.
-    push(f * jLong);
-    const float vLat = glm::dot(velocity(), s);
-    float jLat = -tyreImpulse(vLat, contact_.startLat, response(s), load, dt, speed, true, sc, slow, slip);
-    push(-f * jLong);
-
-    // Both directions together stay inside the ellipse of the peak grips.
-    const float maxLong = load * dt * fc.peak(), maxLat = load * dt * sc.peak();
+// Both directions together stay inside the ellipse of the peak grips.
+void keepInsideGripEllipse(ForwardImpulse& fwd, float& jLat, const TyreStep& t, const WheelFrictionCurve& fc,
+                           const WheelFrictionCurve& sc) {
+    float& jLong = fwd.impulse;
+    const float maxLong = t.load * t.dt * fc.peak(), maxLat = t.load * t.dt * sc.peak();
     const float ql = maxLong > 0 ? jLong / maxLong : 0, qs = maxLat > 0 ? jLat / maxLat : 0;
     if (!(maxLong > 0)) jLong = 0;
     if (!(maxLat > 0)) jLat = 0;
     const float q = ql * ql + qs * qs;
-    if (q > 1) {
-        const float scale = 1 / std::sqrt(q);
-        jLong *= scale;
-        jLat *= scale;
-        if (!locked) {
-            endSpin = spinFree - jLong * r / inertia;
-            if (brakeSign != 0 && endSpin * brakeSign > 0) endSpin = 0;
-        }
+    if (!(q > 1)) return;
+    const float scale = 1 / std::sqrt(q);
+    jLong *= scale;
+    jLat *= scale;
+    if (!fwd.locked) {
+        fwd.endSpin = fwd.spinFree - jLong * t.r / t.inertia;
+        if (fwd.brakeSign != 0 && fwd.endSpin * fwd.brakeSign > 0) fwd.endSpin = 0;
     }
-    Vec3 impulse = f * jLong + s * jLat;
+}
+
+} // namespace
+
+void PhysicsWheel::solveFriction(std::vector<SolverBody>& bodies, float dt) {
+    if (!contact_.active) return;
+    const ContactBodies c{bodies[contact_.bodyIndex], contact_.groundIndex >= 0 ? &bodies[contact_.groundIndex] : nullptr,
+                          contact_.forcePoint, contact_.point};
+    const Vec3 f = contact_.forward, s = contact_.side;
+
+    // Solve again from scratch, with the other wheels' latest impulses in the bodies.
+    c.push(-contact_.impulse);
+    const TyreStep t{dt, std::max(settings_.radius, 1e-3f), this->inertia(), contact_.load,
+                     std::max(std::fabs(contact_.startLong), kMinSpeed), std::fabs(contact_.startLong) < kStickSpeed};
+    const WheelFrictionCurve& fc = settings_.forwardFriction;
+    const WheelFrictionCurve& sc = settings_.sidewaysFriction;
+    ForwardImpulse fwd = solveForward(c, f, contact_.startLong, spin_, motorTorque, brakeTorque, t, fc);
+
+    // Sideways, with the forward impulse already in the bodies.
+    c.push(f * fwd.impulse);
+    float slip = 0;
+    float jLat = -tyreImpulse(glm::dot(c.velocity(), s), contact_.startLat, c.response(s), t.load, dt, t.speed, true, sc,
+                              t.slow, slip);
+    c.push(-f * fwd.impulse);
+
+    keepInsideGripEllipse(fwd, jLat, t, fc, sc);
+    Vec3 impulse = f * fwd.impulse + s * jLat;
+    float endSpin = fwd.endSpin;
     if (!finite(impulse) || !std::isfinite(endSpin)) {
         impulse = Vec3(0);
         endSpin = 0;
     }
     contact_.impulse = impulse;
     contact_.endSpin = endSpin;
-    push(impulse);
+    c.push(impulse);
 }
 
 void PhysicsWheel::endStep(std::vector<SolverBody>& bodies, float dt) {

@@ -5,9 +5,34 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace engine {
+
+namespace {
+
+constexpr std::array<std::pair<CameraClear, const char*>, 4> kClearNames{
+    {{CameraClear::Sky, "sky"}, {CameraClear::Color, "color"}, {CameraClear::Depth, "depth"}, {CameraClear::None, "none"}}};
+
+} // namespace
+
+void FieldCodec<CameraClear>::load(const Json& j, CameraClear& v, LoadContext& ctx) {
+    if (j.is_string())
+        for (const auto& [mode, name] : kClearNames)
+            if (j.get<std::string>() == name) {
+                v = mode;
+                return;
+            }
+    ctx.fail("\"sky\", \"color\", \"depth\" or \"none\"", j);
+}
+
+Json FieldCodec<CameraClear>::save(const CameraClear& v) {
+    for (const auto& [mode, name] : kClearNames)
+        if (mode == v) return name;
+    return "sky";
+}
 
 void Camera::reflect(TypeBuilder<Camera>& t) {
     t.field("fieldOfView", &Camera::fieldOfView)
@@ -20,8 +45,6 @@ void Camera::reflect(TypeBuilder<Camera>& t) {
 }
 
 std::string Camera::validate() const {
-    if (clear != "sky" && clear != "color" && clear != "depth" && clear != "none")
-        return "clear: expected \"sky\", \"color\", \"depth\" or \"none\", got \"" + clear + "\"";
     if (!(fieldOfView > 0 && fieldOfView < 180)) return "fieldOfView: expected degrees between 0 and 180";
     if (!(nearClip > 0 && farClip > nearClip)) return "nearClip / farClip: expected 0 < nearClip < farClip";
     return {};

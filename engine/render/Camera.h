@@ -11,6 +11,18 @@
 
 namespace engine {
 
+// What is cleared before a camera draws: the RenderSettings sky (or the clear colour without
+// one), the clear colour, only the depth (it draws over the cameras before it) or nothing.
+// Scene files name it "sky", "color", "depth" or "none".
+enum class CameraClear { Sky, Color, Depth, None };
+
+template <>
+struct FieldCodec<CameraClear> {
+    static void load(const Json& j, CameraClear& v, LoadContext& ctx);
+    static Json save(const CameraClear& v);
+    static void copy(const CameraClear& s, CameraClear& d, const CloneMap&) { d = s; }
+};
+
 class Camera : public Component {
     WHEELIE_COMPONENT(Camera)
 public:
@@ -22,9 +34,7 @@ public:
     float farClip = 1000;     // m
     float depth = 0;          // draw order, lowest first
     Color clearColor{0.19f, 0.30f, 0.47f, 1};
-    // What is cleared before this camera draws: "sky" (the RenderSettings sky, or clearColor
-    // without one), "color" (clearColor), "depth" (draws over the cameras before it) or "none".
-    std::string clear = "sky";
+    CameraClear clear = CameraClear::Sky;
     Vec4 viewport{0, 0, 1, 1};  // x, y, width, height as fractions of the screen, from the bottom left
 
     // World to camera space, ignoring the object's scale.
