@@ -108,6 +108,12 @@ InputScript InputScript::parse(const Json& j, const std::string& label) {
     }
     std::stable_sort(s.actions_.begin(), s.actions_.end(),
                      [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
+    for (size_t i = 0, run = 0; i < s.actions_.size(); ++i) {
+        run = i > 0 && s.actions_[i].frame == s.actions_[i - 1].frame ? run + 1 : 1;
+        if (run > kMaxActionsPerFrame)
+            throw UsageError(label + ": more than " + std::to_string(kMaxActionsPerFrame) + " actions on frame " +
+                             std::to_string(s.actions_[i].frame));
+    }
     return s;
 }
 

@@ -35,6 +35,9 @@ class InputScript {
 public:
     // More than an hour of play with an action every frame.
     static constexpr size_t kMaxActions = 250000;
+    // A frame's actions run in that frame; a call looks through every component, so thousands on
+    // one frame would stall it for seconds. A ride needs a few.
+    static constexpr size_t kMaxActionsPerFrame = 64;
 
     InputScript() = default;
     // Throws UsageError naming the file, the entry and what was wrong.

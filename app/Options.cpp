@@ -39,6 +39,12 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
         ->check(CLI::Range(1, 1000));
     auto* fullscreen = cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles; for this run only)");
     cli.add_flag("--quiet", o.quiet, "do not echo the log");
+    // An empty value is never meant: "--frames ''" would otherwise ride for ever and
+    // "--data-dir ''" use the player's own folder.
+    const CLI::Validator nonEmpty([](std::string& v) { return v.empty() ? std::string("an empty value") : std::string(); },
+                                  "", "NONEMPTY");
+    for (CLI::Option* opt : cli.get_options())
+        if (opt->get_type_size() != 0 && opt->get_name() != "--help") opt->check(nonEmpty);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -60,6 +66,12 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
             return std::nullopt;
         }
         o.frames = n;
+    }
+    if (o.headless && !o.screenshot.empty()) {
+        std::fprintf(stderr, "wheelie: --screenshot %s: a headless run draws no frames, so it cannot write one\n"
+                             "(run with --help for the options)\n", o.screenshot.string().c_str());
+        exitCode = 2;
+        return std::nullopt;
     }
     o.vsync = !noVsync;
     o.widthGiven = width->count() > 0;

@@ -1,12 +1,14 @@
 #include "app/Replay.h"
 
 #include "app/UsageError.h"
+#include "engine/core/AtomicWrite.h"
 #include "engine/core/JsonRead.h"
+#include "engine/input/KeyName.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <set>
 
 namespace app {
 
@@ -14,9 +16,14 @@ using engine::Json;
 
 namespace {
 
-constexpr size_t kMaxFileBytes = 256u << 20;
+// A ride of Replay::kMaxFrames frames with input in most of them stays well under this.
+constexpr size_t kMaxFileBytes = 64u << 20;
 constexpr size_t kMaxEventsPerFrame = 4096;
+// The game reads two axes; a few more names cost nothing, thousands would cost every frame.
+constexpr size_t kMaxAxisNames = 16;
 constexpr int kMaxDepth = 8;
+
+struct TooManyFrames {};
 
 int depth(const Json& j) {
     // Iterative, so a hostile file cannot recurse us off the stack.
@@ -31,6 +38,27 @@ int depth(const Json& j) {
             for (const Json& child : *node) todo.push_back({&child, d + 1});
     }
     return deepest;
+}
+
+// Parses the replay's text, giving up as soon as it holds more frames than a replay may: a file
+// of millions of tiny frames would otherwise take gigabytes before it could be refused.
+Json parseBounded(const std::string& text, const std::string& label) {
+    std::string rootKey;
+    size_t frames = 0;
+    auto count = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::key && depth == 1) rootKey = parsed.is_string() ? parsed.get<std::string>() : "";
+        if (event == Json::parse_event_t::array_start && depth == 2 && rootKey == "frames" && ++frames > Replay::kMaxFrames)
+            throw TooManyFrames{};
+        return true;
+    };
+    try {
+        return engine::parseJsonText(text, label, count);
+    } catch (const TooManyFrames&) {
+        throw UsageError(label + ": more than " + std::to_string(Replay::kMaxFrames) + " frames");
+    } catch (const engine::JsonReadError& e) {
+        using Kind = engine::JsonReadError::Kind;
+        throw UsageError(label + ": not a replay of this game (" + (e.kind == Kind::NotJson ? "not JSON" : e.reason) + ")");
+    }
 }
 
 } // namespace
@@ -60,30 +88,24 @@ Json Replay::toJson() const {
 }
 
 void Replay::save(const std::filesystem::path& file) const {
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    // Written beside the old file and moved over it, so a crash never leaves half a replay.
-    const std::filesystem::path tmp = file.string() + ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << toJson().dump() << "\n";
-        if (!out.flush()) throw std::runtime_error("replay " + file.string() + ": cannot be written");
+    try {
+        engine::writeFileAtomic(file, toJson().dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
+    } catch (const engine::FileWriteError& e) {
+        throw std::runtime_error(std::string("replay ") + e.what());
     }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) throw std::runtime_error("replay " + file.string() + ": cannot be written (" + ec.message() + ")");
 }
 
 Replay Replay::load(const std::filesystem::path& file) {
     const std::string label = "replay " + file.string();
-    Json j;
+    std::string text;
     try {
-        j = engine::readJsonFile(file, kMaxFileBytes);
+        text = engine::readFileText(file, kMaxFileBytes);
     } catch (const engine::JsonReadError& e) {
         using Kind = engine::JsonReadError::Kind;
         if (e.kind == Kind::Unreadable) throw UsageError(label + ": " + e.reason);
-        throw UsageError(label + ": not a replay of this game (" + (e.kind == Kind::NotJson ? "not JSON" : e.reason) + ")");
+        throw UsageError(label + ": not a replay of this game (" + e.reason + ")");
     }
-    return parse(j, label);
+    return parse(parseBounded(text, label), label);
 }
 
 Replay Replay::parse(const Json& j, const std::string& label) {
@@ -120,7 +142,9 @@ Replay Replay::parse(const Json& j, const std::string& label) {
     if (depth(r.constants) > 2) throw fail("constants", "expected plain values");
     if (depth(r.actions) > 3) throw fail("actions", "expected input-script actions");
     const Json& frames = field("frames", &Json::is_array, "an array");
+    if (frames.size() > kMaxFrames) throw fail("frames", "more than " + std::to_string(kMaxFrames));
     r.frames.reserve(frames.size());
+    std::set<std::string> axisNames;
     for (size_t i = 0; i < frames.size(); ++i) {
         const Json& f = frames[i];
         const std::string where = "frames[" + std::to_string(i) + "]";
@@ -139,6 +163,12 @@ Replay Replay::parse(const Json& j, const std::string& label) {
                 } catch (const std::invalid_argument& e) {
                     throw fail(where + "[1][" + std::to_string(k) + "]", e.what());
                 }
+                const engine::InputEvent& e = rf.input.back();
+                using Kind = engine::InputEvent::Kind;
+                if ((e.kind == Kind::AxisOverride || e.kind == Kind::GamepadAxis || e.kind == Kind::ClearAxisOverride) &&
+                    axisNames.insert(engine::lowerKeyName(e.name)).second && axisNames.size() > kMaxAxisNames)
+                    throw fail(where + "[1][" + std::to_string(k) + "]",
+                               "more than " + std::to_string(kMaxAxisNames) + " different axis names");
             }
         }
         if (f.size() == 3) {

@@ -23,6 +23,8 @@ struct ReplayFrame {
 struct Replay {
     static constexpr const char* kFormat = "wheelie replay";
     static constexpr int kVersion = 1;
+    // Four and a half hours at 60 frames a second: a recording keeps the first ones.
+    static constexpr size_t kMaxFrames = 1000000;
 
     std::string data;  // gameDataFingerprint() of the data it was recorded with
     std::string scene;

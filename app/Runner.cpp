@@ -7,6 +7,7 @@
 #include "Scripts/PersonalBest.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/Engine.h"
+#include "engine/core/AtomicWrite.h"
 #include "engine/core/JsonRead.h"
 #include "engine/gui/Gui.h"
 #include "engine/input/Input.h"
@@ -113,13 +114,45 @@ Json storeValueJson(const engine::StoreValue& v) {
     return std::visit([](const auto& x) { return Json(x); }, v);
 }
 
+// The same file as `a`, as far as can be told before either is written.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) return std::filesystem::equivalent(a, b, ec);
+    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
 } // namespace
+
+void checkOutputs(const Options& o) {
+    const std::pair<const char*, std::filesystem::path> outputs[] = {
+        {"--trace", o.trace}, {"--report", o.report}, {"--record", o.record}, {"--screenshot", o.screenshot}};
+    std::vector<std::pair<const char*, std::filesystem::path>> inputs = {{"--input", o.inputScript}, {"--replay", o.replay}};
+    if (o.scene.find('/') != std::string::npos || o.scene.ends_with(".json")) inputs.push_back({"--scene", o.scene});
+    for (size_t i = 0; i < std::size(outputs); ++i) {
+        const auto& [name, file] = outputs[i];
+        if (file.empty()) continue;
+        const std::string label = std::string(name) + " " + file.string() + ": ";
+        std::error_code ec;
+        if (std::filesystem::is_symlink(file, ec)) throw UsageError(label + "a link; give the file itself");
+        if (const std::string why = engine::unwritableReason(file); !why.empty())
+            throw UsageError(label + "cannot be written (" + why + ")");
+        const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+        if (std::string(name) != "--record" && !std::filesystem::is_directory(folder, ec))
+            throw UsageError(label + "cannot be written (no such folder)");
+        for (const auto& [inName, in] : inputs)
+            if (!in.empty() && sameFile(file, in)) throw UsageError(label + "is the " + inName + " file; it would be written over");
+        for (size_t k = 0; k < i; ++k)
+            if (!outputs[k].second.empty() && sameFile(file, outputs[k].second))
+                throw UsageError(label + "is also the " + outputs[k].first + " file");
+    }
+}
 
 Run::Run(const Options& options) : options_(options) {
     const std::filesystem::path assets = options.assetDir.empty() ? defaultAssetDir() : options.assetDir;
     if (!std::filesystem::is_directory(assets / "Scenes"))
         throw UsageError("the game's data folder " + assets.string() + " has no Scenes/ (use --assets)");
     const std::filesystem::path dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    checkOutputs(options);
     if (!options.replay.empty()) {
         startReplay(assets);
         return;
@@ -127,8 +160,7 @@ Run::Run(const Options& options) : options_(options) {
     runtime_ = makeRuntime(assets, options.width, options.height, options.headless);
     engine::Runtime& rt = *runtime_;
     rt.log().setEcho(!options.quiet && !options.headless);
-
-    rt.system<engine::Store>() = engine::Store::openOrInMemory(dataDir / "progress.db", rt.log());
+    openStore(dataDir);
     for (const std::string& s : options.storeSets) {
         auto [key, text] = splitAssignment(s, "--store-set");
         writeStoreValue(rt.system<engine::Store>(), key, parseValue(text, "--store-set " + s), text, "--store-set " + s);
@@ -145,13 +177,6 @@ Run::Run(const Options& options) : options_(options) {
         }
     }
     if (!options.inputScript.empty()) script_ = InputScript::load(options.inputScript);
-    if (!options.report.empty()) {
-        // Refused before the run rather than after it: a long run should not end in nothing.
-        const std::filesystem::path folder = options.report.parent_path().empty() ? "." : options.report.parent_path();
-        std::error_code ec;
-        if (std::filesystem::is_directory(options.report, ec) || !std::filesystem::is_directory(folder, ec))
-            throw UsageError("--report " + options.report.string() + ": cannot be written (no such folder, or a folder)");
-    }
     // Windowed rides are always kept as the last ride's replay.
     if (!options.record.empty() || !options.headless) startRecording(assets, dataDir);
 
@@ -161,14 +186,26 @@ Run::Run(const Options& options) : options_(options) {
         throw UsageError(e.what());
     }
     for (const std::string& w : options.watches) watches_.push_back(Watch::parse(rt, w));
-    if (!options.trace.empty()) {
-        trace_.open(options.trace, std::ios::binary | std::ios::trunc);
-        if (!trace_) throw UsageError("--trace " + options.trace.string() + ": cannot be written");
-        trace_ << "frame,time";
-        for (const Watch& w : watches_) trace_ << "," << csvCell(Json(w.path()));
-        trace_ << "\n";
-    }
+    openTrace();
     rt.setBeforePoll([this](engine::Runtime& r) { feedFrame(r); });
+}
+
+// The data folder is this process's alone while it runs; the store opens under its lock.
+void Run::openStore(const std::filesystem::path& dataDir) {
+    engine::Runtime& rt = *runtime_;
+    std::string busy;
+    lock_ = engine::FolderLock::acquire(dataDir, busy);
+    if (!busy.empty()) throw DataFolderBusy(busy);
+    rt.system<engine::Store>() = engine::Store::openOrInMemory(dataDir / "progress.db", rt.log());
+}
+
+void Run::openTrace() {
+    if (options_.trace.empty()) return;
+    trace_.open(options_.trace, std::ios::binary | std::ios::trunc);
+    if (!trace_) throw UsageError("--trace " + options_.trace.string() + ": cannot be written");
+    trace_ << "frame,time";
+    for (const Watch& w : watches_) trace_ << "," << csvCell(Json(w.path()));
+    trace_ << "\n";
 }
 
 void Run::startReplay(const std::filesystem::path& assets) {
@@ -209,13 +246,7 @@ void Run::startReplay(const std::filesystem::path& assets) {
         throw UsageError(e.what());
     }
     for (const std::string& w : o.watches) watches_.push_back(Watch::parse(rt, w));
-    if (!o.trace.empty()) {
-        trace_.open(o.trace, std::ios::binary | std::ios::trunc);
-        if (!trace_) throw UsageError("--trace " + o.trace.string() + ": cannot be written");
-        trace_ << "frame,time";
-        for (const Watch& w : watches_) trace_ << "," << csvCell(Json(w.path()));
-        trace_ << "\n";
-    }
+    openTrace();
     rt.system<engine::Input>().setMuted(true);
     rt.setBeforePoll([this](engine::Runtime& r) { feedFrame(r); });
 }
@@ -256,8 +287,7 @@ void Run::feedFrame(engine::Runtime& rt) {
         return;
     }
     script_.apply(frame, rt);
-    // Four and a half hours at 60 frames a second: beyond that the replay would not load again.
-    constexpr size_t kMaxRecordedFrames = 1000000;
+    constexpr size_t kMaxRecordedFrames = Replay::kMaxFrames;
     if (recording_ && !recordingFull_ && recording_->frames.size() >= kMaxRecordedFrames) {
         rt.log().info("replay: the run is longer than " + std::to_string(kMaxRecordedFrames) +
                       " frames; the replay keeps the first ones");
@@ -350,6 +380,7 @@ bool Run::finish() {
             ok = false;
         }
     }
+    if (!storeSaved()) ok = false;
     if (options_.report.empty()) return ok;
     engine::Runtime& rt = *runtime_;
     Json r;
@@ -367,6 +398,8 @@ bool Run::finish() {
     Json store = Json::object();
     for (const auto& [k, v] : rt.system<engine::Store>().entries()) store[k] = storeValueJson(v);
     r["store"] = store;
+    if (const std::vector<std::string> unsaved = rt.system<engine::Store>().unsavedKeys(); !unsaved.empty())
+        r["storeUnsaved"] = unsaved;
     Json gui = Json::array();
     for (const engine::GuiCall& c : rt.system<engine::Gui>().calls()) gui.push_back(guiCallJson(c));
     r["gui"] = gui;
@@ -374,15 +407,28 @@ bool Run::finish() {
     r["ui"] = rt.system<engine::UiSystem>().reportJson();
     // Stored strings, scene paths and log lines may hold bytes that are not UTF-8: they show
     // as U+FFFD rather than stopping the report.
-    const std::string text = r.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    std::ofstream out(options_.report, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "wheelie: --report %s: cannot be written\n", options_.report.string().c_str());
+    try {
+        engine::writeFileAtomic(options_.report, r.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+    } catch (const engine::FileWriteError& e) {
+        std::fprintf(stderr, "wheelie: --report %s\n", e.what());
         return false;
     }
     return ok;
+}
+
+// The last writes reach the disk before the run ends; values that did not are named, so a run
+// never reports progress it did not keep.
+bool Run::storeSaved() {
+    engine::Store& store = runtime_->system<engine::Store>();
+    store.save();
+    const std::vector<std::string> unsaved = store.unsavedKeys();
+    if (unsaved.empty()) return true;
+    std::string keys;
+    for (size_t i = 0; i < unsaved.size() && i < 8; ++i) keys += (i ? ", " : "") + unsaved[i];
+    if (unsaved.size() > 8) keys += ", ...";
+    std::fprintf(stderr, "wheelie: store %s: %zu values could not be saved (%s)\n", store.file().string().c_str(),
+                 unsaved.size(), keys.c_str());
+    return false;
 }
 
 } // namespace app

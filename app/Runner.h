@@ -6,6 +6,7 @@
 #include "app/Replay.h"
 #include "app/Watch.h"
 #include "engine/core/Runtime.h"
+#include "engine/store/FolderLock.h"
 
 #include <filesystem>
 #include <fstream>
@@ -41,8 +42,8 @@ public:
     void afterFrame(long long frame);
     // Headless: frames at the fixed rate until --frames or the game quits. Returns the exit status.
     int runHeadless();
-    // Writes the report and the replay, if asked for, and completes the trace. False (with a
-    // message on stderr) when any of them could not be written.
+    // Writes the report and the replay, if asked for, completes the trace and saves the store.
+    // False (with a message on stderr) when any of them could not be written.
     bool finish();
     // The frame time of `frame` when a replay is played (its recorded time), 0 otherwise.
     float replayFrameTime(long long frame) const;
@@ -51,6 +52,8 @@ public:
 
 private:
     Options options_;
+    // Held until the store has closed (declared before the runtime that holds it).
+    std::optional<engine::FolderLock> lock_;
     std::unique_ptr<engine::Runtime> runtime_;
     InputScript script_;
     std::vector<Watch> watches_;
@@ -63,6 +66,9 @@ private:
     int recordedWidth_ = 0, recordedHeight_ = 0;  // the screen size the recording last saw
     bool recordingFull_ = false;                   // the recording reached its length limit
 
+    void openStore(const std::filesystem::path& dataDir);
+    void openTrace();
+    bool storeSaved();
     void startReplay(const std::filesystem::path& assets);
     void startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir);
     void feedFrame(engine::Runtime& rt);
@@ -70,7 +76,18 @@ private:
     std::filesystem::path dataDir_;
 };
 
-// Exit status of a run whose report or trace could not be written.
+// Exit status of a run whose report, trace, replay, screenshot or progress could not be written.
 constexpr int kExitWriteFailed = 3;
+// Exit status of a run refused because another game process uses its data folder.
+constexpr int kExitDataFolderBusy = 4;
+
+// Another process holds the data folder: the run does not start.
+struct DataFolderBusy : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError when an output of the run (--trace, --report, --record, --screenshot) is a
+// device, a folder, a link, one of the run's inputs or another of its outputs.
+void checkOutputs(const Options& options);
 
 } // namespace app

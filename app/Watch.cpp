@@ -5,7 +5,9 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Runtime.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 
 namespace app {
 
@@ -30,12 +32,20 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return out;
 }
 
+// An array index as written in a watch path; nothing when it is not one (or too large for any array).
+std::optional<size_t> index(const std::string& m) {
+    size_t i = 0;
+    const auto [end, ec] = std::from_chars(m.data(), m.data() + m.size(), i);
+    if (m.empty() || ec != std::errc() || end != m.data() + m.size()) return std::nullopt;
+    return i;
+}
+
 Json member(Json v, const std::vector<std::string>& members) {
     for (const std::string& m : members) {
         if (v.is_object() && v.contains(m))
             v = v[m];
-        else if (v.is_array() && !m.empty() && std::all_of(m.begin(), m.end(), ::isdigit) && std::stoul(m) < v.size())
-            v = v[std::stoul(m)];
+        else if (const std::optional<size_t> i = v.is_array() ? index(m) : std::nullopt; i && *i < v.size())
+            v = v[*i];
         else
             return nullptr;
     }

@@ -93,8 +93,10 @@ bool renderQualityFromEnvironment(engine::RenderQuality& quality) {
 constexpr int kHudMinWidth = 907;
 constexpr int kHudMinHeight = 680;
 
-// F12: a PNG named after the local time, in the data folder's screenshots/, and one log line.
-void saveScreenshot(engine::Runtime& runtime, const engine::Renderer& renderer, const std::filesystem::path& dir) {
+// F12: a PNG named after the local time, in the data folder's screenshots/, and one log line; a
+// failure is shown on the screen too, since nothing else would tell the player.
+void saveScreenshot(engine::Runtime& runtime, const engine::Renderer& renderer, const std::filesystem::path& dir,
+                    FrameOverlay& overlay) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     char stamp[32];
@@ -107,7 +109,7 @@ void saveScreenshot(engine::Runtime& runtime, const engine::Renderer& renderer, 
     if (renderer.screenshot(file))
         runtime.log().info("screenshot saved to " + file.string());
     else
-        runtime.log().error("screenshot " + file.string() + ": cannot be written");
+        overlay.notice("screenshot not saved: " + file.string() + " cannot be written");
 }
 
 } // namespace
@@ -204,7 +206,7 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         // F12 saves a frame drawn, the next one if this was not.
         screenshotWanted = window->takeScreenshotRequest() || screenshotWanted;
         if (screenshotWanted && drawn) {
-            saveScreenshot(runtime, *renderer, shotDir);
+            saveScreenshot(runtime, *renderer, shotDir, overlay);
             screenshotWanted = false;
         } else if (screenshotWanted) {
             renderer->redrawNextFrame();

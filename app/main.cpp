@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <functional>
 
-int main(int argc, char** argv) {
+namespace {
+
+int runGame(int argc, char** argv) {
     using namespace app;
 
     int exitCode = 0;
@@ -55,5 +57,22 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "wheelie: %s\n", e.what());
         return 2;
+    } catch (const DataFolderBusy& e) {
+        std::fprintf(stderr, "wheelie: %s\n", e.what());
+        return kExitDataFolderBusy;
     }
+}
+
+} // namespace
+
+// Whatever goes wrong ends in a message and an exit status, never an abort.
+int main(int argc, char** argv) {
+    try {
+        return runGame(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wheelie: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "wheelie: stopped by an unexpected error\n");
+    }
+    return 1;
 }

@@ -4,6 +4,7 @@
 #include "Scripts/GameManager.h"
 #include "Scripts/PersonalBest.h"
 #include "Scripts/StoredKeys.h"
+#include "engine/core/AtomicWrite.h"
 #include "engine/core/JsonRead.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
@@ -11,7 +12,6 @@
 #include "engine/store/Store.h"
 
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 
 using engine::Json;
@@ -163,11 +163,11 @@ void Ghost::onPhysicsStep() {
 void Ghost::save() {
     const std::filesystem::path f = file(level_);
     if (f.empty() || recording_.poses.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(f.parent_path(), ec);
-    std::ofstream out(f, std::ios::binary | std::ios::trunc);
-    out << toJson(recording_).dump() << "\n";
-    if (!out.flush()) log().error("ghost " + f.string() + ": cannot be written");
+    try {
+        engine::writeFileAtomic(f, toJson(recording_).dump() + "\n");
+    } catch (const engine::FileWriteError& e) {
+        log().error(std::string("ghost ") + e.what());
+    }
 }
 
 void Ghost::onLateUpdate() {

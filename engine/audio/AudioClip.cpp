@@ -1,12 +1,12 @@
 #include "engine/audio/AudioClip.h"
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/AtomicWrite.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/Runtime.h"
 
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace engine {
@@ -20,6 +20,8 @@ constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::array<uint8_t, 14> kGuidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint32_t kMaxSampleRate = 384000;  // Hz
+// Minutes of CD-quality stereo; the shipped clips are a few hundred KB.
+constexpr size_t kMaxWavBytes = 64u << 20;
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t u32(const uint8_t* p) {
@@ -56,11 +58,15 @@ AudioClip::AudioClip(std::vector<int16_t> samples, int channels, int sampleRate)
 }
 
 AudioClip AudioClip::loadWav(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw AudioError(file.string() + ": cannot be opened");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw AudioError(file.string() + ": cannot be read");
-    return parseWav(bytes, file.string());
+    std::string bytes;
+    try {
+        bytes = readFileText(file, kMaxWavBytes);
+    } catch (const JsonReadError& e) {
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) throw AudioError(file.string() + ": cannot be opened (no such file)");
+        throw AudioError(e.what());
+    }
+    return parseWav(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), file.string());
 }
 
 AudioClip AudioClip::parseWav(std::span<const uint8_t> bytes, const std::string& label) {
@@ -161,10 +167,11 @@ void AudioClip::saveWav(const std::filesystem::path& file) const {
     putTag(out, "data");
     put32(out, dataBytes);
     for (int16_t s : samples_) put16(out, static_cast<uint16_t>(s));
-    std::ofstream f(file, std::ios::binary | std::ios::trunc);
-    if (!f) throw AudioError(file.string() + ": cannot be written");
-    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!f) throw AudioError(file.string() + ": cannot be written");
+    try {
+        writeFileAtomic(file, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
+    } catch (const FileWriteError& e) {
+        throw AudioError(e.what());
+    }
 }
 
 void FieldCodec<AudioClipRef>::load(const Json& j, AudioClipRef& v, LoadContext& ctx) {

@@ -71,11 +71,15 @@ void summarise(const Json& j, std::string& out, size_t budget, int depth) {
 } // namespace
 
 Json parseJsonText(std::string_view text, const std::string& label) {
+    return parseJsonText(text, label, nullptr);
+}
+
+Json parseJsonText(std::string_view text, const std::string& label, const Json::parser_callback_t& callback) {
     using Kind = JsonReadError::Kind;
     if (nestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth)
         throw JsonReadError(Kind::TooDeep, label, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     try {
-        return Json::parse(text.begin(), text.end());
+        return Json::parse(text.begin(), text.end(), callback);
     } catch (const Json::out_of_range& e) {
         // nlohmann reports a number past the double range (1e309) this way.
         throw JsonReadError(Kind::OutOfRange, label, std::string("a number is out of range: ") + e.what());

@@ -42,6 +42,9 @@ Json readJsonFile(const std::filesystem::path& file, size_t maxBytes = kMaxJsonB
 std::string readFileText(const std::filesystem::path& file, size_t maxBytes = kMaxJsonBytes);
 // Parses text within the depth limit. Throws JsonReadError("label: ...").
 Json parseJsonText(std::string_view text, const std::string& label);
+// The same, with a callback that sees every value as it is parsed (and may throw to stop early:
+// its exceptions pass through).
+Json parseJsonText(std::string_view text, const std::string& label, const Json::parser_callback_t& callback);
 
 // The value as the type, or nothing when it is not a number or does not fit: whole numbers must
 // be integers in range; floats must be finite and within float range.

@@ -301,8 +301,8 @@ bool Renderer::screenshot(const std::filesystem::path& file) const {
         runtime_.log().error("screenshot " + file.string() + ": no frame has been drawn");
         return false;
     }
-    if (!writePng(file, target_->width(), target_->height(), pixels)) {
-        runtime_.log().error("screenshot " + file.string() + ": cannot be written");
+    if (std::string why; !writePng(file, target_->width(), target_->height(), pixels, &why)) {
+        runtime_.log().error("screenshot " + why);
         return false;
     }
     return true;

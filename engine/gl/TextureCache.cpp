@@ -51,7 +51,17 @@ unsigned TextureCache::get(const std::string& name, Wrap wrap) {
     if (it != map.end()) return it->second;
     const std::filesystem::path file = texturePath(assetDir_, name);
     int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+    unsigned char* pixels = nullptr;
+    std::string why;
+    try {
+        // Within the size limits before anything is decoded.
+        const TextureFile t = readTextureFile(file);
+        pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(t.bytes.data()), static_cast<int>(t.bytes.size()),
+                                       &w, &h, &channels, 4);
+        if (!pixels) why = stbi_failure_reason();
+    } catch (const std::runtime_error& e) {
+        why = e.what();
+    }
     GLuint id = 0;
     if (pixels) {
         RgbaImage image{w, h, std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
@@ -62,7 +72,7 @@ unsigned TextureCache::get(const std::string& name, Wrap wrap) {
         id = upload(mipChain(std::move(image)), surface ? GL_REPEAT : GL_CLAMP_TO_EDGE,
                     surface && !blendMipLevels_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     } else {
-        log_.error("texture \"" + name + "\": cannot load " + file.string() + ": " + stbi_failure_reason());
+        log_.error("texture \"" + name + "\": cannot load " + file.string() + ": " + why);
     }
     map.emplace(name, id);
     return id;

@@ -212,8 +212,16 @@ void Input::poll(float unscaledDt) {
 
 void Input::setAxisValue(AxisMap& map, std::string_view axis, float value) {
     auto [it, added] = map.try_emplace(lower(axis), value);
-    if (added) ++axisNamesVersion_;
-    else it->second = value;
+    if (!added) {
+        it->second = value;
+        return;
+    }
+    // Each name costs every frame: past the cap a new one is dropped rather than slowing them all.
+    if (map.size() > kMaxAxisNames) {
+        map.erase(it);
+        return;
+    }
+    ++axisNamesVersion_;
 }
 
 void Input::publishAxes() {

@@ -40,6 +40,8 @@ public:
     // Pointer positions are clamped to this many pixels from the origin (and NaN read as 0), so
     // whatever a backend or script feeds, the game only ever sees finite positions.
     static constexpr float kMaxPixels = 1e6f;
+    // Distinct axis names a device may feed; the game reads two. Further names are dropped.
+    static constexpr size_t kMaxAxisNames = 64;
 
     // Polls at the start of the frame; a new scene starts with nothing held.
     void beforePhysics(Runtime& rt) override;

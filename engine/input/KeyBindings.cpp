@@ -1,9 +1,10 @@
 #include "engine/input/KeyBindings.h"
 
+#include "engine/core/AtomicWrite.h"
 #include "engine/core/JsonRead.h"
 #include "engine/input/KeyName.h"
+#include "engine/input/KeyNames.h"
 
-#include <fstream>
 #include <stdexcept>
 
 namespace engine {
@@ -27,6 +28,9 @@ KeyBindings KeyBindings::fromJson(const Json& j) {
         if (!physical.is_string()) throw std::invalid_argument("\"" + game + "\": expected the name of a physical key");
         const std::string& p = physical.get_ref<const std::string&>();
         checkName(p, "\"" + game + "\"");
+        // A name no key goes by would leave a control without a key and match nothing.
+        if (!isKeyName(game)) throw std::invalid_argument("\"" + game + "\" is not a game key");
+        if (!isKeyName(p)) throw std::invalid_argument("\"" + game + "\": \"" + p + "\" is not the name of a key");
         if (b.byGame_.count(lower(game))) throw std::invalid_argument("\"" + game + "\" is bound twice");
         if (auto it = b.byPhysical_.find(lower(p)); it != b.byPhysical_.end())
             throw std::invalid_argument("\"" + p + "\" acts as both \"" + it->second + "\" and \"" + game + "\"");
@@ -89,11 +93,11 @@ Json KeyBindings::toJson() const {
 }
 
 void KeyBindings::save(const std::filesystem::path& file) const {
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << toJson().dump(2) << "\n";
-    if (!out.flush()) throw std::runtime_error("key bindings " + file.string() + ": cannot be written");
+    try {
+        writeFileAtomic(file, toJson().dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+    } catch (const FileWriteError& e) {
+        throw std::runtime_error(std::string("key bindings ") + e.what());
+    }
 }
 
 } // namespace engine

@@ -17,7 +17,8 @@ class KeyBindings {
 public:
     KeyBindings() = default;
     // Throws std::invalid_argument saying what is wrong: not an object, a name that is not a
-    // string of 1 to 32 characters, two game keys on one physical key.
+    // string of 1 to 32 characters, a name no key goes by (engine/input/KeyNames.h), two game
+    // keys on one physical key.
     static KeyBindings fromJson(const Json& j);
     // Reads a bindings file. Absent file: no bindings and no error. A bad file: no bindings and
     // `error` says what was wrong, naming the file.

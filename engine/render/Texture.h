@@ -24,8 +24,21 @@ struct TextureSize {
     int height = 0;
 };
 
+// The largest texture side read: the shipped ones are 512; 16384 square would take 1 GB decoded.
+constexpr int kMaxTextureSize = 4096;
+constexpr size_t kMaxTextureFileBytes = 32u << 20;
+
+// A texture file's bytes and its size from the PNG header, read within the limits above.
+struct TextureFile {
+    std::string bytes;
+    TextureSize size;
+};
+// Throws std::runtime_error saying what is wrong (without the file's name): missing, not a
+// regular file, too large, not an image, larger than kMaxTextureSize a side.
+TextureFile readTextureFile(const std::filesystem::path& file);
+
 std::filesystem::path texturePath(const std::filesystem::path& assetDir, std::string_view name);
-// The size from the PNG header; nullopt when the file is missing or not an image.
+// The size from the PNG header; nullopt when the file cannot be read as above.
 std::optional<TextureSize> readTextureSize(const std::filesystem::path& file);
 // A reference with its size filled in; throws SceneError naming the file when it cannot be read.
 TextureRef loadTextureRef(const std::filesystem::path& assetDir, std::string_view name);

@@ -1,12 +1,16 @@
 #include "engine/store/Store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
 #include <optional>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -221,9 +225,26 @@ void Store::closeDb() {
     db_.reset();
 }
 
-// Opens file_ into db_ and returns what it holds. A file that is not a store is moved aside once
-// and replaced by the last good copy, or else by an empty store.
-std::map<std::string, StoreValue> Store::open() {
+// Opens file_ into db_ and returns what it holds. A file that is not a store (or is empty or
+// unreadable while a last good copy exists) is moved aside and replaced by that copy, or else by
+// an empty store. The last good copy is replaced only by a store that opened and verified.
+std::map<std::string, StoreValue> Store::open(bool restoreLost) {
+    prepareFolder();
+    if (std::string lost = restoreLost ? lostProgress() : std::string(); !lost.empty()) return recover(lost);
+    try {
+        std::map<std::string, StoreValue> loaded = openVerified();
+        saveLastGood();
+        return loaded;
+    } catch (const NotAStore& bad) {
+        closeDb();
+        return recover(bad.reason);
+    } catch (...) {
+        closeDb();
+        throw;
+    }
+}
+
+void Store::prepareFolder() {
     std::error_code ec;
     const std::filesystem::path folder = file_.parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
@@ -231,133 +252,160 @@ std::map<std::string, StoreValue> Store::open() {
         throw std::runtime_error("store: cannot create folder " + folder.string() + " for " +
                                  file_.string() + ": " + ec.message());
     for (const char* suffix : {"", "-wal", "-shm"}) checkPlainFile(file_.string() + suffix);
+}
 
-    std::string damage;               // why the file found here was moved aside
-    std::filesystem::path aside;      // and where to
-    bool restoring = false;           // this attempt opens a restored last good copy
-    bool restoreFailed = false;
-    for (int attempt = 0;; ++attempt) {
+// Why the file at file_ is to be taken as lost progress and the last good copy restored: it is
+// empty (while the copy exists) or cannot be read at all. Empty otherwise; a missing file is a
+// new store (a player may delete it to start again).
+std::string Store::lostProgress() const {
+    std::error_code ec;
+    const bool haveCopy = std::filesystem::is_regular_file(lastGoodPath(), ec);
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) != 0) return "";
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::string("cannot be read: ") + std::strerror(errno);
+    char head[16];
+    const ssize_t n = ::read(fd, head, sizeof head);
+    const int readError = errno;
+    ::close(fd);
+    if (n < 0) return std::string("cannot be read: ") + std::strerror(readError);
+    // An empty file beside a journal may still hold everything in the journal.
+    struct stat wal {};
+    const bool journal = ::stat((file_.string() + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+    if (n == 0 && !journal && haveCopy) return "empty (0 bytes)";
+    return {};
+}
+
+// Moves the file found at file_ aside (with its journal) and puts the last good copy, if any, in
+// its place; opens what is there then.
+std::map<std::string, StoreValue> Store::recover(const std::string& damage) {
+    std::error_code ec;
+    std::string what = "store: " + file_.string() + " is not a valid store (" + damage + ")";
+    struct stat st {};
+    if (::lstat(file_.c_str(), &st) == 0) {
+        const std::filesystem::path aside = freeBadPath(file_);
+        std::filesystem::rename(file_, aside, ec);
+        if (ec)
+            throw std::runtime_error(what + " and cannot be moved to " + aside.string() + ": " + ec.message());
+        // Its journal belongs to the bad file: replaying it into the new one would corrupt it.
+        std::filesystem::rename(file_.string() + "-wal", aside.string() + "-wal", ec);
+        what += "; moved it to " + aside.string();
+    }
+    std::filesystem::remove(file_.string() + "-shm", ec);
+    const std::filesystem::path good = lastGoodPath();
+    bool copyDamaged = false;
+    if (std::filesystem::is_regular_file(good, ec) &&
+        std::filesystem::copy_file(good, file_, std::filesystem::copy_options::overwrite_existing, ec) && !ec) {
         try {
-            sqlite3* raw = nullptr;
-            const int rc = sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                           nullptr);
-            db_.reset(raw);
-            if (rc != SQLITE_OK) fail(raw, rc, file_, "open");
-            if (sqlite3_db_readonly(raw, "main") == 1)
-                throw std::runtime_error("store: cannot write " + file_.string() + ": read-only");
-            sqlite3_extended_result_codes(raw, 1);
-            // Until the file is known to be ours, closing must not fold its -wal into it: a
-            // file moved aside has to stay exactly as it was found.
-            sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
-            // Opening may wait for another first launch setting up the same file.
-            sqlite3_busy_timeout(raw, kOpenBusyMs);
-
-            int64_t appId = queryInt(raw, "PRAGMA application_id", file_);
-            int64_t version = queryInt(raw, "PRAGMA user_version", file_);
-            if (appId != kApplicationId) {
-                if (appId != 0 || version != 0 ||
-                    queryInt(raw, "SELECT count(*) FROM sqlite_schema", file_) != 0)
-                    throw NotAStore{"a SQLite database of another program"};
-                createSchema(raw);
-                appId = queryInt(raw, "PRAGMA application_id", file_);
-                version = queryInt(raw, "PRAGMA user_version", file_);
-                if (appId != kApplicationId) throw NotAStore{"a SQLite database of another program"};
-            }
-            if (version != kFormatVersion)
-                throw NotAStore{"store format " + std::to_string(version) + ", expected " +
-                                std::to_string(kFormatVersion)};
-            checkSchema(raw, file_);
-
-            // Only now that the file is known to be ours may the header be changed.
-            // WAL + synchronous=NORMAL: a commit is one append to the -wal file with no fsync.
-            // That survives the process being killed at any moment; a power cut can lose only
-            // the last commits, never consistency. FULL adds an fsync per commit: measured on the
-            // dev machine, a 5-key frame commit went from ~35 us to ~190 us, and on phone flash
-            // or a busy laptop disk an fsync can stall the frame for milliseconds.
-            queryText(raw, "PRAGMA journal_mode=WAL", file_);
-            exec(raw, "PRAGMA synchronous=NORMAL", file_);
-
-            // Small file, read once: worth checking every page.
-            const std::string integrity = queryText(raw, "PRAGMA integrity_check", file_);
-            if (integrity != "ok") throw NotAStore{"damaged: " + integrity};
-
-            std::map<std::string, StoreValue> loaded;
-            Stmt rows = prepare(raw, "SELECT key, type, value FROM entries", file_);
-            for (int step; (step = sqlite3_step(rows.get())) != SQLITE_DONE;) {
-                if (step != SQLITE_ROW) fail(raw, step, file_, "read");
-                const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 0));
-                if (!k) {
-                    log_->error("store: " + file_.string() + ": skipped an entry without a key");
-                    continue;
-                }
-                std::string key(k, static_cast<size_t>(sqlite3_column_bytes(rows.get(), 0)));
-                std::string why;
-                std::optional<StoreValue> v = readRow(rows.get(), why);
-                // One bad entry costs only itself: it is left in the file untouched and reads as
-                // absent (its default) until the game writes the key again.
-                if (!v) {
-                    log_->error("store: " + file_.string() + ": skipped entry '" + key + "': " + why);
-                    continue;
-                }
-                loaded.emplace(std::move(key), std::move(*v));
-            }
-
-            begin_ = prepare(raw, "BEGIN IMMEDIATE", file_);
-            upsert_ = prepare(raw,
-                              "INSERT INTO entries(key, type, value) VALUES(?1, ?2, ?3) "
-                              "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
-                              file_);
-            commit_ = prepare(raw, "COMMIT", file_);
-            sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, static_cast<int*>(nullptr));
-            // Long enough to ride out another process's checkpoint, short enough for a frame.
-            sqlite3_busy_timeout(raw, 100);
-            if (!statFile(file_, fileDev_, fileIno_))
-                throw std::runtime_error("store: cannot find " + file_.string() + " after opening it");
-            if (damage.empty()) {
-                saveLastGood();
-            } else {
-                const std::string what = "store: " + file_.string() + " is not a valid store (" + damage +
-                                         "); moved it to " + aside.string();
-                if (restoring)
-                    log_->error(what + " and restored the last good copy (" + std::to_string(loaded.size()) +
-                                " entries)");
-                else
-                    log_->error(what + (restoreFailed ? ", found the last good copy damaged too" : "") +
-                                " and started empty");
-            }
+            std::map<std::string, StoreValue> loaded = openVerified();
+            log_->error(what + " and restored the last good copy (" + std::to_string(loaded.size()) + " entries)");
             return loaded;
-        } catch (const NotAStore& bad) {
+        } catch (const NotAStore&) {
+            // The copy is no better: drop it and start empty.
             closeDb();
-            if (restoring) {
-                // The copy is no better: drop it and start empty.
-                restoring = false;
-                restoreFailed = true;
-                for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_.string() + suffix, ec);
-                continue;
-            }
-            if (!damage.empty())
-                throw std::runtime_error("store: cannot create a store at " + file_.string() + ": " +
-                                         bad.reason);
-            damage = bad.reason;
-            aside = freeBadPath(file_);
-            std::filesystem::rename(file_, aside, ec);
-            if (ec)
-                throw std::runtime_error("store: " + file_.string() + " is not a valid store (" +
-                                         bad.reason + ") and cannot be moved to " + aside.string() +
-                                         ": " + ec.message());
-            // Its journal belongs to the bad file: replaying it into the new one would corrupt it.
-            std::filesystem::rename(file_.string() + "-wal", aside.string() + "-wal", ec);
-            std::filesystem::remove(file_.string() + "-shm", ec);
-            const std::filesystem::path good = lastGoodPath();
-            if (std::filesystem::is_regular_file(good, ec)) {
-                std::filesystem::copy_file(good, file_, std::filesystem::copy_options::overwrite_existing, ec);
-                restoring = !ec;
-            }
+            copyDamaged = true;
+            for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file_.string() + suffix, ec);
         } catch (...) {
             closeDb();
             throw;
         }
     }
+    try {
+        std::map<std::string, StoreValue> loaded = openVerified();
+        log_->error(what + (copyDamaged ? ", found the last good copy damaged too" : "") + " and started empty");
+        return loaded;
+    } catch (const NotAStore& bad) {
+        closeDb();
+        throw std::runtime_error("store: cannot create a store at " + file_.string() + ": " + bad.reason);
+    } catch (...) {
+        closeDb();
+        throw;
+    }
+}
+
+// Opens file_ into db_, checks that it is this game's store, whole, and reads every entry.
+// Throws NotAStore when the file is not one.
+std::map<std::string, StoreValue> Store::openVerified() {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) fail(raw, rc, file_, "open");
+    if (sqlite3_db_readonly(raw, "main") == 1)
+        throw std::runtime_error("store: cannot write " + file_.string() + ": read-only");
+    sqlite3_extended_result_codes(raw, 1);
+    // Until the file is known to be ours, closing must not fold its -wal into it: a file moved
+    // aside has to stay exactly as it was found.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+    // Opening may wait for another first launch setting up the same file.
+    sqlite3_busy_timeout(raw, kOpenBusyMs);
+    verifyOurs(raw);
+    std::map<std::string, StoreValue> loaded = loadEntries(raw);
+    begin_ = prepare(raw, "BEGIN IMMEDIATE", file_);
+    upsert_ = prepare(raw,
+                      "INSERT INTO entries(key, type, value) VALUES(?1, ?2, ?3) "
+                      "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+                      file_);
+    commit_ = prepare(raw, "COMMIT", file_);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, static_cast<int*>(nullptr));
+    // Long enough to ride out another process's checkpoint, short enough for a frame.
+    sqlite3_busy_timeout(raw, 100);
+    if (!statFile(file_, fileDev_, fileIno_))
+        throw std::runtime_error("store: cannot find " + file_.string() + " after opening it");
+    return loaded;
+}
+
+// The marks, the format, the schema and every page; sets a new (empty) file up first.
+void Store::verifyOurs(sqlite3* raw) {
+    int64_t appId = queryInt(raw, "PRAGMA application_id", file_);
+    int64_t version = queryInt(raw, "PRAGMA user_version", file_);
+    if (appId != kApplicationId) {
+        if (appId != 0 || version != 0 || queryInt(raw, "SELECT count(*) FROM sqlite_schema", file_) != 0)
+            throw NotAStore{"a SQLite database of another program"};
+        createSchema(raw);
+        appId = queryInt(raw, "PRAGMA application_id", file_);
+        version = queryInt(raw, "PRAGMA user_version", file_);
+        if (appId != kApplicationId) throw NotAStore{"a SQLite database of another program"};
+    }
+    if (version != kFormatVersion)
+        throw NotAStore{"store format " + std::to_string(version) + ", expected " + std::to_string(kFormatVersion)};
+    checkSchema(raw, file_);
+
+    // Only now that the file is known to be ours may the header be changed.
+    // WAL + synchronous=NORMAL: a commit is one append to the -wal file with no fsync. That
+    // survives the process being killed at any moment; a power cut can lose only the last
+    // commits, never consistency. FULL adds an fsync per commit: measured on the dev machine, a
+    // 5-key frame commit went from ~35 us to ~190 us, and on phone flash or a busy laptop disk an
+    // fsync can stall the frame for milliseconds.
+    queryText(raw, "PRAGMA journal_mode=WAL", file_);
+    exec(raw, "PRAGMA synchronous=NORMAL", file_);
+
+    // Small file, read once: worth checking every page.
+    const std::string integrity = queryText(raw, "PRAGMA integrity_check", file_);
+    if (integrity != "ok") throw NotAStore{"damaged: " + integrity};
+}
+
+std::map<std::string, StoreValue> Store::loadEntries(sqlite3* raw) {
+    std::map<std::string, StoreValue> loaded;
+    Stmt rows = prepare(raw, "SELECT key, type, value FROM entries", file_);
+    for (int step; (step = sqlite3_step(rows.get())) != SQLITE_DONE;) {
+        if (step != SQLITE_ROW) fail(raw, step, file_, "read");
+        const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 0));
+        if (!k) {
+            log_->error("store: " + file_.string() + ": skipped an entry without a key");
+            continue;
+        }
+        std::string key(k, static_cast<size_t>(sqlite3_column_bytes(rows.get(), 0)));
+        std::string why;
+        std::optional<StoreValue> v = readRow(rows.get(), why);
+        // One bad entry costs only itself: it is left in the file untouched and reads as absent
+        // (its default) until the game writes the key again.
+        if (!v) {
+            log_->error("store: " + file_.string() + ": skipped entry '" + key + "': " + why);
+            continue;
+        }
+        loaded.emplace(std::move(key), std::move(*v));
+    }
+    return loaded;
 }
 
 // A new (or empty) file: the schema and its marks land in one transaction, so a crash here
@@ -483,7 +531,7 @@ void Store::commit() {
         closeDb();
         for (const auto& [key, v] : entries_) queued_.insert(key);
         try {
-            open();
+            open(false);
         } catch (const std::exception& e) {
             closeDb();
             commitFailed(e.what());
@@ -494,6 +542,11 @@ void Store::commit() {
     queued_.clear();
     if (failing_ && log_) log_->info("store: saved " + file_.string() + " again");
     failing_ = false;
+}
+
+std::vector<std::string> Store::unsavedKeys() const {
+    if (file_.empty()) return {};
+    return {queued_.begin(), queued_.end()};
 }
 
 bool Store::fileStillOurs() const {

@@ -42,9 +42,11 @@ public:
     void endOfFrame(Runtime& rt) override;
     // In memory only, no file: for tests and tools. Commits just drop the queue.
     Store();
-    // Opens or creates the file (and its parent folders). A file that is not a valid store is
-    // moved aside to "<file>.bad" (or .bad2, ...) and replaced by the last good copy
-    // ("<file>.last-good", taken at every clean open), or else the store starts empty. An entry
+    // Opens or creates the file (and its parent folders). A file that is not a valid store, or
+    // that cannot be read, is moved aside to "<file>.bad" (or .bad2, ...) and replaced by the
+    // last good copy ("<file>.last-good", taken at every clean open of a verified store), or else
+    // the store starts empty. A missing or empty (0-byte) file beside a last good copy is lost
+    // progress: the copy is restored too. An entry
     // that cannot be read back is skipped with an error line; the others load. Throws
     // std::runtime_error only if no store can be opened or created at that path at all (a
     // folder, FIFO, dangling link or read-only file in its place, a data folder that is a file).
@@ -76,6 +78,10 @@ public:
     // A failed commit is logged and keeps the queue, so the next commit retries.
     void commitFrame();
 
+    // Keys written but not yet on disk, because the last commit failed (a full disk, a folder
+    // that cannot be made again): what a run reports as not saved. Empty in memory.
+    std::vector<std::string> unsavedKeys() const;
+
     std::optional<StoreValue> value(const std::string& key) const;
     std::vector<std::pair<std::string, StoreValue>> entries() const;  // sorted by key
     const std::filesystem::path& file() const { return file_; }      // empty in memory
@@ -95,7 +101,13 @@ private:
     void commit();
     bool writeQueued();
     bool fileStillOurs() const;
-    std::map<std::string, StoreValue> open();
+    std::map<std::string, StoreValue> open(bool restoreLost = true);
+    void prepareFolder();
+    std::string lostProgress() const;
+    std::map<std::string, StoreValue> recover(const std::string& damage);
+    std::map<std::string, StoreValue> openVerified();
+    void verifyOurs(sqlite3* db);
+    std::map<std::string, StoreValue> loadEntries(sqlite3* db);
     void createSchema(sqlite3* db);
     std::filesystem::path lastGoodPath() const;
     void saveLastGood();

@@ -444,7 +444,7 @@ TEST(Store, SurvivesBeingKilledAtAnyMoment) {
 
     for (int round = 0; round < 60; ++round) {
         if (round % 10 == 0) {  // now and then from scratch, so creating the file gets killed too
-            for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+            for (const char* suffix : {"", "-wal", "-shm", ".last-good"}) fs::remove(file.string() + suffix);
             known = 0;
         }
         int fds[2];

@@ -120,8 +120,9 @@ TEST(HostileInput, AReportOrTraceThatCannotBeWrittenFailsTheRun) {
     } cases[] = {
         {"--report " + quote((d / "missing/r.json").string()), 2},
         {"--report " + quote((d / "folder").string()), 2},
-        {"--report /dev/full", 3},
-        {"--trace /dev/full --watch time.frame", 3},
+        // A device is refused before the run, like a folder.
+        {"--report /dev/full", 2},
+        {"--trace /dev/full --watch time.frame", 2},
         {"--trace " + quote((d / "missing/t.csv").string()), 2},
         {"--report /proc/self/nothing.json", 3},
     };
@@ -187,19 +188,30 @@ TEST(HostileInput, TheGameStartsWhereNoStoreCanBeKept) {
     }
 }
 
-TEST(HostileInput, ConcurrentFirstLaunchesAllStart) {
+// Launches on one data folder at once: each either runs or, while another holds the folder,
+// refuses to start saying so (exit 4); none fails in setting the store up.
+TEST(HostileInput, ConcurrentFirstLaunchesRunOrRefuseClearly) {
     TempDir d;
     constexpr int kLaunches = 6;
     std::string cmd;
     for (int i = 0; i < kLaunches; ++i)
         cmd += std::string(WHEELIE_BINARY) + " " + headless(d, "--scene GamePlay --frames 1") + " 2>" +
-               quote((d / ("err" + std::to_string(i))).string()) + " & ";
-    cmd += "fail=0; for j in $(jobs -p); do wait $j || fail=$((fail+1)); done; exit $fail";
-    const int raw = std::system(("bash -c " + quote(cmd)).c_str());
-    std::string errors;
-    for (int i = 0; i < kLaunches; ++i) errors += readFile(d / ("err" + std::to_string(i)));
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << errors;
-    EXPECT_EQ(errors.find("already exists"), std::string::npos) << errors;
+               quote((d / ("err" + std::to_string(i))).string()) + "; echo $? >" +
+               quote((d / ("status" + std::to_string(i))).string()) + " & ";
+    cmd += "wait";
+    std::system(("bash -c " + quote(cmd)).c_str());
+    int ran = 0;
+    for (int i = 0; i < kLaunches; ++i) {
+        const std::string err = readFile(d / ("err" + std::to_string(i)));
+        const int status = std::stoi(readFile(d / ("status" + std::to_string(i))));
+        EXPECT_TRUE(status == 0 || status == 4) << status << ": " << err;
+        if (status == 4) {
+            EXPECT_NE(err.find("another game is running on the data folder"), std::string::npos) << err;
+        }
+        EXPECT_EQ(err.find("already exists"), std::string::npos) << err;
+        ran += status == 0;
+    }
+    EXPECT_GE(ran, 1);
 }
 
 TEST(HostileInput, DragsFarOffScreenKeepTheRiderAndTheBikeFinite) {
