@@ -1,5 +1,6 @@
 #include "AdMediationBootstrap.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/services/AdMediationHost.h"
 
@@ -26,14 +27,18 @@ void AdMediationBootstrap::onCreate() {
 void AdMediationBootstrap::onEnable() {
     if (subscribed_) return;  // subscriptions are never removed, so one is enough
     subscribed_ = true;
-    engine::AdMediationHost::ads(runtime()).subscribe(
-        engine::AdEvent::SdkInitializationCompleted, [this](const engine::AdEventArgs&) { SdkInitializationCompletedEvent(); },
-        lifeToken());
+    engine::AdMediation& ads = engine::AdMediationHost::ads(runtime());
+    if (ads.initialized()) return;  // an earlier bootstrap's handler has set the SDK up
+    // The handler needs nothing of this component, so it runs even when the menu that started
+    // the SDK is gone before the start-up completes: the pause-game option is always set.
+    engine::Log* gameLog = &log();
+    ads.subscribe(engine::AdEvent::SdkInitializationCompleted,
+                  [&ads, gameLog](const engine::AdEventArgs&) { SdkInitializationCompletedEvent(ads, *gameLog); });
 }
 
-void AdMediationBootstrap::SdkInitializationCompletedEvent() {
-    log().info("SdkInitializationCompletedEvent: ad mediation initialised");
-    engine::AdMediation& ads = engine::AdMediationHost::ads(runtime());
+void AdMediationBootstrap::SdkInitializationCompletedEvent(engine::AdMediation& ads, engine::Log& log) {
+    if (ads.pauseGame()) return;  // a second menu's subscription made before the first completion
+    log.info("SdkInitializationCompletedEvent: ad mediation initialised");
     ads.setPauseGame(true);
     ads.loadInterstitial();
 }

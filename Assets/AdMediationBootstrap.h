@@ -2,11 +2,16 @@
 // Starts the ad mediation SDK: when created it initialises the SDK with the application key of
 // the ad settings file and the ad units rewarded video, interstitial and banner; once the SDK
 // reports the initialisation completed it turns on the pause-the-game option and asks for the
-// first interstitial. A key that is not 9 lowercase hexadecimal characters is reported and the
+// first interstitial, even when the menu that holds this component is left before then. A key that is not 9 lowercase hexadecimal characters is reported and the
 // SDK is left uninitialised (the screens still ask for loads, which then find nothing).
 #include "engine/core/Registry.h"
 
 #include <string_view>
+
+namespace engine {
+class AdMediation;
+class Log;
+}
 
 class AdMediationBootstrap : public engine::Component {
     WHEELIE_COMPONENT(AdMediationBootstrap)
@@ -19,6 +24,6 @@ public:
     static void reflect(engine::TypeBuilder<AdMediationBootstrap>& t);
 
 private:
-    void SdkInitializationCompletedEvent();
+    static void SdkInitializationCompletedEvent(engine::AdMediation& ads, engine::Log& log);
     bool subscribed_ = false;
 };

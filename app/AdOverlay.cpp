@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
 #include "engine/gui/Gui.h"
+#include "engine/input/Input.h"
 #include "engine/math/Numbers.h"
 #include "engine/services/AdMediationHost.h"
 #include "engine/ui/Canvas.h"
@@ -14,12 +15,15 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace app {
 
 using namespace engine;
 
 namespace {
+
+constexpr float kBackdropAlpha = 0.97f;
 
 UiRect& rectOn(SceneObject& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size) {
     UiRect& r = o.addComponent<UiRect>();
@@ -51,7 +55,7 @@ void installAdOverlay(Runtime& runtime) {
     // The backdrop takes every pointer hit, so nothing of the game under the ad reacts.
     SceneObject& backdrop = runtime.createObject("AdBackdrop", &root);
     rectOn(backdrop, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-    backdrop.addComponent<UiImage>().color = Color{0.08f, 0.09f, 0.14f, 0.97f};
+    backdrop.addComponent<UiImage>().color = Color{0.08f, 0.09f, 0.14f, kBackdropAlpha};
 
     SceneObject& card = runtime.createObject("AdCard", &root);
     rectOn(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 20}, {640, 300});
@@ -83,29 +87,40 @@ void installAdOverlay(Runtime& runtime) {
     root.setActive(false);
 
     Ref<SceneObject> overlay(&root);
+    Ref<UiImage> backdropRef(backdrop.getComponent<UiImage>());
+    std::vector<Ref<SceneObject>> face{Ref<SceneObject>(&card), Ref<SceneObject>(&countdown), Ref<SceneObject>(&close)};
     Ref<UiText> countdownRef(&countdownText);
     Ref<UiText> subRef(&subText);
     AdMediation& ads = host.mediation();
-    ads.setPresenter([&runtime, overlay, countdownRef, subRef](const AdOverlayView& v) {
+    ads.setPresenter([&runtime, overlay, backdropRef, face, countdownRef, subRef](const AdOverlayView& v) {
         SceneObject* o = overlay.get();
         if (!o) return;
         // The dials and other immediate-mode drawing would otherwise show through the ad.
         runtime.system<engine::Gui>().setHidden(v.visible);
-        if (o->activeSelf() != v.visible) o->setActive(v.visible);
+        const bool up = v.visible || v.blocking;
+        if (o->activeSelf() != up) o->setActive(up);
+        // In the grace after a close only the clear backdrop is left, taking the pointer.
+        for (const Ref<SceneObject>& f : face)
+            if (SceneObject* p = f.get(); p && p->activeSelf() != v.visible) p->setActive(v.visible);
+        if (UiImage* b = backdropRef.get()) b->color.a = v.visible ? kBackdropAlpha : 0.0f;
         if (!v.visible) return;
+        // The menu pays its reward when the video is asked for, so the text says so.
         if (UiText* t = subRef.get())
-            t->text = v.unit == AdUnit::RewardedVideo ? "Watch to the end for your reward" : "A word from our sponsors";
+            t->text = v.unit == AdUnit::RewardedVideo ? "Your coins are already paid: close it any time" : "A word from our sponsors";
         if (UiText* t = countdownRef.get())
             t->text = "Closes in " + std::to_string(static_cast<int>(std::ceil(std::max(v.secondsLeft, 0.0f)))) + " s";
     });
-    // The game's own switch ("Sound" off) may already hold the pause; it is given back as found.
+    // While an ad holds the game, no key reaches it and its audio is paused. The game's own
+    // switch ("Sound" off) may already hold the audio pause; it is given back as found.
     auto pausedBefore = std::make_shared<bool>(false);
-    ads.setAudioPauseHook([&runtime, pausedBefore](bool pause) {
-        if (pause) {
-            *pausedBefore = runtime.system<engine::AudioSystem>().paused();
-            runtime.system<engine::AudioSystem>().setPaused(true);
+    ads.setHoldHook([&runtime, pausedBefore](bool hold) {
+        engine::AudioSystem& audio = runtime.system<engine::AudioSystem>();
+        runtime.system<engine::Input>().holdBackKeys(hold);
+        if (hold) {
+            *pausedBefore = audio.paused();
+            audio.setPaused(true);
         } else {
-            runtime.system<engine::AudioSystem>().setPaused(*pausedBefore);
+            audio.setPaused(*pausedBefore);
         }
     });
 }

@@ -112,7 +112,7 @@ Watch Watch::parse(engine::Runtime& rt, const std::string& path) {
 Json Watch::read(engine::Runtime& rt) const {
     switch (kind_) {
     case Kind::Special:
-        if (path_ == "time.scale") return rt.time().timeScale;
+        if (path_ == "time.scale") return rt.time().scale();
         if (path_ == "time.frame") return rt.time().frameCount - 1;  // the frame just run, as in the trace
         if (path_ == "audio.paused") return rt.system<engine::AudioSystem>().paused();
         return rt.sceneName();

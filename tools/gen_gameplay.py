@@ -80,8 +80,8 @@ def label_button(name, caption, pos, size, colour, *actions, anchor=(0.5, 0.5)):
                 children=[node(name + "Label", rect((0, 0), (1, 1)), dict(text(caption, 30, (1, 1, 1, 1)), fields={
                     **text(caption, 30)["fields"], "raycastTarget": False}))])
 
-def panel(name, title, title_colour, buttons, extra=()):
-    card = node(name + "Card", rect((0.5, 0.5), (0.5, 0.5), (-10, 10), (520, 390)), image(CARD, "white"), children=[
+def panel(name, title, title_colour, buttons, extra=(), size=(520, 390)):
+    card = node(name + "Card", rect((0.5, 0.5), (0.5, 0.5), (-10, 10), size), image(CARD, "white"), children=[
         node(name + "Title", rect((0, 1), (1, 1), (0, -60), (0, 70)), text(title, 52, title_colour)),
         *extra, *buttons])
     # The dim backdrop also keeps the ride's own buttons from taking the pointer.
@@ -194,8 +194,8 @@ def wallet():
     ])
 
 def new_best():
-    """Shown by BestDisplay when the level ended beyond its personal best."""
-    return node("NewBest", rect((0, 1), (1, 1), (0, -104), (0, 30)), text("NEW BEST!", 28, (0.6, 0.9, 1, 1)), active=False)
+    """Shown by BestDisplay when the level ended beyond its personal best; clear of the title."""
+    return node("NewBest", rect((0, 1), (1, 1), (0, -112), (0, 30)), text("NEW BEST!", 28, (0.6, 0.9, 1, 1)), active=False)
 
 def panels():
     restart = lambda pos: label_button("RestartButton", "Restart", pos, (240, 64), (0.95, 0.55, 0.15, 1), action(GM, GM, "Restart"))
@@ -203,11 +203,14 @@ def panels():
     pause = panel("Pause_Panel", "PAUSED", (1, 1, 1, 1), [
         label_button("ResumeButton", "Resume", (0, 50), (300, 70), (0.2, 0.7, 0.3, 1), action(GM, GM, "Resume")),
         restart((-130, -80)), home((130, -80))])
+    # The success card is taller: its three lines (new best, every level done, what the ride
+    # earned) stack under the title without touching each other or the buttons.
     done = panel("levelComplete", "LEVEL COMPLETE", GOLD, [
-        label_button("NextLevelButton", "Next level", (0, 30), (320, 70), (0.2, 0.7, 0.3, 1), action(GM, GM, "LevelComplete")),
-        restart((-130, -100)), home((130, -100))], extra=[
-        node("AllLevelsDone", rect((0, 1), (1, 1), (0, -110), (0, 36)), text("Every level done. Ride free!", 26, (1, 1, 1, 0.9)), active=False),
-        new_best()])
+        label_button("NextLevelButton", "Next level", (0, -10), (320, 70), (0.2, 0.7, 0.3, 1), action(GM, GM, "LevelComplete")),
+        restart((-130, -140)), home((130, -140))], extra=[
+        node("AllLevelsDone", rect((0, 1), (1, 1), (0, -146), (0, 30)), text("Every level done. Ride free!", 24, (1, 1, 1, 0.9)), active=False),
+        node("RideEarned", rect((0, 1), (1, 1), (0, -180), (0, 30)), text("", 22, GOLD)),
+        new_best()], size=(560, 470))
     fail = panel("LevelFail_panel", "TIME IS UP", (1, 0.35, 0.3, 1), [
         restart((0, 30)), home((0, -70))], extra=[new_best()])
     return [pause, done, fail]
@@ -321,6 +324,7 @@ def manager_fields(old):
         "Panel_Reward": p + "Panel_Reward",
         "NextLevelButton": "HUD/levelComplete/levelCompleteCard/NextLevelButton",
         "AllLevelsDone": "HUD/levelComplete/levelCompleteCard/AllLevelsDone",
+        "RideEarned": "HUD/levelComplete/levelCompleteCard/RideEarned",
     })
     return f
 

@@ -22,7 +22,8 @@ void AppServicesBootstrap::onCreate() {
     sdk->checkAndFixDependenciesAsync([sdk, gameLog](engine::DependencyStatus status) { dependenciesChecked(status, *sdk, *gameLog); });
 }
 
-// Waits for a check still running, so its completion never sees a freed SDK.
+// Does not wait for a check still running: its result is dropped, so leaving the menu never
+// stalls the frame.
 void AppServicesBootstrap::onDestroy() { sdk_.reset(); }
 
 void AppServicesBootstrap::dependenciesChecked(engine::DependencyStatus status, engine::AppServices& sdk, engine::Log& log) {

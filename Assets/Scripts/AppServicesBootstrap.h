@@ -2,7 +2,8 @@
 // Makes the app services SDK ready at start-up: when created it starts the SDK's dependency
 // check; on completion (on the SDK's worker thread) an available status creates the default app
 // and any other status is logged as an error. The completion uses nothing of this component,
-// only the log and the SDK, which this component keeps alive until the check has finished.
+// only the log and the SDK; a check still running when this component goes finishes on its own
+// and its result is dropped.
 #include "engine/core/Registry.h"
 #include "engine/services/AppServices.h"
 

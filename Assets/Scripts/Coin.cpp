@@ -1,11 +1,14 @@
 #include "Scripts/Coin.h"
 
+#include "Scripts/CoinBalance.h"
 #include "Scripts/StoredKeys.h"
 #include "engine/core/LocalDateTime.h"
 #include "engine/core/Runtime.h"
 #include "engine/store/Store.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/CanvasGroup.h"
+
+#include <algorithm>
 
 using engine::SceneObject;
 using engine::Vec3;
@@ -14,11 +17,11 @@ engine::Ref<Coin> Coin::Instance;
 
 // ---- balances and credits ------------------------------------------------------------------
 
-int Coin::Coins() const { return StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::coinsValue); }
+int Coin::Coins() const { return CoinBalance::balance(runtime().system<engine::Store>()); }
 int Coin::Gems() const { return StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::GemValue); }
 
 void Coin::setCoins(int value) {
-    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::coinsValue, value);
+    CoinBalance::set(runtime().system<engine::Store>(), value);
     runtime().system<engine::Store>().save();
 }
 void Coin::setGems(int value) {
@@ -45,7 +48,24 @@ void Coin::onStart() {
     if (Coin* older = Instance.get(); older && older != this) destroy(*older);
     Instance = this;
     GetCoinPositions();
-    if (engine::UiText* t = coinText.get()) t->text = std::to_string(Coins());
+    // A file from before the two keys were kept equal: the spendable balance is the one.
+    if (StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::coinsValue) != Coins()) setCoins(Coins());
+    showCoins(Coins());
+}
+
+void Coin::showCoins(int coins) {
+    shownCoins_ = coins;
+    if (engine::UiText* t = coinText.get()) {
+        std::string text = std::to_string(coins);
+        if (t->text != text) t->text = std::move(text);
+    }
+}
+
+void Coin::credit(engine::Runtime& rt, int coins) {
+    if (Coin* wallet = Instance.get())
+        wallet->AddCoins(coins);
+    else if (coins > 0)
+        CoinBalance::add(rt.system<engine::Store>(), coins);
 }
 
 void Coin::GetCoinPositions() {
@@ -58,6 +78,8 @@ void Coin::GetCoinPositions() {
 }
 
 void Coin::onUpdate() {
+    // What others wrote (a level's reward, a purchase) shows once no credit is counting up.
+    if (creditsRunning_ == 0 && shownCoins_ != Coins()) showCoins(Coins());
     SceneObject* panel = coinspanel.get();
     SceneObject* marker = OffAdPos.get();
     if (!panel || !marker) return;
@@ -67,42 +89,59 @@ void Coin::onUpdate() {
 
 void Coin::AddCoins(int coins) {
     CoinsAnimation();
-    startRoutine(UpdateCoinText(coins));
+    if (coins <= 0) return;
+    // The whole amount is kept at once: the steps below only count the display up to it, so
+    // nothing is lost when the game stops halfway.
+    const int from = shownCoins_;
+    setCoins(CoinBalance::saturatingAdd(Coins(), coins));
+    startRoutine(UpdateCoinText(coins, from));
 }
 
 void Coin::AddGems(int gems) {
     GemssAnimation();
-    startRoutine(UpdateGemsText(gems));
+    if (gems > 0) {
+        const int from = Gems();
+        setGems(CoinBalance::saturatingAdd(Gems(), gems));
+        startRoutine(UpdateGemsText(gems, from));
+    }
     if (SceneObject* p = shopPanel.get()) p->setActive(false);
 }
 
 void Coin::DeductCoins(int coins) {
-    setCoins(Coins() - coins);
-    if (engine::UiText* t = coinText.get()) t->text = std::to_string(Coins());
+    setCoins(CoinBalance::saturatingSub(Coins(), coins));
+    showCoins(Coins());
 }
 
 void Coin::DeductGems(int gems) {
-    setGems(Gems() - gems);
+    setGems(CoinBalance::saturatingSub(Gems(), gems));
     if (engine::UiText* t = gemText.get()) t->text = std::to_string(Gems());
 }
 
-engine::Routine Coin::UpdateCoinText(int coins) {
+// One step a frame, at the end of the frame; frames in which an advertisement holds the game do
+// not count. Credits running side by side each add their steps to the shown number, and the
+// last to end shows the kept balance, remainder of the steps included.
+engine::Routine Coin::UpdateCoinText(int coins, int from) {
     const auto [step, count] = creditSteps(coins);
+    if (creditsRunning_++ == 0) shownCoins_ = from;
     for (int i = 0; i < count; ++i) {
-        co_await engine::endOfFrame();
-        // Read afresh: credits running side by side add up.
-        setCoins(Coins() + step);
-        if (engine::UiText* t = coinText.get()) t->text = std::to_string(Coins());
+        do co_await engine::endOfFrame();
+        while (time().held);
+        showCoins(std::min(CoinBalance::saturatingAdd(shownCoins_, step), Coins()));
     }
+    if (count == 0) co_await engine::endOfFrame();
+    if (--creditsRunning_ == 0) showCoins(Coins());
 }
 
-engine::Routine Coin::UpdateGemsText(int gems) {
+engine::Routine Coin::UpdateGemsText(int gems, int from) {
     const auto [step, count] = creditSteps(gems);
+    int shown = from;
     for (int i = 0; i < count; ++i) {
-        co_await engine::endOfFrame();
-        setGems(Gems() + step);
-        if (engine::UiText* t = gemText.get()) t->text = std::to_string(Gems());
+        do co_await engine::endOfFrame();
+        while (time().held);
+        shown = std::min(CoinBalance::saturatingAdd(shown, step), Gems());
+        if (engine::UiText* t = gemText.get()) t->text = std::to_string(shown);
     }
+    if (engine::UiText* t = gemText.get()) t->text = std::to_string(Gems());
 }
 
 // ---- fly-to-the-bar ------------------------------------------------------------------------
@@ -193,11 +232,18 @@ void Coin::ShowCoins() {
 
 // ---- shop panel and rewards ----------------------------------------------------------------
 
-bool Coin::inviteDue(const char* key) const {
+bool Coin::inviteDue(const char* key) {
+    engine::Store& store = runtime().system<engine::Store>();
     const engine::LocalDateTime now = engine::LocalDateTime::now();
     const engine::LocalDateTime absent = now.addDays(-2);
-    const std::string text = runtime().system<engine::Store>().getString(key, absent.toString());
-    const engine::LocalDateTime last = engine::LocalDateTime::parse(text).value_or(absent);
+    const std::string text = store.getString(key, absent.toString());
+    engine::LocalDateTime last = engine::LocalDateTime::parse(text).value_or(absent);
+    // A claim cannot lie ahead (a clock set back, an edited file): it counts as made now, and is
+    // kept so, or the button would wait for that far-off day.
+    if (last > now) {
+        last = now;
+        store.setString(key, now.toString());
+    }
     return last.addDays(1) <= now;
 }
 
@@ -233,7 +279,8 @@ void Coin::deactivePanel() {
 
 void Coin::claimReward() {
     AddCoins(50);
-    setDownloadOfferIdentifier(runtime().system<engine::Store>(), downloadOfferIdentifier(runtime().system<engine::Store>()) + 1);
+    setDownloadOfferIdentifier(runtime().system<engine::Store>(),
+                               CoinBalance::saturatingAdd(downloadOfferIdentifier(runtime().system<engine::Store>()), 1));
     StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::downloadTime, engine::LocalDateTime::now().toString());
     if (SceneObject* b = downloadBtn.get())
         if (SceneObject* parent = b->transform().parent()) parent->setActive(false);

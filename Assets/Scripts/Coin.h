@@ -1,8 +1,9 @@
 #pragma once
-// The wallet behind a screen's coin and gem display. Its coin balance "coinsValue" is its own,
-// apart from the spendable "PlayerCoins"; pickups and the wheelie bonus add to both. Credits are
-// stepped, one step a frame at the end of the frame, so the number visibly counts up; each step
-// saves the store. Small coin (gem) images fly to the bar through two tweens per image.
+// The wallet behind a screen's coin and gem display. It shows the player's one coin balance
+// (CoinBalance: "PlayerCoins", with "coinsValue" kept equal), so the ride shows what the menus
+// show and every coin it shows can be spent. A credit is stored and saved whole at once; the
+// display then counts up one step a frame. Small coin (gem) images fly to the bar through two
+// tweens per image.
 //
 // Index: balances and credits; fly-to-the-bar; shop panel and rewards; alert.
 #include "engine/store/Store.h"
@@ -60,6 +61,9 @@ public:
     void onUpdate() override;
 
     void AddCoins(int coins);
+    // Coins earned in a ride: through the registered wallet (animated) when there is one,
+    // straight into the balance otherwise.
+    static void credit(engine::Runtime& rt, int coins);
     void DeductCoins(int coins);
     void AddGems(int gems);
     void DeductGems(int gems);
@@ -104,12 +108,15 @@ private:
     void deactivePanel();
     void ShowAlert(const std::string& message);
     void HideAlert();
-    engine::Routine UpdateCoinText(int coins);
-    engine::Routine UpdateGemsText(int gems);
+    engine::Routine UpdateCoinText(int coins, int from);
+    engine::Routine UpdateGemsText(int gems, int from);
+    void showCoins(int coins);
+    int shownCoins_ = 0;      // the number coinText shows
+    int creditsRunning_ = 0;  // stepped credits still counting up
     void flyAll(engine::SceneObject* parent, const char* onArrive);
     void flyToBar(engine::SceneObject* image, engine::SceneObject* bar, const char* onArrive);
     void sendHome(engine::SceneObject* image, const std::vector<engine::Vec3>& homes);
     // Whether a timed invite button shows: its last claim lies a day or more back. A stored
-    // time that does not parse counts as absent.
-    bool inviteDue(const char* key) const;
+    // time that does not parse counts as absent; one in the future is taken as now.
+    bool inviteDue(const char* key);
 };

@@ -2,14 +2,12 @@
 
 #include "Scripts/Coin.h"
 #include "Scripts/GameManager.h"
-#include "Scripts/StoredKeys.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include "engine/core/Runtime.h"
-#include "engine/store/Store.h"
 
 void CoinRotate::onUpdate() {
     const float degrees = kDegreesPerSecond * time().deltaTime();
@@ -28,7 +26,7 @@ void CoinRotate::onTriggerEnter(engine::Collider& other) {
     if (object().destroyQueued()) return;  // two colliders of the bike in one step pay once
     if (GameManager* gm = GameManager::instance(*this))
         if (engine::SceneObject* panel = gm->CoinAnimatedpanel.get()) panel->setActive(true);
-    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::PlayerCoins, StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::PlayerCoins) + 1);
-    if (Coin* wallet = Coin::Instance.get()) wallet->AddCoins(1);
+    Coin::credit(runtime(), 1);
+    if (GameManager* gm = GameManager::instance(*this)) gm->noteEarned(GameManager::Earning::Pickup, 1);
     destroy(object());
 }

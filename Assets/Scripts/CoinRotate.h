@@ -1,6 +1,6 @@
 #pragma once
 // A track coin: spins 90° a second of game time about its own z axis, and the bike (a collider
-// tagged "Player") picks it up: one coin into "PlayerCoins" and one into the wallet.
+// tagged "Player") picks it up: one coin into the balance, animated by the wallet.
 #include "engine/core/Registry.h"
 
 class CoinRotate : public engine::Component {

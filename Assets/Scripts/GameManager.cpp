@@ -1,5 +1,6 @@
 #include "Scripts/GameManager.h"
 
+#include "Scripts/CoinBalance.h"
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameSession.h"
 #include "Scripts/StoredKeys.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include "engine/store/Store.h"
@@ -125,10 +127,11 @@ engine::AdMediation& GameManager::ads() {
     return *ads_;
 }
 
-// The game never waits for an advertisement: what follows runs at once.
+// The game never waits for an advertisement: what follows runs at once. None is shown while a
+// level's countdown runs (a pause in a level), so an ad never costs riding time.
 void GameManager::interstitialStep() {
     engine::AdMediation& a = ads();
-    if (a.isInterstitialReady())
+    if (a.isInterstitialReady() && !timerstart)
         a.showInterstitial();
     else
         a.loadInterstitial();
@@ -155,6 +158,7 @@ void GameManager::onStart() {
     level = clampLevel(StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::UnlockLevel));
     setTimeScale(1);
     registerInstance();
+    keepRestPoses();
     if (levelMode() && levelCount() > 0)
         setUpLevelMode();
     else
@@ -197,9 +201,54 @@ void GameManager::setUpFreeRide() {
     placeBike(SpwanPoint.get());
 }
 
+void GameManager::keepRestPoses() {
+    restPoses_.clear();
+    for (auto& p : Player) {
+        const SceneObject* o = p.get();
+        restPoses_.emplace_back(o ? o->transform().localPosition() : engine::Vec3(0),
+                                o ? o->transform().localRotation() : engine::identityQuat());
+    }
+}
+
+void GameManager::restartBikeAt(SceneObject* at) {
+    const auto i = static_cast<size_t>(bikeIndex());
+    if (engine::RigidBody* body = bikeBody()) {
+        body->setKinematic(false);
+        body->setVelocity({0, 0, 0});
+        body->setAngularVelocity({0, 0, 0});
+    }
+    if (BikeController* c = bikeController()) c->Restart();
+    // The body moves on its own during a ride, away from its root: it goes back onto the root
+    // before the root goes to the start pose.
+    if (SceneObject* b = bike(); b && i < restPoses_.size()) {
+        b->transform().setLocalPosition(restPoses_[i].first);
+        b->transform().setLocalRotation(restPoses_[i].second);
+    }
+    placeBike(at);
+    // The rider's restart (ragdoll away, rider back on) follows the ride flag for a frame.
+    Reset = true;
+    riderResetFrames_ = 2;
+}
+
+void GameManager::noteEarned(Earning kind, int coins) {
+    int& e = earned_[static_cast<size_t>(kind)];
+    e = CoinBalance::saturatingAdd(e, coins);
+}
+
+std::string GameManager::earningsText(int levelCoins, int wheelies, int pickups) {
+    const int total = CoinBalance::saturatingAdd(CoinBalance::saturatingAdd(levelCoins, wheelies), pickups);
+    char text[128];
+    if (pickups > 0)
+        std::snprintf(text, sizeof text, "+%d coins (level %d, wheelies %d, pickups %d)", total, levelCoins, wheelies, pickups);
+    else
+        std::snprintf(text, sizeof text, "+%d coins (level %d, wheelies %d)", total, levelCoins, wheelies);
+    return text;
+}
+
 // ---- per-frame step ------------------------------------------------------------------------
 
 void GameManager::onUpdate() {
+    if (riderResetFrames_ > 0 && --riderResetFrames_ == 0) Reset = false;
     Needleupdate();
     Gear_needle();
     if (timerstart) {
@@ -278,11 +327,17 @@ void GameManager::TimerCount() {
 // ---- success and failure -------------------------------------------------------------------
 
 void GameManager::success() {
+    timerstart = false;
     setCoinDisplay(false);
     setActive(CoinAnimatedpanel.get(), false);
-    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::UnlockLevel, level + 1);
-    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::PlayerCoins,
-                      StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::PlayerCoins) + CoinsArray[static_cast<size_t>(level)]);
+    engine::Store& store = runtime().system<engine::Store>();
+    // Replaying an earlier level never locks the later ones again.
+    const int unlocked = std::max(StoredKeys::read(store, StoredKeys::UnlockLevel), level + 1);
+    StoredKeys::write(store, StoredKeys::UnlockLevel, unlocked);
+    const int reward = CoinsArray[static_cast<size_t>(level)];
+    CoinBalance::add(store, reward);
+    noteEarned(Earning::Level, reward);
+    setText(RideEarned, earningsText(earned(Earning::Level), earned(Earning::Wheelie), earned(Earning::Pickup)));
     endedDistance = distanceSave;
     distanceSave = 0;
     if (GameManager* gm = instance(*this)) setText(gm->ShowDistance, engine::formatGeneral(gm->distanceSave));
@@ -302,6 +357,7 @@ void GameManager::success() {
 }
 
 void GameManager::failure() {
+    timerstart = false;
     endedDistance = distanceSave;
     setActive(CoinAnimatedpanel.get(), false);
     if (engine::RigidBody* body = bikeBody()) body->setKinematic(true);
@@ -340,15 +396,11 @@ void GameManager::LevelComplete() {
     distanceSave = 0;
     setText(ShowDistance, "0");
     setText(Wheeling_Reward, engine::formatGeneral(LevelArray[li]));
-    if (engine::RigidBody* body = bikeBody()) {
-        body->setKinematic(false);
-        body->setVelocity({0, 0, 0});
-        body->setAngularVelocity({0, 0, 0});
-    }
+    earned_ = {};
     setActive(Level[li].get(), true);
     setActive(GamePlay_panel.get(), true);
     setActive(levelComplete.get(), false);
-    placeBike(Level[li].get());
+    restartBikeAt(Level[li].get());
     setListener(true);
     restoreBikeVolume();
 }
@@ -392,7 +444,11 @@ void GameManager::Restart() {
     runtime().loadScene("GamePlay");
 }
 
-void GameManager::Home() { runtime().loadScene("MainMenu"); }
+// The menus run at full speed whichever panel the ride was left from.
+void GameManager::Home() {
+    setTimeScale(1);
+    runtime().loadScene("MainMenu");
+}
 
 // ---- respawn -------------------------------------------------------------------------------
 
@@ -468,6 +524,7 @@ void GameManager::reflect(engine::TypeBuilder<GameManager>& t) {
         .field("nearestPoint", &GameManager::nearestPoint)
         .field("NextLevelButton", &GameManager::NextLevelButton)
         .field("AllLevelsDone", &GameManager::AllLevelsDone)
+        .field("RideEarned", &GameManager::RideEarned)
         .property("timerstart", [](const GameManager& g) { return g.timerstart; })
         .property("tempseconds", [](const GameManager& g) { return g.tempseconds; })
         .method("Needleupdate", &GameManager::Needleupdate)

@@ -15,6 +15,7 @@
 #include "engine/ui/UiText.h"
 #include "kestrelrig/Scripts/controlHub.h"
 
+#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -81,6 +82,8 @@ public:
     // After the last level there is no next one: its button is not interactable and this shows.
     engine::Ref<engine::UiButton> NextLevelButton;
     engine::Ref<engine::SceneObject> AllLevelsDone;
+    // On the success panel: what this ride earned, by kind.
+    engine::Ref<engine::UiText> RideEarned;
 
     void onStart() override;
     void onUpdate() override;
@@ -96,6 +99,12 @@ public:
     void Home();
     void SpawnPlayerAtNearestPoint();
     void b();
+
+    enum class Earning { Level, Wheelie, Pickup };
+    // Coins this ride earned; the success panel lists them.
+    void noteEarned(Earning kind, int coins);
+    int earned(Earning kind) const { return earned_[static_cast<size_t>(kind)]; }
+    static std::string earningsText(int level, int wheelies, int pickups);
 
     // Levels every table has an entry for.
     int levelCount() const;
@@ -136,6 +145,13 @@ private:
     void setCoinDisplay(bool shown);
     void setCountdownText(const std::string& text);
     void placeBike(engine::SceneObject* at);
+    // The bike as at the start of a ride: not crashed, at rest, its body where it sits on its
+    // root, the rider back on it.
+    void restartBikeAt(engine::SceneObject* at);
+    void keepRestPoses();
+    std::vector<std::pair<engine::Vec3, engine::Quat>> restPoses_;  // Player[i]'s local pose at start
+    int riderResetFrames_ = 0;  // frames left of the Reset raised for a restarted bike
+    std::array<int, 3> earned_{};
     bool levelMode() const;
 
     engine::Ref<engine::SceneObject> ctrlHub;

@@ -1,5 +1,6 @@
 #include "Scripts/LevelSelect.h"
 
+#include "Scripts/CoinBalance.h"
 #include "Scripts/GameConstant.h"
 #include "Scripts/LoadingRoutine.h"
 #include "Scripts/MenuAds.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiText.h"
 
+#include <algorithm>
 #include <string>
 
 void LevelSelect::reflect(engine::TypeBuilder<LevelSelect>& t) {
@@ -31,10 +33,17 @@ void LevelSelect::reflect(engine::TypeBuilder<LevelSelect>& t) {
 }
 
 void LevelSelect::onStart() {
+    runtime().time().timeScale = 1;
     runtime().system<engine::AudioSystem>().setPaused(StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::Sound) == 1);
-    selectLevel = StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::UnlockLevel);
+    selectLevel = unlockedLevel(runtime().system<engine::Store>(), static_cast<int>(buttons.size()));
     if (engine::UiText* t = coinsM.get()) t->text = std::to_string(StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::PlayerCoins));
     LevelPreview();
+}
+
+// An edited or damaged value reads as the nearest that means something: none below level 0,
+// none above every level open.
+int LevelSelect::unlockedLevel(const engine::Store& store, int levels) {
+    return std::clamp(StoredKeys::read(store, StoredKeys::UnlockLevel), 0, std::max(levels, 0));
 }
 
 void LevelSelect::LevelPreview() {
@@ -67,8 +76,7 @@ void LevelSelect::NoCoinRequired() {
 }
 
 void LevelSelect::CoinsReward() {
-    const int coins = StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::PlayerCoins) + 500;
-    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::PlayerCoins, coins);
+    const int coins = CoinBalance::add(runtime().system<engine::Store>(), 500);
     if (engine::UiText* t = coinsM.get()) t->text = std::to_string(coins);
     if (engine::SceneObject* p = Coinspanel.get()) p->setActive(false);
     if (engine::SceneObject* l = levelSelection.get()) l->setActive(true);

@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace engine {
+class Store;
 class UiSlider;
 class UiText;
 }
@@ -31,6 +32,9 @@ public:
     void Coins_Panel();
     void NoCoinRequired();
     void CoinsReward();
+
+    // Stored "UnlockLevel", held to 0..levels.
+    static int unlockedLevel(const engine::Store& store, int levels);
 
     static void reflect(engine::TypeBuilder<LevelSelect>& t);
 };

@@ -1,6 +1,7 @@
 #include "Scripts/MainMenu.h"
 
 #include "Scripts/Bikeinfo.h"
+#include "Scripts/CoinBalance.h"
 #include "Scripts/GameConstant.h"
 #include "Scripts/LoadingRoutine.h"
 #include "Scripts/MenuAds.h"
@@ -93,6 +94,7 @@ void MainMenu::onCreate() {
 }
 
 void MainMenu::onStart() {
+    runtime().time().timeScale = 1;  // the menus run at full speed, whatever the ride left
     if (engine::AudioSource* music = Sound_bg.get(); music && !music->isPlaying()) music->play();
     const int sound = StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::Sound);
     const bool off = sound == 1;
@@ -117,10 +119,17 @@ void MainMenu::showCoins(int coins) {
         if (engine::UiText* t = display->get()) t->text = text;
 }
 
+// The chosen bike when it is owned; an unowned choice (an edited file, a lost purchase) rides
+// bike 0, here and in every ride started from the menu.
+int MainMenu::riddenBike(const engine::Store& s) {
+    const int chosen = StoredKeys::read(s, StoredKeys::biker);
+    return StoredKeys::isBikeOwned(s, chosen) ? chosen : 0;
+}
+
 void MainMenu::BikePreview(int index) {
     engine::Store& s = runtime().system<engine::Store>();
     const int chosen = StoredKeys::read(s, StoredKeys::biker);
-    GameConstant::of(*this).Bikeselection = chosen;
+    GameConstant::of(*this).Bikeselection = riddenBike(s);
     if (bikeCount() == 0) return;
     // A scene value or a call outside the garage's range shows the nearest bike.
     Bikeindex = std::clamp(index, 0, bikeCount() - 1);
@@ -198,7 +207,7 @@ void MainMenu::Purchasebike() {
         cue(AudioClp::NoMoney);
         return;
     }
-    StoredKeys::write(s, StoredKeys::PlayerCoins, coins - price);
+    CoinBalance::set(s, coins - price);
     s.setInt(StoredKeys::bikeOwned(Bikeindex), 1);
     setShown(Playbtn, true);
     setShown(Purchasebtn, false);
@@ -253,9 +262,7 @@ void MainMenu::GetReward1() {
 
 void MainMenu::GiveReward() {
     engine::Store& s = runtime().system<engine::Store>();
-    const int coins = StoredKeys::read(s, StoredKeys::PlayerCoins) + 500;
-    StoredKeys::write(s, StoredKeys::PlayerCoins, coins);
-    showCoins(coins);
+    showCoins(CoinBalance::add(s, kRewardCoins));
     if (reward_ == 1) {
         setActive(Garage, true);
         setActive(CoinsPanel1, false);
@@ -300,14 +307,14 @@ void MainMenu::NoGamequit() {
 void MainMenu::GameQuitYes() { runtime().quit(); }
 
 void MainMenu::levelSelection() {
-    GameConstant::of(*this).Bikeselection = StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::biker);
+    GameConstant::of(*this).Bikeselection = riddenBike(runtime().system<engine::Store>());
     GameConstant::of(*this).Level = true;
     runtime().loadScene("LevelSelection");
 }
 
 void MainMenu::SceneLoad() {
     MenuAds::interstitialStep(runtime());
-    GameConstant::of(*this).Bikeselection = StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::biker);
+    GameConstant::of(*this).Bikeselection = riddenBike(runtime().system<engine::Store>());
     GameConstant::of(*this).Level = false;
     startRoutine(LaodingScene());
 }

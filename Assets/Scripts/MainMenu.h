@@ -9,6 +9,7 @@
 
 namespace engine {
 class AudioSource;
+class Store;
 class UiButton;
 class UiImage;
 class UiSlider;
@@ -77,6 +78,9 @@ public:
     void levelSelection();
     void SceneLoad();
     engine::Routine LaodingScene();
+
+    static constexpr int kRewardCoins = 500;
+    static int riddenBike(const engine::Store& store);
 
     static void reflect(engine::TypeBuilder<MainMenu>& t);
 

@@ -18,7 +18,8 @@ std::optional<float> read(const engine::Store& store, int level) {
 }
 
 bool offer(engine::Store& store, int level, float distance) {
-    if (!(distance > 0) || level < 0) return false;
+    // A distance that shows as 0 is no best to keep.
+    if (!(distance >= kLeast) || level < 0) return false;
     const std::optional<float> best = read(store, level);
     if (best && distance <= *best) return false;
     store.setFloat(StoredKeys::bestDistance(level), distance);
@@ -76,11 +77,16 @@ void BestDisplay::onLateUpdate() {
     const float distance = std::max(reached_, gm->endedDistance);
     gm->endedDistance = -1;
     reached_ = 0;
-    if (PersonalBest::offer(runtime().system<engine::Store>(), level_, distance)) {
+    engine::Store& store = runtime().system<engine::Store>();
+    const std::optional<float> before = PersonalBest::read(store, level_);
+    if (PersonalBest::offer(store, level_, distance)) {
         newBestLevel = level_;
-        const std::string says = "NEW BEST! " + engine::formatWhole(distance);
-        show(successNewBest.get(), true, says);
-        show(failureNewBest.get(), true, says);
+        // "NEW BEST" only over a best there was to beat, and with the value every place shows.
+        if (before) {
+            const std::string says = "NEW BEST! " + engine::formatWhole(*PersonalBest::read(store, level_));
+            show(successNewBest.get(), true, says);
+            show(failureNewBest.get(), true, says);
+        }
         log().info("new best on level " + std::to_string(level_) + ": " + engine::formatGeneral(distance));
     }
     refresh(level_);

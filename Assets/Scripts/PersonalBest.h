@@ -1,7 +1,7 @@
 #pragma once
 // Personal bests per level: the longest wheelie distance reached on a level, kept in the store
 // as "BestDistance" + level index. `BestDisplay` shows it beside the target during a level ride,
-// says "NEW BEST" on the success or failure panel when a level ends beyond it, and keeps the
+// says "NEW BEST" on the success or failure panel when a level ends beyond an earlier best, and keeps the
 // longest distance of a ride left early (restart, home) too.
 #include "engine/core/Registry.h"
 
@@ -16,8 +16,10 @@ class UiText;
 namespace PersonalBest {
 
 std::optional<float> read(const engine::Store& store, int level);
-// Stores `distance` when it beats the level's best (any distance above 0 beats none). True when
-// it did.
+// m: the least distance kept as a best (it shows as 1 in whole metres).
+inline constexpr float kLeast = 0.5f;
+// Stores `distance` when it beats the level's best (any distance from kLeast on beats none).
+// True when it did.
 bool offer(engine::Store& store, int level, float distance);
 // "BEST 123", or "BEST -" without one.
 std::string text(std::optional<float> best);

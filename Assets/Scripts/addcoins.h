@@ -1,11 +1,12 @@
 #pragma once
-// The wheelie bonus: 5 coins into "PlayerCoins" and, animated, into the wallet.
+// The wheelie bonus: 5 coins into the balance, animated by the wallet.
 #include "engine/core/Registry.h"
 
 class addcoins : public engine::Component {
     WHEELIE_COMPONENT(addcoins)
 public:
-    int a = 0;  // the "PlayerCoins" value last written
+    static constexpr int kAward = 5;
+    int a = 0;  // the "PlayerCoins" value after the last award
 
     void adding();
 

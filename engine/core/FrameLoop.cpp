@@ -49,7 +49,7 @@ void Runtime::runPass(FramePass pass, float unscaledDeltaTime) {
 
 void Runtime::advanceClock(float unscaledDeltaTime) {
     time_.unscaledDeltaTime = std::min(unscaledDeltaTime, Time::kMaxDeltaTime);
-    time_.frameDeltaTime = time_.unscaledDeltaTime * time_.timeScale;
+    time_.frameDeltaTime = time_.unscaledDeltaTime * time_.scale();
     time_.time += time_.frameDeltaTime;
     time_.unscaledTime += time_.unscaledDeltaTime;
 }

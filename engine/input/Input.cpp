@@ -157,6 +157,7 @@ void Input::setTouch(int fingerId, Vec2 pixels, bool down) {
 }
 
 void Input::poll(float unscaledDt) {
+    keysHeldBack_ = keysHoldWanted_;
     physicalDown_ = std::exchange(physicalPending_, std::string());
     const float dt = std::max(unscaledDt, 0.0f);
     publishing_.swap(changed_);
@@ -296,6 +297,7 @@ const Input::Button* Input::findMouse(int button) const {
 }
 
 bool Input::held(std::string_view name) const {
+    if (keysHeldBack_) return false;
     const Button* b = findKey(name);
     return b && b->held;
 }
@@ -303,16 +305,19 @@ bool Input::held(std::string_view name) const {
 bool Input::getKey(std::string_view name) const { return held(name); }
 
 bool Input::getKeyDown(std::string_view name) const {
+    if (keysHeldBack_) return false;
     const Button* b = findKey(name);
     return b && b->down;
 }
 
 bool Input::getKeyUp(std::string_view name) const {
+    if (keysHeldBack_) return false;
     const Button* b = findKey(name);
     return b && b->up;
 }
 
 float Input::getAxis(std::string_view axis) const {
+    if (keysHeldBack_) return 0.0f;
     if (publishedVersion_ == axisNamesVersion_ && published_.size() <= kListedKeys) {
         for (const AxisSources& a : published_)
             if (sameName(axis, a.name)) return *a.out;

@@ -83,6 +83,15 @@ public:
     // A physical keyboard key went down, by its own name, whatever it is bound to.
     void notePhysicalKeyDown(std::string_view name) { physicalPending_ = std::string(name); }
 
+    // While keys are held back (an advertisement covers the game) the game reads no key, no key
+    // edge and no axis; pointers still reach the UI. Letting go takes effect at the next poll,
+    // so the frame that ends the hold shows nothing either; a key still down then reads as held.
+    void holdBackKeys(bool hold) {
+        if (hold) keysHeldBack_ = true;
+        keysHoldWanted_ = hold;
+    }
+    bool keysHeldBack() const { return keysHeldBack_; }
+
     // --- once at the start of a frame ---
     void poll(float unscaledDt);
 
@@ -96,7 +105,7 @@ public:
     bool getMouseButtonDown(int button) const;
     bool getMouseButtonUp(int button) const;
     // The physical key that went down since the last frame, by its own name; empty if none.
-    const std::string& physicalKeyDown() const { return physicalDown_; }
+    const std::string& physicalKeyDown() const { return keysHeldBack_ ? kNoKey : physicalDown_; }
     const std::vector<Touch>& touches() const { return touches_; }
     int touchCount() const { return static_cast<int>(touches_.size()); }
     // The primary pointer is the left mouse button or the first touch of the list: this frame's
@@ -166,8 +175,10 @@ private:
     KeyBindings bindings_;
     std::filesystem::path bindingsFile_;
     std::string physicalPending_, physicalDown_;
+    static inline const std::string kNoKey;
     std::function<void(const InputEvent&)> recorder_;
     bool muted_ = false;
+    bool keysHeldBack_ = false, keysHoldWanted_ = false;
     ButtonMap keys_;
     // The same keys in the order they came, for looking up a few of them without the tree.
     static constexpr size_t kListedKeys = 16;

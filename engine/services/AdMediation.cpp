@@ -46,6 +46,7 @@ constexpr int kNoFill = 509;
 constexpr int kNotInitialised = 510;
 constexpr int kNotReady = 520;
 constexpr int kScriptedFailure = 600;
+constexpr int kCapped = 526;
 
 } // namespace
 
@@ -166,10 +167,11 @@ void AdMediation::finishRewardedLoad() {
 }
 
 void AdMediation::showInterstitial() {
-    if (interstitial_ != Slot::Ready || showing() || opening_ != Shown::None) {
+    if (interstitial_ != Slot::Ready || paced() || showing() || opening_ != Shown::None) {
         AdEventArgs a;
         a.event = AdEvent::InterstitialOnAdShowFailed;
-        a.error = {kNotReady, "no interstitial is ready"};
+        a.error = interstitial_ == Slot::Ready && paced() ? AdError{kCapped, "interstitial capped by pacing"}
+                                                           : AdError{kNotReady, "no interstitial is ready"};
         raise(std::move(a));
         return;
     }
@@ -211,11 +213,7 @@ void AdMediation::open(Shown kind) {
     impression.impression.revenue = 0.002f;
     raise(std::move(impression));
 
-    if (audioPause_) audioPause_(true);
-    if (pauseGame_) {
-        timeScaleBefore_ = runtime_.time().timeScale;
-        runtime_.time().timeScale = 0;
-    }
+    if (pauseGame_) holdGame(true);
     present();
 }
 
@@ -239,8 +237,9 @@ void AdMediation::close(bool watchedToTheEnd) {
         raise(std::move(a));
         startRewardedLoad();
     }
-    if (pauseGame_) runtime_.time().timeScale = timeScaleBefore_;
-    if (audioPause_) audioPause_(false);
+    if (kind == Shown::Interstitial) lastInterstitialClosed_ = now_;
+    closedAt_ = now_;
+    holdGame(false);
     present();
 }
 
@@ -259,10 +258,19 @@ void AdMediation::clickShownAd() {
     raise(std::move(a));
 }
 
+// The clock and the game's input and audio; what the game asks for meanwhile is kept for later.
+void AdMediation::holdGame(bool hold) {
+    if (holding_ == hold) return;
+    holding_ = hold;
+    runtime_.time().held = hold;
+    if (hold_) hold_(hold);
+}
+
 void AdMediation::present() {
     if (!presenter_) return;
     AdOverlayView v;
     v.visible = showing();
+    v.blocking = !v.visible && closedAt_ >= 0 && now_ < closedAt_ + kPointerGraceSeconds;
     v.unit = shown_ == Shown::Rewarded ? AdUnit::RewardedVideo : AdUnit::Interstitial;
     v.secondsLeft = secondsLeft();
     presenter_(v);
@@ -292,6 +300,8 @@ void AdMediation::advance(double unscaledTime) {
             close(true);
         else
             present();
+    } else if (closedAt_ >= 0 && now_ < closedAt_ + kPointerGraceSeconds + 1.0) {
+        present();  // the grace after a close, and the frame that ends it
     }
 }
 

@@ -10,9 +10,14 @@
 // caller always goes on with its own steps first.
 //
 // A shown advertisement is presented through a hook (setPresenter): the composition above the
-// engine modules draws it as a full-screen overlay with a countdown and a close button. While one
-// is shown the game's audio is paused (setAudioPauseHook), and with the pause-game option the
-// time scale is 0 too; both are given back when it closes.
+// engine modules draws it as a full-screen overlay with a countdown and a close button. With the
+// pause-game option the game is held from the frame the ad opens until it closes: the clock
+// stands still (Time::held, so the time scale the game last asked for is kept, whatever the
+// screens set meanwhile) and the composition's hold hook pauses the game's audio and keeps keys
+// from the game. Without the option the game runs on under the ad.
+//
+// Pacing, as mediation does it: after an interstitial closed, none is ready to show for the
+// settings' interstitialPacingSeconds of real time.
 #include "engine/core/Handle.h"
 #include "engine/services/AdSettings.h"
 
@@ -93,6 +98,9 @@ struct AdEventArgs {
 // What the overlay should show; called on every change and every frame while an ad is up.
 struct AdOverlayView {
     bool visible = false;
+    // Just after a close the overlay still takes the pointer, so a tap meant for the close
+    // button that lands as the ad goes away presses nothing of the game.
+    bool blocking = false;
     AdUnit unit = AdUnit::Interstitial;
     float secondsLeft = 0;  // s of the countdown
 };
@@ -108,7 +116,9 @@ public:
     void init(const std::string& appKey, const std::vector<AdUnit>& units);
     bool initialized() const { return initialized_; }
     void loadInterstitial();
-    bool isInterstitialReady() const { return interstitial_ == Slot::Ready; }
+    // Loaded, and not held back by the pacing.
+    bool isInterstitialReady() const { return interstitial_ == Slot::Ready && !paced(); }
+    bool paced() const { return lastInterstitialClosed_ >= 0 && now_ < lastInterstitialClosed_ + settings_.interstitialPacingSeconds; }
     void showInterstitial();
     bool isRewardedVideoAvailable() const { return rewarded_ == Slot::Ready; }
     void showRewardedVideo();
@@ -130,7 +140,11 @@ public:
 
     // ---- the composition's hooks ----
     void setPresenter(std::function<void(const AdOverlayView&)> presenter) { presenter_ = std::move(presenter); }
-    void setAudioPauseHook(std::function<void(bool)> hook) { audioPause_ = std::move(hook); }
+    // Called with true when the game is to be held (an ad opens with the pause-game option) and
+    // with false when it is let go.
+    void setHoldHook(std::function<void(bool)> hook) { hold_ = std::move(hook); }
+    bool holdingGame() const { return holding_; }
+    static constexpr double kPointerGraceSeconds = 0.3;  // s the overlay takes the pointer after a close
 
     // Once a frame, with the real time since the runtime started.
     void advance(double unscaledTime);
@@ -161,6 +175,7 @@ private:
     void open(Shown kind);
     void close(bool watchedToTheEnd);
     void present();
+    void holdGame(bool hold);
 
     Runtime& runtime_;
     AdSettings settings_;
@@ -182,7 +197,9 @@ private:
     Shown shown_ = Shown::None;
     Shown opening_ = Shown::None;  // shown, to open at the next advance
     double shownUntil_ = 0;
-    float timeScaleBefore_ = 1;
+    bool holding_ = false;
+    double lastInterstitialClosed_ = -1;  // s of real time; -1: none yet
+    double closedAt_ = -1;
     int loads_ = 0;
     int loadRequests_ = 0;
     int interstitialsShown_ = 0;
@@ -190,7 +207,7 @@ private:
     // Shared with the queued deliveries, which outlive nothing: a runtime drops its queue with itself.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::function<void(const AdOverlayView&)> presenter_;
-    std::function<void(bool)> audioPause_;
+    std::function<void(bool)> hold_;
 };
 
 } // namespace engine

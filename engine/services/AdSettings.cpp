@@ -47,6 +47,7 @@ AdSettings loadAdSettings(const std::filesystem::path& file) {
     s.loadDelaySeconds = number(j, "loadDelaySeconds", s.loadDelaySeconds, 0, 3600, file);
     s.failuresInARow = static_cast<int>(whole(j, "failuresInARow", s.failuresInARow, 0, 1000000, file));
     s.adSeconds = number(j, "adSeconds", s.adSeconds, 0, 3600, file);
+    s.interstitialPacingSeconds = number(j, "interstitialPacingSeconds", s.interstitialPacingSeconds, 0, 86400, file);
     return s;
 }
 

@@ -3,7 +3,7 @@
 // gives the same loads, failures and events. Read from a JSON file; absent keys keep the
 // defaults written here.
 //   {"appKey": "1a2b3c4d5", "seed": 7, "fillRate": 1.0, "loadDelaySeconds": 1.5,
-//    "failuresInARow": 0, "adSeconds": 5, "initDelaySeconds": 0.5}
+//    "failuresInARow": 0, "adSeconds": 5, "initDelaySeconds": 0.5, "interstitialPacingSeconds": 150}
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -18,6 +18,7 @@ struct AdSettings {
     float loadDelaySeconds = 1.0f;      // s of real time from a load request to ready or failed
     int failuresInARow = 0;             // the first this many interstitial loads fail, whatever the fill rate
     float adSeconds = 5.0f;             // s a shown advertisement stays up (its countdown)
+    float interstitialPacingSeconds = 150.0f;  // s of real time after an interstitial closed before the next may show
 };
 
 // Throws std::runtime_error naming the file and the key that is wrong. A missing file is an

@@ -60,14 +60,23 @@ AppServicesSettings AppServicesSettings::fromFile(const std::filesystem::path& f
 
 AppServices::AppServices(AppServicesSettings settings) : settings_(settings) {}
 
-AppServices::~AppServices() { waitForChecks(); }
+AppServices::~AppServices() {
+    {
+        std::lock_guard lock(shared_->completing);
+        shared_->gone = true;
+    }
+    std::lock_guard lock(mutex_);
+    for (std::thread& t : workers_)
+        if (t.joinable()) t.detach();
+}
 
 void AppServices::checkAndFixDependenciesAsync(std::function<void(DependencyStatus)> done) {
     const AppServicesSettings s = settings_;
     std::lock_guard lock(mutex_);
-    workers_.emplace_back([s, done = std::move(done)] {
+    workers_.emplace_back([s, shared = shared_, done = std::move(done)] {
         std::this_thread::sleep_for(s.checkDelay);
-        if (done) done(s.dependencyStatus);
+        std::lock_guard completing(shared->completing);
+        if (!shared->gone && done) done(s.dependencyStatus);
     });
 }
 

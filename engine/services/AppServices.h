@@ -4,11 +4,14 @@
 //
 // The check completes on a worker thread of its own, after the settings' delay, with the
 // settings' status, and calls the completion there; it must touch nothing but the log and this
-// object. The destructor waits for checks still running, so completions never outlive it.
+// object. A check cannot be stopped, but the destructor does not wait for it: the worker
+// finishes on its own and its result is dropped. A completion already running is waited for,
+// so none ever runs after the destructor has returned.
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -63,7 +66,14 @@ public:
     void waitForChecks();
 
 private:
+    // What a worker shares with the SDK object: it outlives the object while a worker runs.
+    struct Shared {
+        std::mutex completing;  // held while a completion runs, and while the object goes
+        bool gone = false;      // the object is destroyed: results are dropped
+    };
+
     AppServicesSettings settings_;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     mutable std::mutex mutex_;
     std::optional<AppServicesApp> app_;
     std::vector<std::thread> workers_;

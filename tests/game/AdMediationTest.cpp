@@ -80,6 +80,7 @@ TEST_F(AdFixture, SameSeedSameFills) {
         s.seed = seed;
         s.fillRate = 0.5f;
         s.loadDelaySeconds = 0;
+        s.interstitialPacingSeconds = 0;
         events.clear();
         ads().configure(s);
         std::string out;
@@ -104,6 +105,7 @@ TEST_F(AdFixture, SameSeedSameFills) {
     AdSettings none;
     none.fillRate = 0;
     none.loadDelaySeconds = 0;
+    none.interstitialPacingSeconds = 0;
     ads().configure(none);
     ads().loadInterstitial();
     seconds(0.05f);
@@ -127,7 +129,7 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     seconds(1.1f);
     ASSERT_TRUE(overlay()->activeSelf());
     EXPECT_TRUE(rt->system<engine::AudioSystem>().paused());
-    EXPECT_EQ(rt->time().timeScale, 0);
+    EXPECT_EQ(rt->time().scale(), 0);
     EXPECT_EQ(rt->findPath("AdMediation/AdOverlay/AdCountdown")->getComponent<UiText>()->text, "Closes in 4 s");
     const Rect full = rt->findPath("AdMediation/AdOverlay/AdBackdrop")->getComponent<UiRect>()->screenRect();
     EXPECT_EQ(full.width, 1280);
@@ -144,11 +146,74 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     rt->frame(1.0f / 60);
     rt->system<engine::Input>().setMouseButton(0, false);
     seconds(0.05f);
-    EXPECT_FALSE(overlay()->activeSelf());
+    EXPECT_FALSE(rt->findPath("AdMediation/AdOverlay/AdClose")->activeSelf());
     EXPECT_FALSE(rt->system<engine::AudioSystem>().paused());
-    EXPECT_EQ(rt->time().timeScale, 1);
+    EXPECT_EQ(rt->time().scale(), 1);
     EXPECT_TRUE(has("InterstitialOnAdClosed"));
     EXPECT_FALSE(rt->system<engine::Gui>().hidden());
+    seconds(0.4f);  // the clear backdrop that took the pointer just after the close goes too
+    EXPECT_FALSE(overlay()->activeSelf());
+}
+
+// The pause-game option holds the game whatever the screens write meanwhile, and gives back
+// what they asked for last; keys do not reach the game until the ad is gone.
+TEST_F(AdFixture, AHeldGameKeepsWhatTheScreensAskedForAndSeesNoKeys) {
+    AdSettings s;
+    s.loadDelaySeconds = 0;
+    s.adSeconds = 1;
+    start(s);
+    ads().setPauseGame(true);
+    ads().loadInterstitial();
+    seconds(0.05f);
+    rt->time().timeScale = 0;  // a menu left at 0 ...
+    ads().showInterstitial();
+    seconds(0.1f);
+    ASSERT_TRUE(ads().showing());
+    rt->time().timeScale = 1;  // ... and the ride that starts under the ad asks for 1
+    Input& in = rt->system<Input>();
+    in.setKey("W", true);
+    in.setKey("Escape", true);
+    rt->frame(1.0f / 60);
+    const double clock = rt->time().time;
+    const int64_t steps = rt->time().physicsSteps;
+    EXPECT_FALSE(in.getKey("W"));
+    EXPECT_FALSE(in.getKeyDown("Escape"));
+    EXPECT_EQ(in.getAxis("Vertical"), 0);
+    in.setKey("Escape", false);
+    seconds(0.5f);
+    EXPECT_EQ(rt->time().time, clock);
+    EXPECT_EQ(rt->time().physicsSteps, steps);
+    seconds(0.6f);
+    ASSERT_FALSE(ads().showing());
+    rt->frame(1.0f / 60);
+    EXPECT_EQ(rt->time().timeScale, 1);
+    EXPECT_GT(rt->time().time, clock);
+    EXPECT_TRUE(in.getKey("W")) << "a key still held reads held once the ad is gone";
+    EXPECT_FALSE(in.getKeyDown("Escape"));
+}
+
+TEST_F(AdFixture, InterstitialsArePacedByTheSetting) {
+    AdSettings s;
+    s.loadDelaySeconds = 0;
+    s.adSeconds = 0.5f;
+    s.interstitialPacingSeconds = 3;
+    start(s);
+    ads().loadInterstitial();
+    seconds(0.05f);
+    ASSERT_TRUE(ads().isInterstitialReady()) << "the first may show at once";
+    ads().showInterstitial();
+    seconds(1);
+    ASSERT_FALSE(ads().showing());
+    ads().loadInterstitial();
+    seconds(0.5f);
+    EXPECT_FALSE(ads().isInterstitialReady()) << "loaded, but paced";
+    ads().showInterstitial();
+    seconds(0.05f);
+    EXPECT_FALSE(ads().showing());
+    EXPECT_TRUE(has("InterstitialOnAdShowFailed 526"));
+    seconds(2.6f);
+    EXPECT_TRUE(ads().isInterstitialReady()) << "3 s after the close";
+    EXPECT_EQ(AdSettings{}.interstitialPacingSeconds, 150);
 }
 
 TEST_F(AdFixture, AGamePausedRightAfterTheShowCallStaysPausedWhenTheAdCloses) {
@@ -227,13 +292,14 @@ TEST(AdSettingsFile, ReadsValuesAndRefusesBadOnesNamingTheFile) {
         std::ofstream(dir / "ads.json") << text;
         return dir / "ads.json";
     };
-    const AdSettings s = loadAdSettings(write(R"({"seed": 9, "fillRate": 0.25, "failuresInARow": 2, "adSeconds": 3})"));
+    const AdSettings s = loadAdSettings(write(R"({"seed": 9, "fillRate": 0.25, "failuresInARow": 2, "adSeconds": 3, "interstitialPacingSeconds": 60})"));
+    EXPECT_FLOAT_EQ(s.interstitialPacingSeconds, 60);
     EXPECT_EQ(s.seed, 9u);
     EXPECT_FLOAT_EQ(s.fillRate, 0.25f);
     EXPECT_EQ(s.failuresInARow, 2);
     EXPECT_FLOAT_EQ(s.adSeconds, 3);
     EXPECT_FLOAT_EQ(s.loadDelaySeconds, AdSettings{}.loadDelaySeconds);
-    for (const char* bad : {R"({"fillRate": 1.5})", R"({"failuresInARow": -1})", R"({"seed": "x"})", "[1]", "{"}) {
+    for (const char* bad : {R"({"fillRate": 1.5})", R"({"failuresInARow": -1})", R"({"interstitialPacingSeconds": -1})", R"({"seed": "x"})", "[1]", "{"}) {
         try {
             loadAdSettings(write(bad));
             ADD_FAILURE() << bad;

@@ -10,6 +10,7 @@
 #include "engine/store/Store.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include "engine/core/Runtime.h"
 
@@ -195,19 +196,28 @@ TEST(AppServices, SettingsFileGivesTheStatusAndRefusesNonsense) {
 
 // The scene that started a slow check goes away before the check ends: the completion still
 // only logs, into a log that is still there, and nothing it touches has been freed.
-TEST_F(AdsFixture, ASlowCheckOutlivingItsSceneOnlyLogs) {
+// Leaving the scene does not wait for a check still running: the frame goes on at once, and
+// the check's result, when it comes, is dropped.
+TEST_F(AdsFixture, ASlowCheckOutlivingItsSceneNeitherBlocksNorReports) {
     TempDir dir;
-    dir.write("slow.json", R"({"appServices": {"dependencyStatus": "UnavailableUpdating", "checkDelayMs": 150}})");
+    dir.write("slow.json", R"({"appServices": {"dependencyStatus": "UnavailableUpdating", "checkDelayMs": 1200}})");
     const engine::Json scene = {{"objects", {{{"name", "Services"}, {"components", {{{"type", "AppServicesBootstrap"},
         {"fields", {{"settingsFile", (dir / "slow.json").string()}}}}}}}}}};
     dir.write("Slow.scene.json", scene.dump());
     rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
     rt->loadSceneNow((dir / "Slow.scene.json").string());
     frames(1);
-    EXPECT_FALSE(rt->log().contains("Could not resolve all app services dependencies: UnavailableUpdating"));
+    const auto left = std::chrono::steady_clock::now();
     rt->loadSceneNow("LevelSelection");
     frames(1);
-    EXPECT_TRUE(rt->log().contains("Could not resolve all app services dependencies: UnavailableUpdating"));
+    const bool returnedBeforeTheCheck = std::chrono::steady_clock::now() - left < std::chrono::milliseconds(600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    frames(1);
+    EXPECT_FALSE(rt->log().contains("Could not resolve all app services dependencies: UnavailableUpdating"));
+    // The runtime (and its log) may go while a check is still out.
+    rt->loadSceneNow((dir / "Slow.scene.json").string());
+    rt.reset();
+        EXPECT_TRUE(returnedBeforeTheCheck);
 }
 
 } // namespace

@@ -293,7 +293,7 @@ TEST_F(LevelGame, RespawnGoesToTheNearestPointAndWithoutPointsClearsAtOnce) {
 
 namespace {
 
-TEST_F(LevelGame, RestartReplaysTheLevelAndHomeKeepsTheStoppedTime) {
+TEST_F(LevelGame, RestartReplaysTheLevelAndHomeGivesTheMenuFullSpeed) {
     ride(true, 3);
     gm().Pause();
     frames(1);
@@ -308,7 +308,7 @@ TEST_F(LevelGame, RestartReplaysTheLevelAndHomeKeepsTheStoppedTime) {
     gm().Home();
     frames(1);
     EXPECT_EQ(rt->sceneName(), "MainMenu");
-    EXPECT_EQ(rt->time().timeScale, 0);
+    EXPECT_EQ(rt->time().timeScale, 1);
 }
 
 } // namespace

@@ -64,8 +64,7 @@ TEST_F(Bests, AFailedLevelStillSetsItsBestAndTheNextRideShowsItAndItsGhost) {
     rideOutTheClock(42.4f);
     ASSERT_TRUE(shown("HUD/LevelFail_panel"));
     EXPECT_FLOAT_EQ(rt->system<engine::Store>().getFloat("BestDistance0"), 42.4f);
-    EXPECT_TRUE(shown(kFailBest));
-    EXPECT_EQ(text(kFailBest), "NEW BEST! 42");
+    EXPECT_FALSE(shown(kFailBest)) << "a first best beats nothing";
     EXPECT_EQ(text(kHudBest), "BEST 42");
     const fs::path ghostFile = dir / "replays/ghost-level-0.json";
     ASSERT_TRUE(fs::exists(ghostFile));
@@ -103,10 +102,30 @@ TEST_F(Bests, AFailedLevelStillSetsItsBestAndTheNextRideShowsItAndItsGhost) {
     rideOutTheClock(20);
     EXPECT_FLOAT_EQ(rt->system<engine::Store>().getFloat("BestDistance0"), 42.4f);
     EXPECT_FALSE(shown(kFailBest));
+
+    // Beaten: the panel says so with the one stored value the HUD and the next ride show.
+    ride();
+    rideOutTheClock(94.4f);
+    EXPECT_FLOAT_EQ(rt->system<engine::Store>().getFloat("BestDistance0"), 94.4f);
+    EXPECT_TRUE(shown(kFailBest));
+    EXPECT_EQ(text(kFailBest), "NEW BEST! 94");
+    EXPECT_EQ(text(kHudBest), "BEST 94");
+    rt->call(gm(), "Restart");
+    frames(2, 50);
+    EXPECT_EQ(text(kHudBest), "BEST 94");
+}
+
+TEST_F(Bests, ADistanceThatShowsAsNothingIsNoBest) {
+    ride();
+    rideOutTheClock(0.4f);
+    EXPECT_FALSE(rt->system<engine::Store>().hasKey("BestDistance0"));
+    EXPECT_FALSE(shown(kFailBest));
+    EXPECT_EQ(text(kHudBest), "BEST -");
 }
 
 TEST_F(Bests, AWonLevelBeyondItsBestSaysSoAndTheLevelButtonsShowTheBests) {
     ride(1);
+    rt->system<engine::Store>().setFloat("BestDistance1", 400);
     frames(20, 50);
     gm().distanceSave = 1000;  // beyond the target
     frames(2, 50);

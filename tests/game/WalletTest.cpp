@@ -8,6 +8,8 @@
 #include "engine/store/Store.h"
 #include "engine/ui/CanvasGroup.h"
 
+#include <climits>
+
 namespace {
 
 using engine::LocalDateTime;
@@ -25,54 +27,72 @@ struct Wallet : GameFixture {
     }
 };
 
-TEST_F(Wallet, SteppedCreditsStepOncePerFrameAndDropTheRemainder) {
+// A credit is kept whole at the call, in both keys; the display then counts up one step a frame
+// and ends on the kept balance, the remainder of the steps included.
+TEST_F(Wallet, CreditsAreKeptWholeAtOnceAndTheDisplayCountsUpOneStepAFrame) {
     struct Case {
-        int amount, steps, credited;
+        int amount, steps;
     };
-    for (const Case c : {Case{1, 1, 1}, Case{99, 99, 99}, Case{100, 20, 100}, Case{123, 24, 120}, Case{1000, 1000, 1000},
-                         Case{1001, 10, 1000}, Case{0, 0, 0}, Case{-5, 0, 0}}) {
+    for (const Case c : {Case{1, 1}, Case{99, 99}, Case{100, 20}, Case{123, 24}, Case{1000, 1000}, Case{1001, 10},
+                         Case{0, 0}, Case{-5, 0}}) {
         start();
         const int before = balance();
+        const int credited = std::max(c.amount, 0);
         wallet().AddCoins(c.amount);
+        EXPECT_EQ(balance(), before + credited) << c.amount;
+        EXPECT_EQ(rt->system<engine::Store>().getInt("PlayerCoins"), balance()) << c.amount;
         int frame = 0, last = before;
-        // The first step lands at the end of the frame of the call.
-        while (frame < 1200) {
+        while (frame < 1200 && wallet().coinText->text != std::to_string(balance())) {
             frames(1);
             ++frame;
-            if (balance() != last) {
-                EXPECT_LE(balance() - last, c.steps ? c.credited / c.steps : 0) << c.amount;
-                last = balance();
-                if (balance() - before == c.credited) break;
-            }
+            const int shown = std::stoi(wallet().coinText->text);
+            const auto [step, count] = Coin::creditSteps(c.amount);
+            EXPECT_LE(shown - last, step + (credited - step * count)) << c.amount;
+            last = shown;
         }
-        EXPECT_EQ(balance() - before, c.credited) << c.amount;
-        if (c.steps) {
-            EXPECT_EQ(frame, c.steps) << c.amount;
-        }
+        EXPECT_EQ(frame, c.steps) << c.amount;
         frames(3);
-        EXPECT_EQ(balance() - before, c.credited) << c.amount << " no more after the last step";
+        EXPECT_EQ(balance(), before + credited) << c.amount << " nothing more after the last step";
         EXPECT_EQ(wallet().coinText->text, std::to_string(balance())) << c.amount;
     }
 }
 
-TEST_F(Wallet, CreditsRunningSideBySideAddUpAndAreCutShortByASceneChange) {
+TEST_F(Wallet, CreditsSideBySideAddUpAndASceneChangeMidwayLosesNothing) {
     start();
+    const int before = balance();
     wallet().AddCoins(30);
     wallet().AddCoins(30);
+    EXPECT_EQ(balance(), before + 60);
     frames(1);
-    EXPECT_EQ(balance(), 2);
+    EXPECT_EQ(wallet().coinText->text, std::to_string(before + 2));
     frames(29);
-    EXPECT_EQ(balance(), 60);
+    EXPECT_EQ(wallet().coinText->text, std::to_string(before + 60));
 
     wallet().AddCoins(50);
     frames(10);
-    EXPECT_EQ(balance(), 70);
     rt->loadScene("tolvar_JS");
-    frames(1);  // the step at this frame's end may still land; the scene goes after it
-    const int atChange = balance();
-    EXPECT_LE(atChange, 71);
     frames(60);
-    EXPECT_EQ(balance(), atChange);
+    EXPECT_EQ(balance(), before + 110) << "the claim was kept whole before its display ended";
+}
+
+TEST_F(Wallet, BalancesAndCountersHoldAtTheIntLimits) {
+    start();
+    engine::Store& s = rt->system<engine::Store>();
+    s.setInt("PlayerCoins", INT_MAX - 10);
+    wallet().AddCoins(50);
+    EXPECT_EQ(s.getInt("PlayerCoins"), INT_MAX);
+    EXPECT_EQ(s.getInt("coinsValue"), INT_MAX);
+    s.setInt("PlayerCoins", INT_MIN + 3);
+    wallet().DeductCoins(10);
+    EXPECT_EQ(s.getInt("PlayerCoins"), INT_MIN);
+    wallet().DeductCoins(INT_MIN);
+    EXPECT_EQ(s.getInt("PlayerCoins"), 0);
+    s.setInt("GemValue", INT_MAX);
+    wallet().AddGems(7);
+    EXPECT_EQ(s.getInt("GemValue"), INT_MAX);
+    s.setInt("downloadOfferIdentifier", INT_MAX);
+    wallet().claimReward();
+    EXPECT_EQ(s.getInt("downloadOfferIdentifier"), INT_MAX);
 }
 
 TEST_F(Wallet, EveryImageFliesAndComesHomeHidden) {
@@ -135,6 +155,15 @@ TEST_F(Wallet, InviteButtonsComeBackADayAfterTheClaimAndBadTimesCountAsAbsent) {
         EXPECT_TRUE(invite.activeSelf()) << bad;
         EXPECT_FALSE(social.activeSelf()) << bad;
     }
+
+    // A claim in year 9999 counts as made now: the button is back a day later, not never.
+    rt->system<engine::Store>().setString("InviteTime", "9999-12-31 23:59:59");
+    open();
+    EXPECT_FALSE(invite.activeSelf());
+    EXPECT_EQ(rt->system<engine::Store>().getString("InviteTime", ""), "2026-03-11 10:00:00");
+    LocalDateTime::setTestClock(LocalDateTime::fromFields(2026, 3, 12, 10, 0, 0));
+    open();
+    EXPECT_TRUE(invite.activeSelf());
 }
 
 TEST_F(Wallet, AToastHidesOnItsFirstScheduleEvenAfterANewerMessage) {
