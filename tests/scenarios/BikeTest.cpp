@@ -310,6 +310,37 @@ TEST_F(Ride, ReverseTogglesOnlyAtAStandstillAndThrottleThenBacksTheBikeUp) {
     EXPECT_EQ(dialDraws, 4);
 }
 
+// Stopped by either brake, the bike reads 0 km/h within 0.3 s and stays there, whether the
+// brake is let go at once or held a while, so that C engages reverse straight away.
+TEST_F(Ride, AStoppedBikeReadsZeroWithinAThirdOfASecondAndReverseEngages) {
+    struct Case {
+        const char* name;
+        const char* brake;
+        int heldAfterStop;  // frames
+    };
+    for (const Case c : {Case{"front, let go at once", "S", 0}, Case{"front, held 1 s", "S", kPerSecond},
+                         Case{"rear, let go at once", "X", 0}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        rideUpTo(30);
+        key("W", false);
+        key(c.brake, true);
+        for (int i = 0; i < 10 * kPerSecond && bike->bikeSpeed > 0; ++i) frames(1);
+        ASSERT_EQ(bike->bikeSpeed, 0);
+        frames(c.heldAfterStop);
+        key(c.brake, false);
+        int moving = 0;
+        for (int i = 0; i < 2 * kPerSecond; ++i) {
+            frames(1);
+            if (bike->bikeSpeed > 0) moving = i + 1;
+        }
+        EXPECT_LE(moving, 15) << "last frame above 0 km/h";
+        tap({"C"});
+        frames(1);
+        EXPECT_TRUE(bike->isReverseOn);
+    }
+}
+
 TEST_F(Ride, BrakeStopsTheBikeButNotWhileTheFrontWheelIsUp) {
     rideUpTo(50);
     key("W", false);

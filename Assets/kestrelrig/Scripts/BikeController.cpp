@@ -29,6 +29,7 @@ constexpr float kWheelieSpringBoostMax = 20000;    // N/m above the normal rear 
 constexpr float kBrakeTorquePerMarkerRise = 200000;  // N·m of brake per metre the marker rises per step
 constexpr float kLeanShiftDivisor = 12.5f;         // full fore-aft lean moves the marker 0.08 m
 constexpr float kSideShiftDivisor = 40;            // full sideways lean moves the marker 0.025 m
+constexpr float kForkDiveAboveKmh = 1;            // braking slower than this is holding, not diving
 const Vec3 kStartPosition{0, 1, -11};              // m, the full restart's place
 } // namespace
 
@@ -344,7 +345,9 @@ void BikeController::frontBrake(float V, bool rearBrakeHeld) {
         setMarker(m);
     }
     applyCenterOfMass();
-    forgeBlocked = true;
+    // Braked to a standstill the fork has no dive to rebound from: it keeps its rate, and the bike
+    // stands still at once when the brake is let go.
+    forgeBlocked = bikeSpeed > kForkDiveAboveKmh;
 }
 
 // The rear brake takes sideways grip away the longer it is held; letting go gives it back.
