@@ -341,6 +341,39 @@ TEST_F(Ride, AStoppedBikeReadsZeroWithinAThirdOfASecondAndReverseEngages) {
     }
 }
 
+// Ridden head-on into a trackside board or the field's fence, the bike stops there and crashes
+// with a reason of its own; a slow bump is no crash.
+TEST_F(Ride, AFrontalImpactAtSpeedCrashesTheBike) {
+    struct Case {
+        const char* name;
+        engine::Vec3 from;  // m, heading -x towards the obstacle
+        float kmh;
+        float obstacleX;    // m, the obstacle's face
+        bool crashes;
+    };
+    for (const Case c : {Case{"board at 60 km/h", {0, 0, 44}, 60, -7.14f, true},
+                         Case{"fence at 95 km/h", {-225, 0, 100}, 95, -250, true},
+                         Case{"board at 15 km/h", {-3, 0, 44}, 15, -7.14f, false}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        frames(kPerSecond);  // on its wheels
+        bike->transform().setPosition({c.from.x, position().y, c.from.z});
+        bike->transform().setRotation(engine::euler(0, 270, 0));
+        body().setVelocity({-c.kmh / 3.6f, 0, 0});
+        key("W", true);
+        bool impactLogged = false;
+        for (int i = 0; i < 3 * kPerSecond && !bike->crashed; ++i) {
+            frames(1);
+            impactLogged = impactLogged || rt->log().contains("impact");
+        }
+        key("W", false);
+        EXPECT_EQ(bike->crashed, c.crashes);
+        EXPECT_EQ(impactLogged, c.crashes);
+        EXPECT_EQ(bike->crashCause() == BikeController::CrashCause::Impact, c.crashes);
+        EXPECT_GT(position().x, c.obstacleX - 0.5f) << "passed through";
+    }
+}
+
 TEST_F(Ride, BrakeStopsTheBikeButNotWhileTheFrontWheelIsUp) {
     rideUpTo(50);
     key("W", false);
