@@ -12,6 +12,7 @@ follows the road if it changes. Written (all deterministic, seeded):
                  of the ground is never a straight line against the sky
     Trees        clumps of trees along the circuit, kept clear of the road
     Boards       advertising boards along the main straight
+                 (boards, marker posts, straw bales and the pit wall are solid: the bike can reach them)
     Markers      distance boards before the north hairpin
     Surface      the asphalt, its edge lines and red and white kerbs along both edges of every
                  bend, as ribbons following the road pieces with the texture running on by
@@ -80,6 +81,14 @@ def node(name, position=None, rotation=None, scale=None, components=None, childr
     if children:
         n["children"] = children
     return n
+
+
+def box_collider(size=(1, 1, 1), center=(0, 0, 0)):
+    """A solid box in the node's own (scaled) units: scenery the bike can ride into stops it."""
+    fields = {"size": vec(*size)}
+    if any(center):
+        fields["center"] = vec(*center)
+    return {"type": "BoxCollider", "fields": fields}
 
 
 def find(nodes, name):
@@ -315,7 +324,10 @@ def boards():
                 continue  # the start gantry
             out.append(node(f"board_{side}_{k:02d}", position=(x, 0.55, z + 4), rotation=(0, 90 if side == "l" else -90, 0),
                             scale=(8, 1.1, 0.12),
-                            components=[renderer("cube", texture="banner", tile=(8, 1.1), distance=SCENERY_DISTANCE)]))
+                            # The solid part reaches 0.6 m back from the face, so a bike at speed
+                            # cannot pass through the thin board in one physics step.
+                            components=[renderer("cube", texture="banner", tile=(8, 1.1), distance=SCENERY_DISTANCE),
+                                        box_collider((1, 1, 5), (0, 0, -2))]))
     return node("Boards", children=out)
 
 
@@ -325,7 +337,7 @@ def markers():
     for k, metres in enumerate((150, 100, 50)):
         z = 360 - metres
         out.append(node(f"marker_{metres}", position=(9.0, 0, z), children=[
-            node("post", position=(0, 1.0, 0), scale=(0.12, 2.0, 0.12), components=[renderer("cube", (0.9, 0.9, 0.9))]),
+            node("post", position=(0, 1.0, 0), scale=(0.12, 2.0, 0.12), components=[renderer("cube", (0.9, 0.9, 0.9)), box_collider()]),
             node("board", position=(0, 1.9, 0), scale=(1.2, 0.9, 0.06),
                  components=[renderer("cube", (0.95, 0.95, 0.95), distance=SCENERY_DISTANCE)]),
         ] + [node(f"stripe_{i}", position=(0, 1.65 + 0.22 * i, -0.04), scale=(1.0, 0.1, 0.02),
@@ -467,7 +479,7 @@ def run_off(centre, facing, name):
         tx, tz = -math.sin(a), facing * math.cos(a)
         bales.append(node(f"bale_{k}", position=(cx + math.cos(a) * 77.5, 0.6, cz + facing * math.sin(a) * 77.5),
                           rotation=(0, math.degrees(math.atan2(tz, -tx)), 90), scale=(1.2, 1.4, 1.2),
-                          components=[renderer("cylinder", (0.85, 0.75, 0.35), distance=SCENERY_DISTANCE)]))
+                          components=[renderer("cylinder", (0.85, 0.75, 0.35), distance=SCENERY_DISTANCE), box_collider()]))
     return node(name, components=[renderer(geometry=geometry, texture="gravel", tile=(4, 4), shadows=False)],
                 children=bales)
 
@@ -496,7 +508,8 @@ def pits():
         node("upper", position=(23, 6.0, 10), scale=(8, 2, 46), components=[renderer("cube", (0.92, 0.94, 0.96), "concrete", (4, 4))]),
         node("glass", position=(18.95, 6.0, 10), scale=(0.1, 1.4, 44), components=[renderer("cube", (0.2, 0.3, 0.4))]),
         node("roof", position=(23, 7.1, 10), scale=(11, 0.2, 50), components=[renderer("cube", (0.75, 0.12, 0.1))]),
-        node("wall", position=(12.5, 0.5, 10), scale=(0.4, 1.0, 60), components=[renderer("cube", (1, 1, 1), "concrete", (4, 4))]),
+        node("wall", position=(12.5, 0.5, 10), scale=(0.4, 1.0, 60),
+             components=[renderer("cube", (1, 1, 1), "concrete", (4, 4)), box_collider()]),
         node("apron", position=(15.5, 0.006, 10), scale=(7, 0.012, 60),
              components=[renderer("cube", (0.9, 0.9, 0.9), "asphalt", (7, 24), shadows=False)]),
     ]

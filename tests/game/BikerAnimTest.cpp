@@ -115,6 +115,25 @@ TEST_F(RiderRig, StandstillAndReversingLayersFollowTheSpeed) {
     }
 }
 
+// Reversing at a standstill stops the clips (playback follows the speed, 0 here); reverse off,
+// they play at their own speed at once and the paddling fades within a quarter second.
+TEST_F(RiderRig, OutOfReverseAtAStandstillTheRiderMovesOnAndThePaddlingFades) {
+    startRider();
+    bike->bikeSpeed = 0;
+    bike->isReverseOn = true;
+    frames(5);
+    ASSERT_EQ(anim->speed, 0);
+    ASSERT_EQ(anim->GetLayerWeight(2), 1);
+    bike->isReverseOn = false;
+    frames(1);
+    EXPECT_EQ(anim->speed, 1);
+    EXPECT_LT(anim->GetLayerWeight(2), 1);
+    EXPECT_GT(anim->GetLayerWeight(2), 0);
+    frames(12);
+    EXPECT_EQ(anim->GetLayerWeight(2), 0);
+    EXPECT_NEAR(anim->GetLayerWeight(3), 1, 0.05f);  // the foot down of a standstill
+}
+
 TEST_F(RiderRig, OneRagdollPerCrashARestartRemovesItAndTheNextCrashSpawnsAgain) {
     startRider();
     bike->crashed = true;

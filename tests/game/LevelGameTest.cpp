@@ -6,6 +6,7 @@
 #include "Scripts/StoredKeys.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Runtime.h"
+#include "engine/physics/PhysicsWheel.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/services/AdMediationHost.h"
 #include "engine/math/Numbers.h"
@@ -16,6 +17,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <functional>
 #include <regex>
 
 namespace {
@@ -109,7 +111,37 @@ TEST_F(LevelGame, RunningOutOfTimeFailsAndTheCountdownStaysStopped) {
     EXPECT_EQ(text("HUD/GamePlay_panel/timer/TimerText"), shown);
 }
 
-TEST_F(LevelGame, WheelieMeterCountsPaysAndCarriesOverUnderTheRearBrake) {
+// The meter's rules on a bike whose controller is switched off, so that the test says when the
+// front wheel is up and how fast the bike goes; the bike stands on its rear wheel meanwhile.
+struct WheelieMeter : LevelGame {
+    BikeController* c = nullptr;
+    void SetUp() override {
+        LevelGame::SetUp();
+        ride(false);
+        frames(60);  // on its wheels
+        c = bike().getComponent<BikeController>();
+        c->setEnabled(false);
+        c->bikeSpeed = 30;
+        ASSERT_TRUE(c->coll_rearWheel->isGrounded());
+    }
+    const engine::UiText& counter() { return *gm().distancetext; }
+    // The wheelie key and the front wheel up together for `n` frames, then both down for one.
+    void wheelie(int n, bool rearBrakeInLastFrame = false) {
+        in().setKey("2", true);
+        c->isFrontWheelInAir = true;
+        frames(n - 1);
+        // The hub takes the rear brake after the meter's step, so the brake goes on in the last
+        // frame of the wheelie (which still counts) to be seen at the release.
+        in().setKey("X", rearBrakeInLastFrame);
+        frames(1);
+        in().setKey("2", false);
+        frames(1);
+        c->isFrontWheelInAir = false;
+        in().setKey("X", false);
+    }
+};
+
+TEST_F(WheelieMeter, CountsPaysAndCarriesOverUnderTheRearBrake) {
     EXPECT_EQ(keyboardControls::counterColour(15), engine::Color(0, 1, 0, 1));
     EXPECT_EQ(keyboardControls::counterColour(16), engine::Color(1, 0, 0, 1));
     EXPECT_EQ(keyboardControls::counterColour(40), engine::Color(1, 0, 0, 1));
@@ -118,40 +150,28 @@ TEST_F(LevelGame, WheelieMeterCountsPaysAndCarriesOverUnderTheRearBrake) {
     EXPECT_EQ(keyboardControls::counterColour(71), engine::Color(1, 235.0f / 255, 4.0f / 255, 1));
     EXPECT_EQ(keyboardControls::counterColour(101), engine::Color(1, 1, 1, 1));
 
-    ride(false);
-    in().setAxisOverride("Vertical", 0.6f);
-    frames(180);  // well above 10 km/h
-    ASSERT_GT(bike().getComponent<BikeController>()->bikeSpeed, 15);
-    const engine::UiText& counter = *gm().distancetext;
     struct Case {
         int frames;
         bool rearBrake;
         int paid;
         float counterAdded;  // to distanceSave besides the metres
     };
-    for (const Case c : {Case{15, false, 0, 15}, Case{16, false, 5, 16}, Case{20, true, 5, 0}}) {
+    for (const Case k : {Case{15, false, 0, 15}, Case{16, false, 5, 16}, Case{20, true, 5, 0}}) {
         const int before = coins();
         const float saved = gm().distanceSave;
-        // The hub takes the rear brake after the meter's step, so the brake goes on in the last
-        // frame of the wheelie (which still counts) to be seen at the release.
-        in().setKey("2", true);
-        frames(c.frames - 1);
-        in().setKey("X", c.rearBrake);
-        frames(1);
-        in().setKey("2", false);
-        frames(1);
-        in().setKey("X", false);
-        EXPECT_EQ(coins() - before, c.paid) << c.frames;
+        wheelie(k.frames, k.rearBrake);
+        EXPECT_EQ(coins() - before, k.paid) << k.frames;
         const float metres = glm::distance(gm().FirstPoint->transform().position(), gm().SecondPoint->transform().position());
-        EXPECT_NEAR(gm().distanceSave - saved, metres + c.counterAdded, 1e-3f) << c.frames;
-        EXPECT_EQ(counter.color, keyboardControls::counterColour(c.frames)) << c.frames;
-        EXPECT_EQ(counter.text, c.rearBrake ? std::to_string(c.frames) : "0") << c.frames;
+        EXPECT_NEAR(gm().distanceSave - saved, metres + k.counterAdded, 1e-3f) << k.frames;
+        EXPECT_EQ(counter().color, keyboardControls::counterColour(k.frames)) << k.frames;
+        EXPECT_EQ(counter().text, k.rearBrake ? std::to_string(k.frames) : "0") << k.frames;
         frames(5);
     }
     // The counter carried over: the next wheelie goes on from 20.
     in().setKey("2", true);
+    c->isFrontWheelInAir = true;
     frames(3);
-    EXPECT_EQ(counter.text, "23");
+    EXPECT_EQ(counter().text, "23");
     in().setKey("2", false);
     frames(1);
 
@@ -165,6 +185,86 @@ TEST_F(LevelGame, WheelieMeterCountsPaysAndCarriesOverUnderTheRearBrake) {
     EXPECT_EQ(points, 8);
     EXPECT_TRUE(rt->log().contains("DistanceCheck1"));
     EXPECT_TRUE(rt->log().contains("DistanceCheckComplete"));
+}
+
+// Ten frames with the wheelie key held, in each of which one condition of a real wheelie fails:
+// none of them counts, and no coins are paid however often it happens.
+TEST_F(WheelieMeter, CountsOnlyFramesOfARealWheelie) {
+    engine::RigidBody& body = *bike().getComponent<engine::RigidBody>();
+    struct Case {
+        const char* name;
+        std::function<void()> set, undo;
+    };
+    const Case cases[] = {
+        {"front wheel on the ground", [&] { c->isFrontWheelInAir = false; }, [] {}},
+        {"crashed", [&] { c->crashed = true; }, [&] { c->crashed = false; }},
+        {"game paused", [&] { rt->time().timeScale = 0; }, [&] { rt->time().timeScale = 1; }},
+        {"10 km/h", [&] { c->bikeSpeed = 10; }, [&] { c->bikeSpeed = 30; }},
+        {"rear brake", [&] { in().setKey("X", true); }, [&] { in().setKey("X", false); }},
+        {"rear wheel in the air", [&] {
+             body.setKinematic(true);
+             bike().transform().setPosition(bike().transform().position() + engine::Vec3(0, 2, 0));
+         },
+         [&] {
+             bike().transform().setPosition(bike().transform().position() - engine::Vec3(0, 2, 0));
+             body.setKinematic(false);
+         }},
+    };
+    for (const Case& k : cases) {
+        const int before = coins();
+        const float saved = gm().distanceSave;
+        k.set();
+        frames(1);  // the hub sees the rear brake a frame after the key
+        in().setKey("2", true);
+        if (std::string(k.name) != "front wheel on the ground") c->isFrontWheelInAir = true;
+        for (int i = 0; i < 10; ++i) {
+            frames(1);
+            EXPECT_EQ(counter().text, "0") << k.name << ", frame " << i;
+        }
+        in().setKey("2", false);
+        frames(1);
+        k.undo();
+        c->isFrontWheelInAir = false;
+        frames(2);
+        EXPECT_EQ(coins(), before) << k.name;
+        EXPECT_EQ(counter().text, "0") << k.name;
+        if (std::string(k.name) != "rear wheel in the air") {
+            EXPECT_NEAR(gm().distanceSave, saved, 1e-3f) << k.name;  // the bike stood still
+        }
+    }
+}
+
+// A wheelie starts when the front wheel lifts and ends when it comes down, with the key still
+// held; a crash ends it with nothing paid, and the prompt goes.
+TEST_F(WheelieMeter, MarkersFollowTheFrontWheelAndACrashPaysNothing) {
+    in().setKey("2", true);
+    frames(5);
+    EXPECT_FALSE(rt->log().contains("DistanceCheck1"));  // the key alone is no wheelie
+    EXPECT_TRUE(gm().WheelingShow->object().activeSelf());
+    c->isFrontWheelInAir = true;
+    frames(20);
+    EXPECT_TRUE(rt->log().contains("DistanceCheck1"));
+    c->isFrontWheelInAir = false;  // down, the key still held
+    const int before = coins();
+    frames(1);
+    EXPECT_TRUE(rt->log().contains("DistanceCheckComplete"));
+    EXPECT_EQ(coins() - before, 5);
+    EXPECT_NEAR(gm().distanceSave, 20, 0.5f);
+
+    c->isFrontWheelInAir = true;
+    frames(30);
+    EXPECT_EQ(counter().text, "30");
+    const float saved = gm().distanceSave;
+    c->crashed = true;
+    frames(1);
+    EXPECT_EQ(counter().text, "0");
+    EXPECT_EQ(gm().distanceSave, saved);
+    EXPECT_EQ(coins() - before, 5);
+    EXPECT_FALSE(gm().WheelingShow->object().activeSelf());
+    EXPECT_FALSE(gm().WheelingShowtext->object().activeSelf());
+    in().setKey("2", false);
+    frames(1);
+    EXPECT_EQ(gm().distanceSave, saved);
 }
 
 TEST_F(LevelGame, FreeRideCoinsSpinAndArePickedUpAndAreOffInLevelMode) {

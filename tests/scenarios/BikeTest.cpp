@@ -309,6 +309,70 @@ TEST_F(Ride, ReverseTogglesOnlyAtAStandstillAndThrottleThenBacksTheBikeUp) {
     EXPECT_EQ(dialDraws, 4);
 }
 
+// Stopped by either brake, the bike reads 0 km/h within 0.3 s and stays there, whether the
+// brake is let go at once or held a while, so that C engages reverse straight away.
+TEST_F(Ride, AStoppedBikeReadsZeroWithinAThirdOfASecondAndReverseEngages) {
+    struct Case {
+        const char* name;
+        const char* brake;
+        int heldAfterStop;  // frames
+    };
+    for (const Case c : {Case{"front, let go at once", "S", 0}, Case{"front, held 1 s", "S", kPerSecond},
+                         Case{"rear, let go at once", "X", 0}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        rideUpTo(30);
+        key("W", false);
+        key(c.brake, true);
+        for (int i = 0; i < 10 * kPerSecond && bike->bikeSpeed > 0; ++i) frames(1);
+        ASSERT_EQ(bike->bikeSpeed, 0);
+        frames(c.heldAfterStop);
+        key(c.brake, false);
+        int moving = 0;
+        for (int i = 0; i < 2 * kPerSecond; ++i) {
+            frames(1);
+            if (bike->bikeSpeed > 0) moving = i + 1;
+        }
+        EXPECT_LE(moving, 15) << "last frame above 0 km/h";
+        tap({"C"});
+        frames(1);
+        EXPECT_TRUE(bike->isReverseOn);
+    }
+}
+
+// Ridden head-on into a trackside board or the field's fence, the bike stops there and crashes
+// with a reason of its own; a slow bump is no crash.
+TEST_F(Ride, AFrontalImpactAtSpeedCrashesTheBike) {
+    struct Case {
+        const char* name;
+        engine::Vec3 from;  // m, heading -x towards the obstacle
+        float kmh;
+        float obstacleX;    // m, the obstacle's face
+        bool crashes;
+    };
+    for (const Case c : {Case{"board at 60 km/h", {0, 0, 44}, 60, -7.14f, true},
+                         Case{"fence at 95 km/h", {-225, 0, 100}, 95, -250, true},
+                         Case{"board at 15 km/h", {-3, 0, 44}, 15, -7.14f, false}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        frames(kPerSecond);  // on its wheels
+        bike->transform().setPosition({c.from.x, position().y, c.from.z});
+        bike->transform().setRotation(engine::euler(0, 270, 0));
+        body().setVelocity({-c.kmh / 3.6f, 0, 0});
+        key("W", true);
+        bool impactLogged = false;
+        for (int i = 0; i < 3 * kPerSecond && !bike->crashed; ++i) {
+            frames(1);
+            impactLogged = impactLogged || rt->log().contains("impact");
+        }
+        key("W", false);
+        EXPECT_EQ(bike->crashed, c.crashes);
+        EXPECT_EQ(impactLogged, c.crashes);
+        EXPECT_EQ(bike->crashCause() == BikeController::CrashCause::Impact, c.crashes);
+        EXPECT_GT(position().x, c.obstacleX - 0.5f) << "passed through";
+    }
+}
+
 TEST_F(Ride, BrakeStopsTheBikeButNotWhileTheFrontWheelIsUp) {
     rideUpTo(50);
     key("W", false);

@@ -29,6 +29,11 @@ constexpr float kWheelieSpringBoostMax = 20000;    // N/m above the normal rear 
 constexpr float kBrakeTorquePerMarkerRise = 200000;  // N·m of brake per metre the marker rises per step
 constexpr float kLeanShiftDivisor = 12.5f;         // full fore-aft lean moves the marker 0.08 m
 constexpr float kSideShiftDivisor = 40;            // full sideways lean moves the marker 0.025 m
+constexpr float kForkDiveAboveKmh = 1;            // braking slower than this is holding, not diving
+constexpr float kImpactCrashKmh = 25;             // a frontal impact from above this crashes the bike
+constexpr float kImpactSpeedLoss = 3;             // m/s of forward speed lost in one step: 15 g
+constexpr float kImpactProbeHeight = 0.2f;        // m above the body's origin
+constexpr float kImpactProbeLength = 2.5f;        // m ahead of it
 const Vec3 kStartPosition{0, 1, -11};              // m, the full restart's place
 } // namespace
 
@@ -250,6 +255,7 @@ void BikeController::onPhysicsStep() {
     updateDrivetrain(*hub);
     placeWheelVisuals();
     updateDragAndSpeed();
+    detectImpact();
     drive(V);
     frontBrake(V, rearBrakeHeld);
     rearBrakeAndGrip(rearBrakeHeld);
@@ -261,6 +267,7 @@ void BikeController::onPhysicsStep() {
     restartOnRequest(*hub);
     detectCrash();
     if (crashed) coll_rearWheel->motorTorque = 0;
+    lastForwardSpeed_ = glm::dot(m_body->velocity(), heading());
 }
 
 // Revolutions from the rear wheel through the current ratio, then the gear for the next step.
@@ -344,7 +351,9 @@ void BikeController::frontBrake(float V, bool rearBrakeHeld) {
         setMarker(m);
     }
     applyCenterOfMass();
-    forgeBlocked = true;
+    // Braked to a standstill the fork has no dive to rebound from: it keeps its rate, and the bike
+    // stands still at once when the brake is let go.
+    forgeBlocked = bikeSpeed > kForkDiveAboveKmh;
 }
 
 // The rear brake takes sideways grip away the longer it is held; letting go gives it back.
@@ -448,13 +457,41 @@ void BikeController::restartOnRequest(const controlHub& hub) {
 // Every step, also when already crashed: a roll or pitch inside a crash range.
 void BikeController::detectCrash() {
     const Vec3 a = bodyAngles();
-    if (!((crashAngle01 <= a.z && a.z <= crashAngle02) || (crashAngle03 <= a.x && a.x <= crashAngle04))) return;
-    log().info("restart");
+    const bool fell = crashAngle01 <= a.z && a.z <= crashAngle02;
+    if (fell || (crashAngle03 <= a.x && a.x <= crashAngle04)) crash("restart", fell ? CrashCause::FellOver : CrashCause::LoopedOver);
+}
+
+// Riding into something solid: in one step the bike lost more forward speed than any brake takes
+// away, from above kImpactCrashKmh, with an obstacle just ahead.
+void BikeController::detectImpact() {
+    if (crashed || m_body->isKinematic()) return;
+    const Vec3 ahead = heading();
+    const float lost = lastForwardSpeed_ - glm::dot(m_body->velocity(), ahead);
+    if (lastForwardSpeed_ * 3.6f <= kImpactCrashKmh || lost < kImpactSpeedLoss) return;
+    engine::RaycastHit obstacle;
+    const Vec3 from = transform().position() + Vec3(0, kImpactProbeHeight, 0);
+    if (!runtime().system<engine::PhysicsWorld>().raycast(from, ahead, kImpactProbeLength, obstacle, m_body.get())) return;
+    impactKmh_ = lastForwardSpeed_ * 3.6f;
+    crash("impact", CrashCause::Impact);
+}
+
+// The crash steps: loose drag, the crashed centre of mass; `reason` goes to the log.
+void BikeController::crash(const char* reason, CrashCause cause) {
+    log().info(reason);
     m_body->setDrag(0.1f);
     m_body->setAngularDrag(0.01f);
+    if (!crashed) crashCause_ = cause;
     crashed = true;
     setMarker({0, CoMWhenCrahsed, 0});
     applyCenterOfMass();
+}
+
+// The bike's forward laid flat (zero when it points straight up or down).
+Vec3 BikeController::heading() const {
+    Vec3 f = transform().forward();
+    f.y = 0;
+    const float n = glm::length(f);
+    return n > 1e-3f ? f / n : Vec3(0);
 }
 
 void BikeController::restartInStep() { restartUpright(0); }

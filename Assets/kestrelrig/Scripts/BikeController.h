@@ -67,6 +67,12 @@ public:
     // Upright at the same yaw, one metre higher, at rest; needs no ground.
     void Restart();
 
+    // What ended the ride in the current crash (None before any, or when the crash came from
+    // outside, as the rider's own ragdoll call does).
+    enum class CrashCause { None, FellOver, LoopedOver, Impact };
+    CrashCause crashCause() const { return crashed ? crashCause_ : CrashCause::None; }
+    float impactKmh() const { return impactKmh_; }  // forward speed just before the impact
+
     static void reflect(engine::TypeBuilder<BikeController>& t);
 
 private:
@@ -83,7 +89,9 @@ private:
     void coast(float throttle, bool rearBrakeHeld);
     void releaseLean(float alongShift, float acrossShift);
     void restartOnRequest(const controlHub& hub);
+    void detectImpact();
     void detectCrash();
+    void crash(const char* reason, CrashCause cause);
 
     void fullThrottle(float roll);
     void applyCenterOfMass();
@@ -95,9 +103,13 @@ private:
     // Upright at the current yaw, `lift` metres higher, at rest, not crashed.
     void restartUpright(float lift);
     engine::Vec3 bodyAngles() const;  // (pitch, yaw, roll)
+    engine::Vec3 heading() const;
     static void setSpringRate(engine::PhysicsWheel& wheel, float rate);
     static void setSidewaysStiffness(engine::PhysicsWheel& wheel, float stiffness);
 
+    CrashCause crashCause_ = CrashCause::None;
+    float impactKmh_ = 0;
+    float lastForwardSpeed_ = 0;  // m/s along the bike's heading at the end of the last step
     float stiffPowerGain = 0;     // how far the rear brake has taken the sideways grip away
     int normalFrontSuspSpring = 0;
     int normalRearSuspSpring = 0;

@@ -154,6 +154,11 @@ void BikerAnim::speedLayers() {
     if (s <= 15 && !bike->isReverseOn) {
         reverseSpeed = 0;
         anim->SetFloat("reverseSpeed", reverseSpeed);
+        // Out of reverse the paddling fades and the clips play at their own speed again, also
+        // below 15 km/h.
+        anim->speed = 1;
+        const float paddling = anim->GetLayerWeight(2);
+        if (paddling > 0) anim->SetLayerWeight(2, std::max(paddling - kReverseFadeRate * time().frameDeltaTime, 0.0f));
         const engine::Vec3 e = bikeRideOn->transform().localEulerAngles();
         if ((e.x <= 10 || e.x >= 350) && (e.z <= 10 || e.z >= 350)) {
             w = (15 - s) / 15;
@@ -219,11 +224,29 @@ void BikerAnim::createRagDoll() {
     engine::SceneObject& doll = runtime().instantiate(*original, position, rotation);
     for (int i = 0; i < 11; ++i)
         if (engine::SceneObject* b = doll.transform().find(kRagdollBones[i])) b->transform().setLocalRotation(pose[i]);
+    launch(doll);
     ragdollLaunched = true;
     BikeController* bike = bikeController.get();
     if (bikeRideOn && bikeRideOn->name == "rigid_bike" && bike && !bike->crashed) {
         bike->crashed = true;
         if (engine::RigidBody* body = bikeRideOn->getComponent<engine::RigidBody>()) body->setCenterOfMass({0, -0.2f, 0});
+    }
+}
+
+// The rider leaves the bike moving as it moved: every body takes the bike's velocity and turn
+// (but not its fall: he starts beside the ground the bike is falling onto).
+void BikerAnim::launch(engine::SceneObject& doll) {
+    const engine::RigidBody* bike = bikeRideOn ? bikeRideOn->getComponent<engine::RigidBody>() : nullptr;
+    if (!bike) return;
+    engine::Vec3 velocity = bike->velocity();
+    velocity.y = std::max(velocity.y, 0.0f);
+    const engine::Vec3 turn = bike->angularVelocity();
+    for (const char* path : kRagdollBones) {
+        engine::SceneObject* bone = doll.transform().find(path);
+        if (engine::RigidBody* body = bone ? bone->getComponent<engine::RigidBody>() : nullptr) {
+            body->setVelocity(velocity);
+            body->setAngularVelocity(turn);
+        }
     }
 }
 

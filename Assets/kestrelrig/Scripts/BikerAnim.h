@@ -48,4 +48,7 @@ private:
     void sendLean();
     void sendMoveAlong();
     void speedLayers();
+    void launch(engine::SceneObject& doll);
+
+    static constexpr float kReverseFadeRate = 4;  // layer weight per second: out in a quarter second
 };

@@ -8,6 +8,7 @@
 #include "Scripts/addcoins.h"
 #include "engine/core/SceneObject.h"
 #include "engine/math/Numbers.h"
+#include "engine/physics/PhysicsWheel.h"
 #include "kestrelrig/Scripts/BikeController.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ void keyboardControls::onUpdate() {
         hub->Vertical = 1;
     } else {
         wheelieEndStep();
+        showPrompt(false);
     }
 
     hub->VerticalMassShift = ramp(hub->VerticalMassShift, in.getKey("F"), in.getKey("V"));
@@ -67,9 +69,11 @@ void keyboardControls::onUpdate() {
 }
 
 // ---- the wheelie meter ---------------------------------------------------------------------
-// A wheelie, for the meter, is the time key 2 is held: it counts frames above 10 km/h without
-// rear brake or reverse, and at the release adds the straight-line metres between the two
-// markers and the counter to the level's distance.
+// A wheelie, for the meter, runs while key 2 is held from the moment the front wheel lifts until
+// it comes down, the key goes up or the bike crashes. It counts the frames of a real wheelie
+// (front wheel up, rear wheel down, above 10 km/h, no rear brake, no reverse, the game running)
+// and at its end adds the straight-line metres between the two markers and the counter to the
+// level's distance. A crash ends it with nothing paid.
 
 namespace {
 
@@ -80,8 +84,10 @@ std::string positionText(const engine::Vec3& p) {
 }
 
 void showIndicator(const engine::Ref<engine::UiText>& t, bool shown) {
-    if (engine::UiText* p = t.get()) p->object().setActive(shown);
+    if (engine::UiText* p = t.get(); p && p->object().activeSelf() != shown) p->object().setActive(shown);
 }
+
+constexpr float kCountedAboveKmh = 10;
 
 } // namespace
 
@@ -100,13 +106,32 @@ engine::SceneObject* keyboardControls::selectedBike() const {
     return gm->Player[static_cast<size_t>(i)].get();
 }
 
+void keyboardControls::showPrompt(bool shown) {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm) return;
+    showIndicator(gm->WheelingShow, shown);
+    showIndicator(gm->WheelingShowtext, shown);
+}
+
+bool keyboardControls::frontWheelUp(const BikeController& c) {
+    return c.isFrontWheelInAir && !c.crashed;
+}
+
+bool keyboardControls::counts(const BikeController& c, const controlHub& hub) const {
+    const bool rearDown = c.coll_rearWheel && c.coll_rearWheel->isGrounded();
+    return frontWheelUp(c) && rearDown && c.bikeSpeed > kCountedAboveKmh && !hub.rearBrakeOn && !hub.reverse;
+}
+
 void keyboardControls::wheelieHeldStep() {
     GameManager* gm = GameManager::instance(*this);
     if (!gm) return;
-    showIndicator(gm->WheelingShow, true);
-    showIndicator(gm->WheelingShowtext, true);
     engine::SceneObject* bike = selectedBike();
-    if (!once) {
+    const BikeController* c = bike_.of(bike);
+    showPrompt(c && !c->crashed);
+    // A stopped game (pause, success, failure) neither starts, ends nor counts a wheelie.
+    if (!c || time().timeScale <= 0) return;
+    if (once && !frontWheelUp(*c)) wheelieEndStep();
+    if (!once && frontWheelUp(*c)) {
         log().info("DistanceCheck1");
         if (engine::SceneObject* first = gm->FirstPoint.get(); first && bike) {
             first->transform().setPosition(bike->transform().position());
@@ -114,9 +139,7 @@ void keyboardControls::wheelieHeldStep() {
         }
         once = true;
     }
-    const controlHub* hub = outsideControls.get();
-    const BikeController* c = bike_.of(bike);
-    if (!hub->rearBrakeOn && c && c->bikeSpeed > 10 && !hub->reverse) {
+    if (once && counts(*c, *outsideControls)) {
         distance += 1;
         if (engine::UiText* t = gm->distancetext.get()) t->text = engine::formatWhole(distance);
     }
@@ -128,13 +151,21 @@ void keyboardControls::wheelieEndStep() {
     log().info("DistanceCheckComplete");
     GameManager* gm = GameManager::instance(*this);
     if (!gm) return;
+    const BikeController* c = bike_.of(selectedBike());
+    const bool crashed = c && c->crashed;
     engine::SceneObject* first = gm->FirstPoint.get();
     engine::SceneObject* second = gm->SecondPoint.get();
     if (engine::SceneObject* bike = selectedBike(); bike && second) second->transform().setPosition(bike->transform().position());
-    if (first && second) gm->distanceSave = glm::distance(first->transform().position(), second->transform().position()) + gm->distanceSave;
+    if (first && second && !crashed)
+        gm->distanceSave = glm::distance(first->transform().position(), second->transform().position()) + gm->distanceSave;
     log().info(engine::formatGeneral(gm->distanceSave));
     if (second) log().info("Secondpoint" + positionText(second->transform().position()));
-    if (engine::UiText* t = gm->distancetext.get()) t->color = counterColour(distance);
+    if (engine::UiText* t = gm->distancetext.get()) t->color = counterColour(crashed ? 0 : distance);
+    if (crashed) {
+        distance = 0;
+        if (engine::UiText* t = gm->distancetext.get()) t->text = engine::formatWhole(distance);
+        return;
+    }
     if (distance >= 16)
         if (engine::SceneObject* o = findWithTag("GameManager"))
             if (auto* bonus = o->getComponent<addcoins>()) bonus->adding();
@@ -146,8 +177,6 @@ void keyboardControls::wheelieEndStep() {
         distance = 0;
         if (engine::UiText* t = gm->distancetext.get()) t->text = engine::formatWhole(distance);
     }
-    showIndicator(gm->WheelingShow, false);
-    showIndicator(gm->WheelingShowtext, false);
 }
 
 // The ride manager sets both indicators again from the bike in its next frame update.

@@ -24,18 +24,21 @@ public:
     static engine::Color counterColour(int distance);
 
 private:
-    // Wheelie meter hook points: while the full-throttle key is held, when it is not, and when
-    // the reverse key went down.
+    // Wheelie meter hook points: while the full-throttle key is held, when it is not (also when
+    // a held wheelie comes down or crashes), and when the reverse key went down.
     void wheelieHeldStep();
     void wheelieEndStep();
     void reverseIndicatorStep();
+    void showPrompt(bool shown);  // "WHEELIE! keep holding 2"
+    static bool frontWheelUp(const BikeController& c);
+    bool counts(const BikeController& c, const controlHub& hub) const;  // a frame of a real wheelie
 
     static float ramp(float value, bool up, bool down);
     engine::SceneObject* selectedBike() const;
     engine::KeptComponent<BikeController> bike_;  // the selected bike's controller
 
     int distance = 0;   // the running wheelie counter, in frames (may carry over)
-    bool once = false;  // a wheelie is in progress
+    bool once = false;  // a wheelie is in progress: the front wheel lifted with key 2 held
 
     engine::Ref<engine::SceneObject> ctrlHub;
     engine::Ref<controlHub> outsideControls;
