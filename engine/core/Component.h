@@ -106,6 +106,8 @@ public:
 private:
     friend class SceneObject;
     friend class Runtime;
+    friend class ComponentIndex;
+    friend class Scheduler;
 
     SceneObject* object_ = nullptr;
     std::shared_ptr<LifeToken> life_;

@@ -14,7 +14,7 @@ void Runtime::frame(float unscaledDeltaTime) {
 
 void Runtime::runPass(FramePass pass, float unscaledDeltaTime) {
     switch (pass) {
-    case FramePass::PostedCalls: runPostedCalls(); break;
+    case FramePass::PostedCalls: scheduler_.runPostedCalls(); break;
     case FramePass::Input:
         if (beforePoll_) beforePoll_(*this);
         advanceClock(unscaledDeltaTime);
@@ -22,25 +22,27 @@ void Runtime::runPass(FramePass pass, float unscaledDeltaTime) {
         break;
     case FramePass::Starts: startPending(); break;
     case FramePass::PhysicsSteps: physicsSteps(); break;
-    case FramePass::Updates: forEachWithHook(kUpdatePass, [](Component& c) { c.onUpdate(); }); break;
+    case FramePass::Updates: index_.forEachWithHook(ComponentIndex::kUpdatePass, [](Component& c) { c.onUpdate(); }); break;
     case FramePass::AfterUpdates: eachSystem([&](System& s) { s.afterUpdates(*this); }); break;
-    case FramePass::DelayedCalls: runDelayedCalls(); break;
+    case FramePass::DelayedCalls:
+        scheduler_.runDelayedCalls(time_.time, [this](Component& c, std::string_view m, const MethodArg& a) { call(c, m, a); });
+        break;
     case FramePass::AfterDelayedCalls: eachSystem([&](System& s) { s.afterDelayedCalls(*this); }); break;
     case FramePass::Routines:
-        resumeRoutines(WaitKind::NextFrame);
-        resumeRoutines(WaitKind::Seconds);
+        scheduler_.resumeRoutines(WaitKind::NextFrame, time_.time);
+        scheduler_.resumeRoutines(WaitKind::Seconds, time_.time);
         break;
     case FramePass::BackgroundLoads: advanceAsyncLoads(); break;
     case FramePass::Animation: eachSystem([&](System& s) { s.animate(*this); }); break;
-    case FramePass::LateUpdates: forEachWithHook(kLateUpdatePass, [](Component& c) { c.onLateUpdate(); }); break;
+    case FramePass::LateUpdates: index_.forEachWithHook(ComponentIndex::kLateUpdatePass, [](Component& c) { c.onLateUpdate(); }); break;
     case FramePass::Gui:
         eachSystem([&](System& s) { s.beforeGui(*this); });
-        forEachWithHook(kGuiPass, [](Component& c) { c.onGui(); });
+        index_.forEachWithHook(ComponentIndex::kGuiPass, [](Component& c) { c.onGui(); });
         break;
     case FramePass::Draw:
         if (drawer_) drawer_(*this);
         break;
-    case FramePass::EndOfFrameRoutines: resumeRoutines(WaitKind::EndOfFrame); break;
+    case FramePass::EndOfFrameRoutines: scheduler_.resumeRoutines(WaitKind::EndOfFrame, time_.time); break;
     case FramePass::Destroys: flushDestroys(); break;
     case FramePass::SceneLoads: finishSceneLoads(); break;
     case FramePass::EndOfFrame: eachSystem([&](System& s) { s.endOfFrame(*this); }); break;
@@ -71,9 +73,9 @@ void Runtime::startPending() {
 void Runtime::physicsSteps() {
     // Steps are counted as integers against the scaled clock, so long rides do not drift.
     const double dt = Time::kFixedDeltaTime;
-    while ((time_.physicsSteps + 1) * dt <= time_.time + kTimeEpsilon) {
+    while ((time_.physicsSteps + 1) * dt <= time_.time + Time::kDueSlack) {
         time_.inPhysicsStep = true;
-        forEachWithHook(kPhysicsStepPass, [](Component& c) { c.onPhysicsStep(); });
+        index_.forEachWithHook(ComponentIndex::kPhysicsStepPass, [](Component& c) { c.onPhysicsStep(); });
         eachSystem([&](System& s) { s.fixedStep(*this, Time::kFixedDeltaTime); });
         time_.inPhysicsStep = false;
         ++time_.physicsSteps;

@@ -1,10 +1,11 @@
 // The runtime's set-up and teardown and its systems. The rest of Runtime is split by role:
 //   RuntimeObjects.cpp  the object registry, lookups, hook lists, destroys (the one teardown path)
 //   SceneLoading.cpp    scene files loaded at once or in the background, templates, clones
-//   Scheduler.cpp       calls by name, delayed calls, routines, the main-thread queue
+//   Scheduler.h         delayed calls, routines and the main-thread queue (forwarded below)
 //   FrameLoop.cpp       one frame, pass by pass (FramePass.h)
 #include "engine/core/Runtime.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
@@ -17,7 +18,7 @@ Runtime::Runtime(RuntimeSettings settings) : settings_(std::move(settings)) {}
 Runtime::~Runtime() {
     // Components may reach systems from onDestroy, so objects go before the systems, by the
     // same path as any destroy.
-    routines_.clear();
+    scheduler_.stopAllRoutines();
     std::vector<Component*> all;
     for (auto& o : objects_)
         for (auto& c : o->components_) all.push_back(c.get());
@@ -34,6 +35,27 @@ void Runtime::missingSystem(const std::type_info& type) const {
     throw std::logic_error(std::string("this runtime has no system ") + (name ? name.get() : type.name()) +
                            " (engine::installEngine in engine/Engine.h adds the engine's systems)");
 }
+
+bool Runtime::call(Component& target, std::string_view method, const MethodArg& arg) {
+    const TypeInfo* info = registry_.find(target);
+    const MethodInfo* m = info ? info->method(method) : nullptr;
+    if (!m) {
+        log_.error("call: " + std::string(target.typeName()) + " has no method " + std::string(method));
+        return false;
+    }
+    m->call(target, arg);
+    return true;
+}
+
+void Runtime::invoke(Component& target, std::string_view method, float delaySeconds, MethodArg arg) {
+    scheduler_.invoke(target, method, time_.time + std::max(0.0f, delaySeconds), std::move(arg));
+}
+
+void Runtime::startRoutine(Component& owner, Routine routine) { scheduler_.startRoutine(owner, std::move(routine), time_.time); }
+
+void Runtime::stopRoutines(Component& owner) { scheduler_.stopRoutines(owner); }
+
+void Runtime::postToMainThread(std::function<void()> fn) { scheduler_.postToMainThread(std::move(fn)); }
 
 void Runtime::setScreenSize(int width, int height) {
     settings_.screenWidth = width;

@@ -15,12 +15,14 @@
 // Within one hook, components run in creation order (scene file order for loaded scenes).
 //
 // Sections below: systems, objects (RuntimeObjects.cpp), scenes (SceneLoading.cpp), calls
-// (Scheduler.cpp), the frame (FrameLoop.cpp).
+// (Scheduler.h), the frame (FrameLoop.cpp).
 #include "engine/core/Component.h"
+#include "engine/core/ComponentIndex.h"
 #include "engine/core/FramePass.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Scheduler.h"
 #include "engine/core/System.h"
 #include "engine/core/Time.h"
 
@@ -155,18 +157,16 @@ public:
     // Components that are active and enabled and have started, in hook order.
     template <class F>
     void forEachLive(F&& fn) {
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && !c->destroyQueued_ && c->isActiveAndEnabled()) fn(*c);
-        }
+        index_.forEachLive(fn);
     }
+    // The components in hook order and what is kept to walk them; setPlain() there for checks.
+    ComponentIndex& componentIndex() { return index_; }
     // Every live component of type T, in hook order (started or not).
     template <class T>
     std::vector<T*> componentsOfType() const {
         // Systems ask every frame; the matches are kept until components come or go.
         const std::vector<Component*>& all =
-            componentsMatching(typeid(T), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+            index_.matching(typeid(T), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
         std::vector<T*> out;
         out.reserve(all.size());
         for (Component* c : all)
@@ -178,7 +178,7 @@ public:
     template <class T, class F>
     void forEachComponentOfType(F&& f) const {
         const std::vector<Component*>& all =
-            componentsMatching(typeid(T), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+            index_.matching(typeid(T), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
         for (Component* c : all)
             if (!c->destroyQueued_) f(*static_cast<T*>(c));
     }
@@ -199,19 +199,6 @@ private:
         for (SystemSlot& s : systems_) point(*s.system);
     }
 
-    struct Delayed {
-        Ref<Component> target;
-        std::string method;
-        MethodArg arg;
-        double due;
-        uint64_t seq;
-    };
-    struct RoutineSlot {
-        Ref<Component> owner;
-        Routine routine;
-        RoutineWait wait;
-        double resumeAt = 0;
-    };
     struct TimedDestroy {
         Ref<SceneObject> target;
         double due;
@@ -219,37 +206,12 @@ private:
 
     SceneObject& newObject(std::string name, SceneObject* parent, bool live);
     void registerComponent(Component& c);
-    // forEachLive for one per-frame hook, over the components whose class overrides it.
-    // The per-frame passes over a hook; slots of hookLists_.
-    enum HookPass { kPhysicsStepPass, kUpdatePass, kLateUpdatePass, kGuiPass, kHookPassCount };
-    // Due times are compared with this slack: frame times are floats summed into a double clock.
-    static constexpr double kTimeEpsilon = 1e-6;
-
-    template <class F>
-    void forEachWithHook(HookPass slot, F&& fn) {
-        refreshHookLists();
-        const uint64_t compactions = compactions_;
-        for (size_t k = 0; k < hookLists_[slot].size(); ++k) {
-            if (compactions_ != compactions) return;  // a scene was replaced inside a hook
-            Component* c = components_[hookLists_[slot][k]];
-            // isActiveAndEnabled(), spelt out here so the pass makes no call for it.
-            if (c && c->started_ && !c->destroyQueued_ && c->enabled_ && c->object_ && c->object_->activeInHierarchy())
-                fn(*c);
-        }
-    }
-    void refreshHookLists();
-    const std::vector<Component*>& componentsMatching(std::type_index type, bool (*matches)(const Component*)) const;
     void activateTree(SceneObject& root);
     // The frame (FrameLoop.cpp).
     void runPass(FramePass pass, float unscaledDeltaTime);
     void advanceClock(float unscaledDeltaTime);
     void startPending();
     void physicsSteps();
-    // Calls (Scheduler.cpp).
-    void runPostedCalls();
-    void runDelayedCalls();
-    void resumeRoutines(WaitKind kind);
-    void fileRoutine(RoutineSlot slot);
     // Destroys (RuntimeObjects.cpp).
     void flushDestroys();
     void destroyNow(SceneObject& o);
@@ -261,7 +223,6 @@ private:
     // Makes built objects part of the current scene and activates them; returns the tops.
     std::vector<SceneObject*> adopt(std::vector<std::unique_ptr<SceneObject>> staged);
     void advanceAsyncLoads();
-    void compactComponents();
 
     RuntimeSettings settings_;
     Registry registry_;
@@ -272,32 +233,12 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;     // live, in creation order
     std::vector<std::unique_ptr<SceneObject>> templates_;   // hidden originals
     std::vector<std::string> templatesLoading_;             // names whose files are being built
-    std::vector<Component*> components_;                    // hook order; null when destroyed
-    std::vector<unsigned char> hookMasks_;                  // overriddenHooks() of components_[i]
-    // Per frame pass (physics step, update, late update, GUI): indices into components_ of those
-    // that override its hook: of the first hookListsSize_ entries, as laid out after compaction
-    // number hookListsCompaction_. Destroyed ones stay listed (null) until the next compaction,
-    // which drops them and moves the rest, so a coin picked up costs no walk over every component.
-    std::vector<uint32_t> hookLists_[kHookPassCount];
-    size_t hookListsSize_ = 0;
-    uint64_t hookListsCompaction_ = ~0ull;
-    std::vector<uint32_t> compactedIndex_;  // scratch of compactComponents(), kept
-    uint64_t compactions_ = 0;
-    uint64_t componentsVersion_ = 0;                        // changes when components come or go
-    uint64_t compactedVersion_ = 0;                         // componentsVersion_ at the last compaction
-    struct TypeMatches {
-        uint64_t version = ~0ull;
-        std::vector<Component*> components;
-    };
-    mutable std::unordered_map<std::type_index, TypeMatches> typeMatches_;
+    ComponentIndex index_;
     std::vector<Component*> startQueue_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<TimedDestroy> timedDestroys_;
-    std::vector<Delayed> delayed_;
-    std::vector<RoutineSlot> routines_;
-    std::vector<std::function<void()>> mainThreadQueue_;
-    std::mutex mainThreadMutex_;
+    Scheduler scheduler_{log_};
 
     std::string sceneName_;
     int sceneId_ = 1;
@@ -314,7 +255,6 @@ private:
     std::function<void(Runtime&)> drawer_;
     std::function<void(Runtime&)> beforePoll_;
     uint64_t nextOrder_ = 1;
-    uint64_t delayedSeq_ = 0;
     bool quitRequested_ = false;
     bool componentsDirty_ = false;
 };

@@ -1,6 +1,5 @@
 // The runtime's objects:
 //   creation and component registration
-//   the per-pass hook lists and the lookup of components by type
 //   lookup by name, tag and path
 //   destroys: queued, timed, and the one teardown path (retire) every destroyed component takes
 #include "engine/core/Runtime.h"
@@ -24,38 +23,7 @@ SceneObject& Runtime::createObject(std::string name, SceneObject* parent) { retu
 
 void Runtime::registerComponent(Component& c) {
     c.order_ = nextOrder_++;
-    c.runtimeIndex_ = components_.size();
-    components_.push_back(&c);
-    hookMasks_.push_back(static_cast<unsigned char>(c.overriddenHooks()));
-    ++componentsVersion_;
-}
-
-void Runtime::refreshHookLists() {
-    const size_t n = components_.size();
-    if (hookListsCompaction_ == compactions_ && hookListsSize_ == n) return;
-    // Components are only added at the end, and destroyed in place, between compactions.
-    size_t from = hookListsSize_;
-    if (hookListsCompaction_ != compactions_ || from > n) {
-        for (auto& list : hookLists_) list.clear();
-        from = 0;
-    }
-    static constexpr unsigned kPassHooks[kHookPassCount] = {kHookPhysicsStep, kHookUpdate, kHookLateUpdate, kHookGui};
-    for (int slot = 0; slot < kHookPassCount; ++slot)
-        for (size_t i = from; i < n; ++i)
-            if (components_[i] && (hookMasks_[i] & kPassHooks[slot])) hookLists_[slot].push_back(static_cast<uint32_t>(i));
-    hookListsSize_ = n;
-    hookListsCompaction_ = compactions_;
-}
-
-const std::vector<Component*>& Runtime::componentsMatching(std::type_index type, bool (*matches)(const Component*)) const {
-    TypeMatches& m = typeMatches_[type];
-    if (m.version != componentsVersion_) {
-        m.components.clear();
-        for (Component* c : components_)
-            if (c && matches(c)) m.components.push_back(c);
-        m.version = componentsVersion_;
-    }
-    return m.components;
+    index_.add(c);
 }
 
 SceneObject* Runtime::find(std::string_view name) const {
@@ -120,7 +88,7 @@ void Runtime::flushDestroys() {
         SceneObject* o = it->target.get();
         if (!o) {
             it = timedDestroys_.erase(it);
-        } else if (it->due <= time_.time + kTimeEpsilon) {
+        } else if (it->due <= time_.time + Time::kDueSlack) {
             destroy(*o);
             it = timedDestroys_.erase(it);
         } else {
@@ -145,7 +113,8 @@ void Runtime::flushDestroys() {
         std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return !o->life_; });
         componentsDirty_ = false;
     }
-    compactComponents();
+    std::erase(startQueue_, nullptr);
+    index_.compact();
 }
 
 void Runtime::destroyNow(SceneObject& o) {
@@ -176,59 +145,11 @@ void Runtime::retire(const std::vector<Component*>& comps) {
         if (c->object().live_) c->onDestroy();
         stopRoutines(*c);
         c->life_.reset();
-        if (c->runtimeIndex_ < components_.size() && components_[c->runtimeIndex_] == c)
-            components_[c->runtimeIndex_] = nullptr;
-        else
-            std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+        index_.vacate(*c);
         // Enabled during the last start pass and not started yet: it must not start now.
         if (c->startQueued_) std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
     }
-    // Lists by type that were current lose the retired ones and stay current: a coin picked up
-    // must not make every system's list be made again from all components.
-    const uint64_t was = componentsVersion_++;
-    for (auto& [type, m] : typeMatches_)
-        if (m.version == was) {
-            std::erase_if(m.components, [&](const Component* c) { return std::find(comps.begin(), comps.end(), c) != comps.end(); });
-            m.version = componentsVersion_;
-        }
-}
-
-void Runtime::compactComponents() {
-    std::erase(startQueue_, nullptr);
-    if (compactedVersion_ == componentsVersion_) return;  // nothing came or went
-    const uint64_t was = componentsVersion_++;  // indices move; the lists by type hold no indices
-    for (auto& [type, m] : typeMatches_)
-        if (m.version == was) m.version = componentsVersion_;
-    compactedVersion_ = componentsVersion_;
-    const bool listsCurrent = hookListsCompaction_ == compactions_ && hookListsSize_ <= components_.size();
-    ++compactions_;
-    constexpr uint32_t kGone = ~0u;
-    compactedIndex_.resize(components_.size());
-    size_t kept = 0, keptListed = 0;
-    for (size_t i = 0; i < components_.size(); ++i) {
-        if (i == hookListsSize_) keptListed = kept;
-        compactedIndex_[i] = components_[i] ? static_cast<uint32_t>(kept) : kGone;
-        if (components_[i]) {
-            components_[kept] = components_[i];
-            components_[kept]->runtimeIndex_ = kept;
-            hookMasks_[kept] = hookMasks_[i];
-            ++kept;
-        }
-    }
-    if (hookListsSize_ >= components_.size()) keptListed = kept;
-    // The hook lists follow: the destroyed leave them, the rest take their new places.
-    if (listsCurrent) {
-        for (auto& list : hookLists_) {
-            size_t m = 0;
-            for (uint32_t i : list)
-                if (compactedIndex_[i] != kGone) list[m++] = compactedIndex_[i];
-            list.resize(m);
-        }
-        hookListsSize_ = keptListed;
-        hookListsCompaction_ = compactions_;
-    }
-    components_.resize(kept);
-    hookMasks_.resize(kept);
+    index_.vacated(comps);
 }
 
 } // namespace engine

@@ -1,32 +1,21 @@
-// What runs later: calls by name (now or after a delay), routines and their waits, and calls
-// posted to the main thread from other threads.
-#include "engine/core/Runtime.h"
+#include "engine/core/Scheduler.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 #include <algorithm>
 #include <exception>
 
 namespace engine {
 
-bool Runtime::call(Component& target, std::string_view method, const MethodArg& arg) {
-    const TypeInfo* info = registry_.find(target);
-    const MethodInfo* m = info ? info->method(method) : nullptr;
-    if (!m) {
-        log_.error("call: " + std::string(target.typeName()) + " has no method " + std::string(method));
-        return false;
-    }
-    m->call(target, arg);
-    return true;
+void Scheduler::invoke(Component& target, std::string_view method, double due, MethodArg arg) {
+    delayed_.push_back({Ref<Component>(&target), std::string(method), std::move(arg), due, delayedSeq_++});
 }
 
-void Runtime::invoke(Component& target, std::string_view method, float delaySeconds, MethodArg arg) {
-    delayed_.push_back({Ref<Component>(&target), std::string(method), std::move(arg),
-                        time_.time + std::max(0.0f, delaySeconds), delayedSeq_++});
-}
-
-void Runtime::runDelayedCalls() {
+void Scheduler::runDelayedCalls(double now, const Call& call) {
     std::vector<Delayed> due;
     for (auto it = delayed_.begin(); it != delayed_.end();) {
-        if (it->due <= time_.time + kTimeEpsilon) {
+        if (it->due <= now + Time::kDueSlack) {
             due.push_back(std::move(*it));
             it = delayed_.erase(it);
         } else {
@@ -39,14 +28,14 @@ void Runtime::runDelayedCalls() {
         if (Component* c = d.target.get(); c && !c->destroyQueued_) call(*c, d.method, d.arg);
 }
 
-void Runtime::startRoutine(Component& owner, Routine routine) {
+void Scheduler::startRoutine(Component& owner, Routine routine, double now) {
     if (!routine.valid()) return;
     RoutineSlot slot{Ref<Component>(&owner), std::move(routine), {}, 0};
     slot.wait = slot.routine.resume();
-    fileRoutine(std::move(slot));
+    fileRoutine(std::move(slot), now);
 }
 
-void Runtime::fileRoutine(RoutineSlot slot) {
+void Scheduler::fileRoutine(RoutineSlot slot, double now) {
     if (auto err = slot.routine.error()) {
         try {
             std::rethrow_exception(err);
@@ -58,15 +47,15 @@ void Runtime::fileRoutine(RoutineSlot slot) {
         return;
     }
     if (slot.routine.done()) return;
-    if (slot.wait.kind == WaitKind::Seconds) slot.resumeAt = time_.time + slot.wait.seconds;
+    if (slot.wait.kind == WaitKind::Seconds) slot.resumeAt = now + slot.wait.seconds;
     routines_.push_back(std::move(slot));
 }
 
-void Runtime::stopRoutines(Component& owner) {
+void Scheduler::stopRoutines(Component& owner) {
     std::erase_if(routines_, [&](const RoutineSlot& s) { return s.owner.rawUnchecked() == &owner; });
 }
 
-void Runtime::resumeRoutines(WaitKind kind) {
+void Scheduler::resumeRoutines(WaitKind kind, double now) {
     std::vector<RoutineSlot> ready;
     for (auto it = routines_.begin(); it != routines_.end();) {
         Component* owner = it->owner.get();
@@ -75,7 +64,7 @@ void Runtime::resumeRoutines(WaitKind kind) {
             continue;
         }
         const bool due = it->wait.kind == kind &&
-                         (kind != WaitKind::Seconds || it->resumeAt <= time_.time + kTimeEpsilon) &&
+                         (kind != WaitKind::Seconds || it->resumeAt <= now + Time::kDueSlack) &&
                          owner->object().activeInHierarchy();
         if (due) {
             ready.push_back(std::move(*it));
@@ -86,16 +75,16 @@ void Runtime::resumeRoutines(WaitKind kind) {
     }
     for (RoutineSlot& s : ready) {
         s.wait = s.routine.resume();
-        fileRoutine(std::move(s));
+        fileRoutine(std::move(s), now);
     }
 }
 
-void Runtime::postToMainThread(std::function<void()> fn) {
+void Scheduler::postToMainThread(std::function<void()> fn) {
     std::lock_guard lock(mainThreadMutex_);
     mainThreadQueue_.push_back(std::move(fn));
 }
 
-void Runtime::runPostedCalls() {
+void Scheduler::runPostedCalls() {
     std::vector<std::function<void()>> posted;
     {
         std::lock_guard lock(mainThreadMutex_);

@@ -7,6 +7,8 @@ namespace engine {
 struct Time {
     static constexpr float kFixedDeltaTime = 0.02f;  // s, one physics step
     static constexpr float kMaxDeltaTime = 0.333f;   // s, cap on one frame before scaling
+    // Due times are compared with this slack: frame times are floats summed into a double clock.
+    static constexpr double kDueSlack = 1e-6;  // s
 
     float timeScale = 1.0f;          // what the game asks for
     // While held (a full-screen advertisement is up) the clock stands still whatever timeScale

@@ -596,6 +596,7 @@ void PhysicsWorld::refreshLists() {
 // Builds the compound shape around the centre of mass and the mass properties, keeping the
 // object's pose and the motion of the body's points.
 void PhysicsWorld::rebuildBody(RigidBody& b) {
+    ++bodyRebuilds_;
     b.rebuildPending_ = false;
     worldChanged();
     btRigidBody& rb = *b.body_;

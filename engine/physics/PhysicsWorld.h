@@ -99,6 +99,8 @@ public:
     // marks its body, so an object with N colliders is built once instead of N times; every
     // entry point that reads or changes bodies settles first.
     void settle();
+    // Bodies rebuilt so far: a body given many colliders at once is rebuilt once.
+    uint64_t bodyRebuilds() const { return bodyRebuilds_; }
     void addJoint(Joint& joint);
     void removeJoint(Joint& joint);
     void dropConstraint(Joint& joint);  // rebuilt in the next step
@@ -154,6 +156,7 @@ private:
     std::vector<RigidBody*> bodies_;        // registration order
     std::vector<Collider*> colliders_;
     std::vector<RigidBody*> pendingRebuilds_;  // see settle()
+    uint64_t bodyRebuilds_ = 0;
     // Colliders whose body left the world, given a body or an object of their own on settle():
     // when the body's object is being destroyed with its colliders they never need one.
     std::unordered_set<Collider*> pendingAttach_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <unistd.h>
 
 using namespace engine;
@@ -424,3 +425,92 @@ TEST_F(RuntimeFixture, SystemsTakePartAtTheirFramePointsInFrameOrderInTheOrderAd
 }
 
 } // namespace
+
+namespace {
+
+// Components that override one hook each, so the pass lists differ from the list of all.
+class OnlyUpdate : public Component {
+    WHEELIE_COMPONENT(OnlyUpdate)
+public:
+    void onUpdate() override {
+        if (Recorder::sink) Recorder::sink->push_back(object().name + ":u");
+    }
+};
+class OnlyLate : public Component {
+    WHEELIE_COMPONENT(OnlyLate)
+public:
+    void onLateUpdate() override {
+        if (Recorder::sink) Recorder::sink->push_back(object().name + ":l");
+    }
+};
+
+// A seeded run of adds, destroys, disables and deactivations; returns every hook and every
+// list by type it saw. With `check`, compares what the index keeps with a plain walk as it goes.
+std::vector<std::string> churn(bool plain, bool check) {
+    std::vector<std::string> seen;
+    Runtime rt{RuntimeSettings{}};
+    rt.registry().add<Recorder>();
+    rt.componentIndex().setPlain(plain);
+    Recorder::sink = &seen;
+    std::mt19937 rng(20);
+    std::vector<Ref<SceneObject>> objects;
+    auto pick = [&]() -> SceneObject* { return objects.empty() ? nullptr : objects[rng() % objects.size()].get(); };
+    for (int frame = 0; frame < 300; ++frame) {
+        for (int op = 0; op < 6; ++op) {
+            SceneObject* o = pick();
+            switch (rng() % 7) {
+            case 0:
+            case 1: {
+                std::string name = "o";
+                name += std::to_string(objects.size());
+                SceneObject& n = rt.createObject(std::move(name), rng() % 3 ? nullptr : o);
+                const unsigned kind = rng() % 3;
+                if (kind == 0) n.addComponent<Recorder>();
+                if (kind == 1) n.addComponent<OnlyUpdate>();
+                if (kind == 2 || rng() % 2) n.addComponent<OnlyLate>();
+                objects.emplace_back(&n);
+                break;
+            }
+            case 2:
+                if (o) rt.destroy(*o);
+                break;
+            case 3:
+                if (o && !o->components().empty()) rt.destroy(*o->components().front());
+                break;
+            case 4:
+                if (o && !o->components().empty()) o->components().back()->setEnabled(rng() % 2);
+                break;
+            case 5:
+                if (o) o->setActive(rng() % 2);
+                break;
+            default:
+                break;
+            }
+            if (check) {
+                EXPECT_EQ(rt.componentIndex().checkKept(), "") << "frame " << frame << ", op " << op;
+            }
+        }
+        std::string types = "types:";
+        for (OnlyUpdate* u : rt.componentsOfType<OnlyUpdate>()) types.append(u->object().name).append(",");
+        rt.forEachComponentOfType<OnlyLate>([&](OnlyLate& l) { types.append(l.object().name).append(";"); });
+        seen.push_back(types);
+        rt.frame(0.02f);
+        if (check) {
+            EXPECT_EQ(rt.componentIndex().checkKept(), "") << "after frame " << frame;
+        }
+    }
+    Recorder::sink = nullptr;
+    return seen;
+}
+
+} // namespace
+
+// What the runtime keeps to walk its components (the pass lists, the lists by type) gives what a
+// walk over every component gives, through adds, destroys, disables and compactions.
+TEST(ComponentIndex, KeptListsGiveWhatAPlainWalkGivesThroughChurn) {
+    const std::vector<std::string> kept = churn(false, true);
+    const std::vector<std::string> plain = churn(true, false);
+    ASSERT_GT(kept.size(), 2000u) << "the churn reached too few hooks to say much";
+    ASSERT_EQ(kept.size(), plain.size());
+    for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i], plain[i]) << "entry " << i;
+}

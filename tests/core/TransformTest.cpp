@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
+#include <set>
 
 using namespace engine;
 
@@ -264,5 +266,71 @@ TEST(Transform, PlaceStampHoldsWhileOnlyTheObjectTurns) {
         const uint64_t before = coin.transform().placeStamp();
         c.apply();
         EXPECT_NE(coin.transform().placeStamp(), before) << c.what;
+    }
+}
+
+namespace {
+
+// The world pose composed from the local poses up the chain, as if nothing were kept.
+Vec3 composedPosition(const Transform& t) {
+    Vec3 p = t.localPosition();
+    for (const SceneObject* a = t.parent(); a; a = a->transform().parent())
+        p = a->transform().localPosition() + a->transform().localRotation() * (a->transform().localScale() * p);
+    return p;
+}
+Quat composedRotation(const Transform& t) {
+    Quat q = t.localRotation();
+    for (const SceneObject* a = t.parent(); a; a = a->transform().parent()) q = a->transform().localRotation() * q;
+    return q;
+}
+
+} // namespace
+
+// Through a seeded run of moves, turns, scalings and reparentings in a small forest, every kept
+// world pose equals the composed one, and the watch lists (each once) every transform whose world
+// pose changed since it was last read.
+TEST(Transform, KeptPosesAndWatchListsAgreeWithThePlainWayThroughChurn) {
+    Runtime rt{RuntimeSettings{}};
+    std::vector<SceneObject*> all;
+    auto watch = std::make_shared<TransformWatch>();
+    for (int i = 0; i < 24; ++i) {
+        all.push_back(&rt.createObject("n", i % 4 ? all[static_cast<size_t>(i / 2)] : nullptr));
+        all.back()->transform().setWatch(watch);
+    }
+    std::vector<Transform*> changed;
+    watch->takeChanged(changed);
+    std::vector<Vec3> before;
+    std::mt19937 rng(20);
+    auto any = [&] { return all[rng() % all.size()]; };
+    auto coord = [&] { return static_cast<float>(static_cast<int>(rng() % 21) - 10) / 4; };
+    for (int round = 0; round < 400; ++round) {
+        before.clear();
+        for (SceneObject* o : all) before.push_back(composedPosition(o->transform()));
+        for (int op = 0; op < 3; ++op) {
+            Transform& t = any()->transform();
+            switch (rng() % 6) {
+            case 0: t.setLocalPosition({coord(), coord(), coord()}); break;
+            case 1: t.setLocalRotation(euler(coord() * 20, coord() * 20, coord() * 20)); break;
+            case 2: t.setLocalScale({1 + std::abs(coord()), 1, 1 + std::abs(coord())}); break;
+            case 3: t.setPosition({coord(), coord(), coord()}); break;
+            case 4: t.setLocalPose({coord(), 0, coord()}, euler(0, coord() * 30, 0)); break;
+            default: {
+                SceneObject* p = any();
+                if (p != &t.owner() && !p->transform().isChildOf(t.owner())) t.setParent(rng() % 4 ? p : nullptr, rng() % 2);
+            }
+            }
+            if (rng() % 2) (void)any()->transform().position();  // some kept poses taken mid-change
+        }
+        watch->takeChanged(changed);
+        ASSERT_EQ(std::set<Transform*>(changed.begin(), changed.end()).size(), changed.size()) << "round " << round;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const Transform& t = all[i]->transform();
+            expectNear(t.position(), composedPosition(t), 1e-3f);
+            expectNear(t.rotation() * kForward, composedRotation(t) * kForward, 1e-3f);
+            if (glm::distance(before[i], composedPosition(t)) > 1e-5f) {
+                EXPECT_NE(std::find(changed.begin(), changed.end(), &t), changed.end()) << "round " << round << ", node " << i;
+            }
+        }
+        if (::testing::Test::HasFailure()) return;
     }
 }

@@ -233,9 +233,13 @@ TEST_F(PhysicsHostile, ABodyGoneNonFiniteIsPutBackWithOneErrorLine) {
     EXPECT_TRUE(finite(b.transform().position()));
 }
 
+// A rebuild walks every collider of the world, so one per added or removed collider is quadratic
+// (30,000 colliders would take half a minute): loading and unloading rebuild the body a few
+// times, however many colliders it has.
 TEST_F(PhysicsHostile, ABodyWithManyCollidersLoadsAndUnloadsInOnePass) {
-    // Each added collider used to rebuild the whole body: 30,000 took half a minute.
     constexpr int kColliders = 20000;
+    const PhysicsWorld& world = rt.system<PhysicsWorld>();
+    const uint64_t rebuildsBefore = world.bodyRebuilds();
     Json components = Json::array({{{"type", "RigidBody"}}});
     for (int i = 0; i < kColliders; ++i)
         components.push_back({{"type", "SphereCollider"}, {"fields", {{"radius", 0.1}, {"center", {i * 0.001, 0, 0}}}}});
@@ -243,8 +247,12 @@ TEST_F(PhysicsHostile, ABodyWithManyCollidersLoadsAndUnloadsInOnePass) {
     SceneObject& o = *rt.find("Many");
     steps(1);
     EXPECT_NEAR(o.getComponent<RigidBody>()->centerOfMass().x, (kColliders - 1) * 0.0005f, 1e-2f);
+    constexpr uint64_t kFew = 10;
+    const uint64_t loadRebuilds = world.bodyRebuilds() - rebuildsBefore;
+    EXPECT_LT(loadRebuilds, kFew) << "rebuilt for each collider added";
     rt.destroy(o);
     steps(1);
+    EXPECT_LT(world.bodyRebuilds() - rebuildsBefore - loadRebuilds, kFew) << "rebuilt for each collider removed";
 }
 
 } // namespace

@@ -440,7 +440,7 @@ TEST(Store, SurvivesBeingKilledAtAnyMoment) {
     std::mt19937 rng(1234);
     std::uniform_int_distribution<int> delayUs(0, 15000);
     int known = 0;        // frame verified after the last kill
-    int reachedFrames = 0;
+    int waitedRounds = 0;  // rounds killed only after the child reported a commit
 
     for (int round = 0; round < 60; ++round) {
         if (round % 10 == 0) {  // now and then from scratch, so creating the file gets killed too
@@ -474,7 +474,10 @@ TEST(Store, SurvivesBeingKilledAtAnyMoment) {
         // Every other round the clock starts at the first commit, so a slow machine still gets
         // kills mid-frame; the other rounds may also land while the store is opening.
         int reported = known, n = 0;
-        if (round % 2 == 1 && read(fds[0], &n, sizeof n) == sizeof n) reported = n;
+        if (round % 2 == 1 && read(fds[0], &n, sizeof n) == sizeof n) {
+            reported = n;
+            ++waitedRounds;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
         kill(pid, SIGKILL);
         int status = 0;
@@ -506,10 +509,11 @@ TEST(Store, SurvivesBeingKilledAtAnyMoment) {
             ++keys;
         }
         EXPECT_EQ(s.entries().size(), keys);
-        reachedFrames += frame > known;
         known = frame;
     }
-    EXPECT_GE(reachedFrames, 30) << "children should commit frames before being killed";
+    // However slow the machine, half the kills land after a reported commit, whose frame the
+    // checks above then find.
+    EXPECT_EQ(waitedRounds, 30) << "a child died or stopped before its first commit";
 }
 
 void execSql(const fs::path& file, const char* sql) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int kRoundSpan = 100000;  // frame numbers of round r start at r * kRoundSpan
+
 // Writes a consistent set of keys derived from the frame number, every frame.
 class FrameWriter : public engine::Component {
     WHEELIE_COMPONENT(FrameWriter)
@@ -51,7 +53,7 @@ TEST(StoreCrash, KilledMidRunTheStoreHoldsOneCompletedFrame) {
         ASSERT_EQ(::pipe(fds), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) child(file, round * 100000, fds[1]);
+        if (pid == 0) child(file, round * kRoundSpan, fds[1]);
         ::close(fds[1]);
         char byte = 0;
         ASSERT_EQ(::read(fds[0], &byte, 1), 1);
@@ -67,7 +69,12 @@ TEST(StoreCrash, KilledMidRunTheStoreHoldsOneCompletedFrame) {
         for (const engine::LogEntry& e : log.entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
         ASSERT_TRUE(store.hasKey("frame")) << "round " << round;
         const int n = store.getInt("frame");
-        ++withData;
+        // Each round starts a fresh file, so what it holds is this child's, from the frame it
+        // reported committed (its second, numbered base + 1) or a later one.
+        const int base = round * kRoundSpan;
+        const bool thisRoundsData = n >= base + 1 && n < base + kRoundSpan;
+        EXPECT_TRUE(thisRoundsData) << "round " << round << " read frame " << n;
+        withData += thisRoundsData;
         EXPECT_EQ(store.getFloat("half"), n / 2.0f) << "round " << round;
         std::string name = "f";
         name += std::to_string(n);

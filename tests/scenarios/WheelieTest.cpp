@@ -22,7 +22,10 @@ struct Wheelie : ::testing::TestWithParam<int> {
     std::unique_ptr<engine::Runtime> rt;
     BikeController* bike = nullptr;
 
-    void SetUp() override {
+    // A fresh ride on the parameter's bike, settled on its wheels. Called once per case, under
+    // ASSERT_NO_FATAL_FAILURE: a failed assertion here ends the test, not just this function.
+    void start() {
+        bike = nullptr;
         rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
         GameConstant::of(*rt).Bikeselection = GetParam();
         rt->loadSceneNow("GamePlay");
@@ -71,8 +74,9 @@ Loop holdWheelieKey(Wheelie& t) {
 
 TEST_P(Wheelie, KeyAloneRaisesTheNoseOverASecondAndLoopsTheBikeWithinAFewSeconds) {
     for (const float kmh : {0.0f, 15.0f, 30.0f, 40.0f}) {
-        SetUp();
-        rideUpTo(kmh);
+        SCOPED_TRACE(std::to_string(kmh) + " km/h");
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(rideUpTo(kmh));
         const Loop l = holdWheelieKey(*this);
         std::printf("bike %d from %.0f km/h: nose 30 deg up after %.2f s, looped after %.2f s, highest %.1f\n", GetParam(), kmh, l.rise, l.crash, l.highest);
         EXPECT_GE(l.rise, 1.0f) << kmh << " km/h";
@@ -104,8 +108,9 @@ float balance(Wheelie& t, float leanAbove, float sitUpBelow, float limit) {
 
 TEST_P(Wheelie, ALeaningRiderHoldsItForTenSecondsAtTypicalSpeeds) {
     for (const float kmh : {0.0f, 25.0f}) {
-        SetUp();
-        rideUpTo(kmh);
+        SCOPED_TRACE(std::to_string(kmh) + " km/h");
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(rideUpTo(kmh));
         const float held = balance(*this, 25, 12, 12);
         std::printf("bike %d from %.0f km/h: held %.2f s\n", GetParam(), kmh, held);
         EXPECT_GE(held, 10.0f) << kmh << " km/h";
