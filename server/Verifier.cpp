@@ -19,21 +19,22 @@ namespace server {
 
 namespace {
 
-void limit(int resource, rlim_t value) {
-    const rlimit r{value, value};
+void limit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit r{soft, hard};
     setrlimit(resource, &r);
 }
 
 // In the forked process: limits, then the proof, then the verdict on `out`.
 [[noreturn]] void playJob(const engine::Json& job, const std::filesystem::path& assets, const std::string& fingerprint,
                           const VerifyLimits& limits, int out) {
-    limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds));
+    // SIGXCPU at the soft limit says what happened; the hard one a second later is the backstop.
+    limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds) + 1);
 #ifndef WHEELIE_SANITIZE_BUILD
     // The address sanitizer reserves terabytes of address space up front.
-    limit(RLIMIT_AS, static_cast<rlim_t>(limits.memoryBytes));
+    limit(RLIMIT_AS, static_cast<rlim_t>(limits.memoryBytes), static_cast<rlim_t>(limits.memoryBytes));
 #endif
-    limit(RLIMIT_CORE, 0);
-    limit(RLIMIT_FSIZE, 16u << 20);  // the replay's memory file; nothing else is written
+    limit(RLIMIT_CORE, 0, 0);
+    limit(RLIMIT_FSIZE, 16u << 20, 16u << 20);  // the replay's memory file; nothing else is written
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
     dup2(devnull, 2);
