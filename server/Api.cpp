@@ -160,20 +160,22 @@ void Api::install(httplib::Server& http) {
         limit(ridesByPlayer_, std::to_string(p->id), "rides from this player");
         if (req.body.size() > settings_.maxReplayBytes + 4096)
             throw Refusal{413, "the ride is larger than " + std::to_string(settings_.maxReplayBytes >> 10) + " KB"};
-        const Json body = parseBody(req);
+        Json body = parseBody(req);
         const Json& level = member(body, "level");
         const Json& distance = member(body, "distance");
-        const Json& replay = member(body, "replay");
+        member(body, "replay");
+        Json& replay = body["replay"];
         const std::optional<int> l = level.is_number_integer() ? engine::jsonInt(level) : std::nullopt;
         if (!l) throw Refusal{400, "level: expected a whole number"};
         knownLevel(*l, 422);
         const std::optional<double> d = distance.is_number() ? engine::jsonDouble(distance) : std::nullopt;
         if (!d || !std::isfinite(*d) || *d <= 0) throw Refusal{400, "distance: expected a number above 0"};
         if (!replay.is_object()) throw Refusal{400, "replay: expected the replay's JSON object"};
-        std::string text = replay.dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (auto why = precheckReplay(replay, fingerprint_)) throw Refusal{422, *why};
+        dropBests(replay);
+        const std::string text = replay.dump(-1, ' ', false, Json::error_handler_t::replace);
         if (text.size() > settings_.maxReplayBytes)
             throw Refusal{413, "the replay is larger than " + std::to_string(settings_.maxReplayBytes >> 10) + " KB"};
-        if (auto why = precheckReplay(replay, fingerprint_)) throw Refusal{422, *why};
         const std::int64_t id = storage_.addRide(p->id, *l, *d, text);
         if (queued_) queued_();
         res.set_header("Location", "/v1/rides/" + std::to_string(id));

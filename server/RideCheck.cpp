@@ -37,16 +37,6 @@ std::optional<std::string> tooManyFrames(const app::Replay& r) {
     return std::nullopt;
 }
 
-// The replay as it is played for the proof: without the stored bests it began with, so the
-// best the win sets is the distance of the win itself. Bests are shown, never ridden on.
-engine::Json withoutBests(const engine::Json& replay) {
-    engine::Json j = replay;
-    engine::Json& store = j["store"];
-    for (auto it = store.begin(); it != store.end();)
-        it = it.key().rfind("BestDistance", 0) == 0 ? store.erase(it) : std::next(it);
-    return j;
-}
-
 // The replay in a file of memory only, for the runner, which plays replays from files.
 struct MemoryFile {
     int fd = -1;
@@ -72,6 +62,13 @@ bool panelShown(const engine::Ref<engine::SceneObject>& panel) { return panel &&
 
 } // namespace
 
+void dropBests(engine::Json& replay) {
+    if (!replay.is_object() || !replay.contains("store") || !replay["store"].is_object()) return;
+    engine::Json& store = replay["store"];
+    for (auto it = store.begin(); it != store.end();)
+        it = it.key().rfind("BestDistance", 0) == 0 ? store.erase(it) : std::next(it);
+}
+
 std::optional<std::string> precheckReplay(const engine::Json& replay, const std::string& fingerprint) {
     try {
         const app::Replay r = app::Replay::parse(replay, "replay");
@@ -84,14 +81,9 @@ std::optional<std::string> precheckReplay(const engine::Json& replay, const std:
     }
 }
 
-Verdict checkRide(const engine::Json& replay, int level, double claimed, const std::filesystem::path& assets,
-                  const std::string& fingerprint) {
+Verdict checkRide(const std::string& replay, int level, double claimed, const std::filesystem::path& assets) {
     Verdict v;
-    if (auto why = precheckReplay(replay, fingerprint)) {
-        v.reason = *why;
-        return v;
-    }
-    const MemoryFile file(withoutBests(replay).dump());
+    const MemoryFile file(replay);
     app::Options o;
     o.headless = true;
     o.quiet = true;
@@ -133,7 +125,11 @@ Verdict checkRide(const engine::Json& replay, int level, double claimed, const s
             if (rt.quitRequested()) break;
         }
     } catch (const app::UsageError& e) {
-        v.reason = e.what();
+        // The runner names the memory file; the player knows it as the replay.
+        std::string why = e.what();
+        const std::string path = "replay " + file.path().string();
+        if (why.rfind(path, 0) == 0) why.replace(0, path.size(), "replay");
+        v.reason = why;
         return v;
     }
     if (won) {

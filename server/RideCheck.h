@@ -26,9 +26,12 @@ constexpr int kMaxFramesPerSecond = 500;
 // with this game data (`fingerprint`), at a frame rate a display shows. The reason when not.
 std::optional<std::string> precheckReplay(const engine::Json& replay, const std::string& fingerprint);
 
-// Plays the replay until it wins `level` with at least `claimed` or ends. Runs the game in this
-// process: call it in a process of its own.
-Verdict checkRide(const engine::Json& replay, int level, double claimed, const std::filesystem::path& assets,
-                  const std::string& fingerprint);
+// The replay as the server keeps and plays it: without the stored bests it began with, so the
+// best a win sets is the distance of that win. Bests are shown, never ridden on.
+void dropBests(engine::Json& replay);
+
+// Plays a replay (JSON text, kept as dropBests() leaves it) until it wins `level` with at
+// least `claimed`, or ends. Runs the game in this process: call it in a process of its own.
+Verdict checkRide(const std::string& replay, int level, double claimed, const std::filesystem::path& assets);
 
 } // namespace server

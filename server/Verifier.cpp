@@ -1,6 +1,5 @@
 #include "server/Verifier.h"
 
-#include "app/Replay.h"
 #include "engine/core/JsonRead.h"
 
 #include <fcntl.h>
@@ -25,7 +24,7 @@ void limit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 // In the forked process: limits, then the proof, then the verdict on `out`.
-[[noreturn]] void playJob(const engine::Json& job, const std::filesystem::path& assets, const std::string& fingerprint,
+[[noreturn]] void playJob(int level, double distance, const std::string& replay, const std::filesystem::path& assets,
                           const VerifyLimits& limits, int out) {
     // SIGXCPU at the soft limit says what happened; the hard one a second later is the backstop.
     limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds) + 1);
@@ -40,10 +39,7 @@ void limit(int resource, rlim_t soft, rlim_t hard) {
     dup2(devnull, 2);
     Verdict v;
     try {
-        const std::optional<int> level = engine::jsonInt(job.at("level"));
-        const std::optional<double> distance = engine::jsonDouble(job.at("distance"));
-        if (!level || !distance) throw std::invalid_argument("the job has no level or distance");
-        v = checkRide(job.at("replay"), *level, *distance, assets, fingerprint);
+        v = checkRide(replay, level, distance, assets);
     } catch (const std::exception& e) {
         v.reason = std::string("the replay could not be played: ") + e.what();
     }
@@ -73,7 +69,7 @@ Verdict diedOf(int status, bool timedOut, const VerifyLimits& limits) {
     return refused("playing the replay stopped the player process (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
 }
 
-Verdict verify(const engine::Json& job, const std::filesystem::path& assets, const std::string& fingerprint,
+Verdict verify(int level, double distance, const std::string& replay, const std::filesystem::path& assets,
                const VerifyLimits& limits) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return refused("the server could not start a player process");
@@ -86,7 +82,7 @@ Verdict verify(const engine::Json& job, const std::filesystem::path& assets, con
     }
     if (pid == 0) {
         close(fds[0]);
-        playJob(job, assets, fingerprint, limits, fds[1]);
+        playJob(level, distance, replay, assets, limits, fds[1]);
     }
     close(fds[1]);
     std::string text;
@@ -141,12 +137,15 @@ int runVerifier(const std::filesystem::path& assets, const VerifyLimits& limits)
     // Gone with the server, however it ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) return 1;
-    const std::string fingerprint = app::gameDataFingerprint(assets);
-    std::string line;
-    while (std::getline(std::cin, line)) {
+    std::string header, replay;
+    while (std::getline(std::cin, header) && std::getline(std::cin, replay)) {
         Verdict v;
         try {
-            v = verify(engine::parseJsonText(line, "job"), assets, fingerprint, limits);
+            const engine::Json job = engine::parseJsonText(header, "job");
+            const std::optional<int> level = engine::jsonInt(job.at("level"));
+            const std::optional<double> distance = engine::jsonDouble(job.at("distance"));
+            if (!level || !distance) throw std::invalid_argument("no level or distance");
+            v = verify(*level, *distance, replay, assets, limits);
         } catch (const std::exception& e) {
             v = refused(std::string("the server sent a job it could not read: ") + e.what());
         }

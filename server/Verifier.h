@@ -1,7 +1,7 @@
 #pragma once
 // The verifier process: `wheelie-server --verifier`, started and kept by the server, one per
-// verification thread. It reads jobs from stdin, one JSON line each ({"level", "distance",
-// "replay"}), and answers each with a verdict line on stdout. Every job is played in a forked
+// verification thread. It reads jobs from stdin, two lines each ({"level", "distance"}, then the
+// replay's JSON text), and answers each with a verdict line on stdout. Every job is played in a forked
 // process of its own under CPU-time, memory and wall-clock limits, so a hostile replay can
 // crash, spin or swell only that process.
 #include "engine/core/Json.h"

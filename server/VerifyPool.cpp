@@ -35,8 +35,8 @@ public:
     // for the next job).
     std::optional<Verdict> verify(const Job& job) {
         if (pid_ <= 0 && !start()) return std::nullopt;
-        const std::string line = "{\"level\":" + std::to_string(job.level) + ",\"distance\":" + engine::Json(job.distance).dump() +
-                                 ",\"replay\":" + job.replay + "}\n";
+        // The replay is stored as compact JSON: one line, passed on as it is.
+        const std::string line = engine::Json{{"level", job.level}, {"distance", job.distance}}.dump() + "\n" + job.replay + "\n";
         const auto deadline = Clock::now() + std::chrono::seconds(s_.limits.wallSeconds + 5);
         std::optional<std::string> answer;
         if (send(line, deadline)) answer = receive(deadline);

@@ -61,6 +61,9 @@ int serve(const server::ServerOptions& o, const std::filesystem::path& assets) {
     http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     http.set_payload_max_length(o.api.maxReplayBytes * 2 + (64u << 10));
     http.set_keep_alive_max_count(1000);
+    // Headers and body go out in two writes: without this the second waits for the client's
+    // delayed acknowledgement, some 40 ms a request.
+    http.set_tcp_nodelay(true);
     http.set_read_timeout(10);
     http.set_write_timeout(10);
     api.install(http);
