@@ -2,9 +2,11 @@
 # that installs whatever is missing (as root) or prints the exact command (otherwise).
 WHEELIE_PACKAGES="cmake ninja-build g++ pkg-config libbullet-dev libsdl2-dev libepoxy-dev libimgui-dev
 libopenal-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libtweeny-dev libspdlog-dev libcli11-dev
-libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libtinygltf-dev librapidcheck-dev fonts-dejavu-core"
-# Only needed for the screenshot tests; their absence skips those tests.
-WHEELIE_OPTIONAL_PACKAGES="xvfb xauth"
+libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libtinygltf-dev librapidcheck-dev fonts-dejavu-core
+libcpp-httplib-dev libpqxx-dev libssl-dev libcurl4-openssl-dev"
+# Only needed for the screenshot tests and the leaderboard's PostgreSQL tests; their absence
+# skips those tests.
+WHEELIE_OPTIONAL_PACKAGES="xvfb xauth postgresql"
 
 wheelie_missing_packages() {
     local missing=""
@@ -31,7 +33,7 @@ wheelie_install_packages() {
             echo "Install them with:  sudo apt-get install -y$missing"
             return 1
         fi
-        echo "Optional packages missing (screenshot tests will be skipped):$missing"
+        echo "Optional packages missing (screenshot and PostgreSQL tests will be skipped):$missing"
     fi
 }
 

@@ -24,6 +24,7 @@ std::string moduleOf(const fs::path& rel) {
     const std::string top = it->string();
     if (top == "Assets") return "game";
     if (top == "app") return "app";
+    if (top == "server") return "server";
     if (top != "engine") return "";
     ++it;
     if (it == rel.end()) return "";
@@ -73,7 +74,7 @@ std::vector<std::string> check(const fs::path& root, const fs::path& layeringFil
     // Every include between two modules, sorted so the messages come in a stable order.
     std::vector<Include> includes;
     std::vector<fs::path> files;
-    for (const char* top : {"engine", "Assets", "app"}) {
+    for (const char* top : {"engine", "Assets", "app", "server"}) {
         if (!fs::is_directory(root / top)) continue;
         for (const auto& e : fs::recursive_directory_iterator(root / top)) {
             const std::string ext = e.path().extension().string();
