@@ -2,7 +2,8 @@
 # that installs whatever is missing (as root) or prints the exact command (otherwise).
 WHEELIE_PACKAGES="cmake ninja-build g++ pkg-config libbullet-dev libsdl2-dev libepoxy-dev libimgui-dev
 libopenal-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libtweeny-dev libspdlog-dev libcli11-dev
-libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libtinygltf-dev librapidcheck-dev fonts-dejavu-core"
+libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libtinygltf-dev librapidcheck-dev fonts-dejavu-core
+libcurl4-openssl-dev libcpp-httplib-dev"
 # Only needed for the screenshot tests; their absence skips those tests.
 WHEELIE_OPTIONAL_PACKAGES="xvfb xauth"
 
