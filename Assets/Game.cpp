@@ -3,6 +3,7 @@
 #include "GameTypes.h"
 #include "GamepadBindings.h"
 #include "WheelMesh.h"
+#include "Scripts/Leaderboard.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/render/MeshLibrary.h"
@@ -11,4 +12,6 @@ void installGame(engine::Runtime& rt) {
     registerGameTypes(rt.registry());
     registerGamepadBindings(rt.system<engine::Input>());
     registerGameShapes(rt.system<engine::MeshLibrary>());
+    // Offline until the game binary configures a server.
+    rt.addSystem<Leaderboard>(rt.log());
 }

@@ -4,5 +4,5 @@ class Runtime;
 }
 
 // What the game adds to a runtime that has the engine's systems (engine/Engine.h): its component
-// types and process-wide values, its gamepad bindings and its shapes.
+// types and process-wide values, its gamepad bindings, its shapes and the leaderboard.
 void installGame(engine::Runtime& runtime);
