@@ -381,7 +381,12 @@ void Leaderboard::boardDone(int level) {
     BoardSlot& slot = boards_[level];
     if (--slot.waiting > 0) return;
     slot.fetched = Clock::now();
-    if (slot.board.rival) fetchRivalGhost(level);
+    if (slot.board.rival) {
+        fetchRivalGhost(level);
+    } else if (slot.board.rank == 1) {
+        std::error_code ec;  // nobody above: no rival rides along
+        std::filesystem::remove(rivalGhost(level), ec);
+    }
 }
 
 // ---- rivals' ghosts ------------------------------------------------------------------------
@@ -396,6 +401,7 @@ void Leaderboard::fetchRivalGhost(int level) {
     const LevelBoard& b = boards_[level].board;
     if (!ghostMaker_ || ghostJob_ || !b.rival || config_.ghostDir.empty()) return;
     const std::string ride = b.rival->ride;
+    if (ghostless_.count(ride)) return;
     const std::filesystem::path replay = config_.ghostDir / ("rival-ride-" + ride + ".json");
     const std::filesystem::path made = config_.ghostDir / ("rival-ride-" + ride + ".ghost.json");
     std::error_code ec;
@@ -405,10 +411,11 @@ void Leaderboard::fetchRivalGhost(int level) {
     }
     HttpRequest r = request("GET", "/v1/rides/" + ride + "/replay");
     r.maxReplyBytes = kMaxGhostReplayBytes;
-    ghostJob_ = GhostJob{level, made, rivalGhost(level), {}};
+    ghostJob_ = GhostJob{level, ride, made, rivalGhost(level), {}};
     http_->send(r, [this, replay, made](const HttpResponse& res) {
         if (res.status != 200) {
             log_->error("leaderboard: the rival's ride cannot be downloaded: " + leaderboardReason(res));
+            if (res.reached()) ghostless_.insert(ghostJob_->ride);
             ghostJob_.reset();
             return;
         }
@@ -436,6 +443,7 @@ void Leaderboard::ghostMade() {
         else log_->info("leaderboard: the rival's ghost of level " + std::to_string(ghostJob_->level) + " is ready");
     } else {
         log_->error("leaderboard: the rival's ghost cannot be made: " + error);
+        ghostless_.insert(ghostJob_->ride);
     }
     ghostJob_.reset();
 }

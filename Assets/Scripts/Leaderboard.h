@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,10 +141,12 @@ private:
     std::map<int, BoardSlot> boards_;
     struct GhostJob {
         int level = 0;
+        std::string ride;
         std::filesystem::path made, kept;
         std::future<std::string> result;
     };
     std::optional<GhostJob> ghostJob_;
+    std::set<std::string> ghostless_;  // rides whose ghost could not be made: not tried again
     void ghostMade();
 };
 
