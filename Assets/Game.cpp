@@ -4,6 +4,7 @@
 #include "GamepadBindings.h"
 #include "WheelMesh.h"
 #include "Scripts/GameSession.h"
+#include "Scripts/Leaderboard.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/render/MeshLibrary.h"
@@ -13,4 +14,6 @@ void installGame(engine::Runtime& rt) {
     rt.addSystem<GameSession>().constants.registerValues(rt.registry());
     registerGamepadBindings(rt.system<engine::Input>());
     registerGameShapes(rt.system<engine::MeshLibrary>());
+    // Offline until the game binary configures a server.
+    rt.addSystem<Leaderboard>(rt.log());
 }

@@ -19,6 +19,8 @@
 #include "Scripts/Ghost.h"
 #include "Scripts/Ground.h"
 #include "Scripts/LevelBests.h"
+#include "Scripts/LevelLeaderboard.h"
+#include "Scripts/LeaderboardStatus.h"
 #include "Scripts/LevelSelect.h"
 #include "Scripts/MainMenu.h"
 #include "Scripts/MenuKeys.h"
@@ -89,5 +91,7 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<BestDisplay>();
     registry.add<LevelBests>();
     registry.add<Ghost>();
+    registry.add<LeaderboardStatus>();
+    registry.add<LevelLeaderboard>();
     registry.add<ControlsPage>();
 }

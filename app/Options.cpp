@@ -39,6 +39,11 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
         ->check(CLI::Range(1, 1000));
     auto* fullscreen = cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles; for this run only)");
     cli.add_flag("--quiet", o.quiet, "do not echo the log");
+    cli.add_option("--leaderboard", o.leaderboard,
+                   "leaderboard server (http:// or https://) for this run, \"off\" for none (default: leaderboard.json "
+                   "in the config folder; headless runs use a server only when given)");
+    cli.add_option("--player", o.player, "name on the leaderboards for this run (1 to 24 letters, digits, spaces, - _ .)");
+    cli.add_option("--ghost-out", o.ghostOut, "with --replay: write the ghost of the level ridden (as the game draws ghosts)");
     // An empty value is never meant: "--frames ''" would otherwise ride for ever and
     // "--data-dir ''" use the player's own folder.
     const CLI::Validator nonEmpty([](std::string& v) { return v.empty() ? std::string("an empty value") : std::string(); },

@@ -35,6 +35,9 @@ struct Options {
     // Given on the command line: these override the stored window settings for one run.
     bool widthGiven = false, heightGiven = false, vsyncGiven = false, fullscreenGiven = false;
     bool quiet = false;                    // no log echo
+    std::optional<std::string> leaderboard;  // server for this run ("off": none); headless runs use one only when given
+    std::optional<std::string> player;       // name on the leaderboards for this run
+    std::filesystem::path ghostOut;          // with --replay: the ghost track of the level ridden
 };
 
 // Parses argv. Returns nullopt and fills `exitCode` when the run should stop at once

@@ -3,7 +3,12 @@
 #include "Game.h"
 #include "app/AdOverlay.h"
 #include "app/DesktopSettings.h"
+#include "app/LeaderboardSettings.h"
+#include "app/RivalGhost.h"
 #include "app/UsageError.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/Ghost.h"
+#include "Scripts/Leaderboard.h"
 #include "Scripts/PersonalBest.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/Engine.h"
@@ -157,6 +162,7 @@ Run::Run(const Options& options) : options_(options) {
         startReplay(assets);
         return;
     }
+    if (!options.ghostOut.empty()) throw UsageError("--ghost-out goes with --replay");
     runtime_ = makeRuntime(assets, options.width, options.height, options.headless);
     engine::Runtime& rt = *runtime_;
     rt.log().setEcho(!options.quiet && !options.headless);
@@ -177,8 +183,10 @@ Run::Run(const Options& options) : options_(options) {
         }
     }
     if (!options.inputScript.empty()) script_ = InputScript::load(options.inputScript);
-    // Windowed rides are always kept as the last ride's replay.
-    if (!options.record.empty() || !options.headless) startRecording(assets, dataDir);
+    // Windowed rides are always kept as the last ride's replay; with a leaderboard, every ride
+    // is recorded, since its best is submitted with its replay.
+    const bool online = configureLeaderboard(assets, dataDir);
+    if (!options.record.empty() || !options.headless || online) startRecording(assets, dataDir);
 
     try {
         rt.loadSceneNow(options.scene.empty() ? kFirstScene : options.scene);
@@ -206,6 +214,31 @@ void Run::openTrace() {
     trace_ << "frame,time";
     for (const Watch& w : watches_) trace_ << "," << csvCell(Json(w.path()));
     trace_ << "\n";
+}
+
+// leaderboard.json in the config folder, with --leaderboard and --player over it. Headless runs
+// use a server only when the command line names one, so tests never reach the player's.
+bool Run::configureLeaderboard(const std::filesystem::path& assets, const std::filesystem::path& dataDir) {
+    const Options& o = options_;
+    if (o.leaderboard && *o.leaderboard != "off" && !Leaderboard::normaliseServer(*o.leaderboard))
+        throw UsageError("--leaderboard " + *o.leaderboard + ": expected an http:// or https:// address, or off");
+    if (o.player && !Leaderboard::validName(*o.player))
+        throw UsageError("--player " + *o.player + ": expected 1 to 24 letters, digits, spaces, '-', '_' or '.'");
+    if (o.headless && !o.leaderboard) return false;
+    const std::filesystem::path configDir = o.configDir.empty() ? defaultConfigDir() : o.configDir;
+    std::string error;
+    LeaderboardSettings settings = loadLeaderboardSettings(configDir / "leaderboard.json", error);
+    if (!error.empty()) runtime_->log().error(error);
+    if (o.leaderboard) settings.server = *o.leaderboard == "off" ? "" : *o.leaderboard;
+    if (o.player) settings.name = *o.player;
+    if (settings.server.empty()) return false;
+    Leaderboard& board = runtime_->system<Leaderboard>();
+    board.setGhostMaker([assets](const std::filesystem::path& replay, const std::filesystem::path& ghost) {
+        return rideRivalGhost(assets, replay, ghost);
+    });
+    board.configure({settings.server, settings.name, configDir / "leaderboard-account.json", dataDir / "leaderboard-queue",
+                     dataDir / "replays"});
+    return board.online();
 }
 
 void Run::startReplay(const std::filesystem::path& assets) {
@@ -307,7 +340,7 @@ void Run::feedFrame(engine::Runtime& rt) {
 }
 
 // A recorded ride (every windowed one) that set a level's personal best is kept as that level's
-// best ride, up to the frame that set it.
+// best ride, up to the frame that set it; a won one goes to the leaderboard too.
 void Run::keepBestRide() {
     for (const BestDisplay* best : runtime_->componentsOfType<BestDisplay>()) {
         if (best->newBestLevel < 0) continue;
@@ -318,7 +351,34 @@ void Run::keepBestRide() {
         } catch (const std::exception& e) {
             runtime_->log().error(e.what());
         }
+        const GameManager* gm = GameManager::instance(*runtime_);
+        const bool won = gm && gm->levelComplete && gm->levelComplete->activeSelf();
+        const std::optional<float> distance = PersonalBest::read(runtime_->system<engine::Store>(), best->newBestLevel);
+        Leaderboard& board = runtime_->system<Leaderboard>();
+        if (won && distance && board.online()) board.submit(best->newBestLevel, *distance, recording_->toJson());
     }
+}
+
+// --ghost-out: the ghost track of the level the replay rode, as the game keeps its own.
+bool Run::writeGhost() const {
+    const std::vector<Ghost*> ghosts = runtime_->componentsOfType<Ghost>();
+    if (ghosts.empty() || ghosts.front()->recorded().poses.empty()) {
+        std::fprintf(stderr, "wheelie: --ghost-out %s: the replay rides no level\n", options_.ghostOut.string().c_str());
+        return false;
+    }
+    const std::filesystem::path tmp = options_.ghostOut.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << Ghost::toJson(ghosts.front()->recorded()).dump() << "\n";
+        if (!out.flush()) {
+            std::fprintf(stderr, "wheelie: --ghost-out %s: cannot be written\n", options_.ghostOut.string().c_str());
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, options_.ghostOut, ec);
+    if (ec) std::fprintf(stderr, "wheelie: --ghost-out %s: cannot be written\n", options_.ghostOut.string().c_str());
+    return !ec;
 }
 
 float Run::replayFrameTime(long long frame) const {
@@ -365,6 +425,11 @@ int Run::runHeadless() {
 
 bool Run::finish() {
     bool ok = true;
+    // A ride still being sent stays in the queue: a window that closes waits only a little.
+    if (Leaderboard& board = runtime_->system<Leaderboard>(); board.online() &&
+        !board.finish(options_.headless ? std::chrono::seconds(30) : std::chrono::seconds(2)))
+        runtime_->log().info("leaderboard: the server has not answered yet; queued rides go with the next run");
+    if (!options_.ghostOut.empty() && !writeGhost()) ok = false;
     if (trace_.is_open()) {
         trace_.close();
         if (!trace_) {

@@ -73,6 +73,8 @@ private:
     void startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir);
     void feedFrame(engine::Runtime& rt);
     void keepBestRide();
+    bool configureLeaderboard(const std::filesystem::path& assets, const std::filesystem::path& dataDir);
+    bool writeGhost() const;
     std::filesystem::path dataDir_;
 };
 

@@ -102,7 +102,7 @@ Verdict checkRide(const std::string& replay, int level, double claimed, const st
             rt.frame(run.replayFrameTime(f));
             run.afterFrame(f);
             v.frames = f + 1;
-            GameManager* gm = GameManager::instance.get();
+            GameManager* gm = GameManager::instance(rt);
             if (gm != seen) wasRunning = false;  // a ride (re)loaded this frame cannot have ended in it
             seen = gm;
             if (!gm) continue;

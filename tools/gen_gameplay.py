@@ -197,6 +197,11 @@ def new_best():
     """Shown by BestDisplay when the level ended beyond its personal best; clear of the title."""
     return node("NewBest", rect((0, 1), (1, 1), (0, -112), (0, 30)), text("NEW BEST!", 28, (0.6, 0.9, 1, 1)), active=False)
 
+def leaderboard_status():
+    """What became of the won ride on the leaderboard; empty offline."""
+    return node("LeaderboardStatus", rect((0, 0), (1, 0), (0, 28), (-20, 30)), text("", 22, (0.85, 0.95, 1, 0.95)),
+                {"type": "LeaderboardStatus"})
+
 def panels():
     restart = lambda pos: label_button("RestartButton", "Restart", pos, (240, 64), (0.95, 0.55, 0.15, 1), action(GM, GM, "Restart"))
     home = lambda pos: label_button("HomeButton", "Home", pos, (240, 64), (0.45, 0.45, 0.5, 1), action(GM, GM, "Home"))
@@ -210,7 +215,7 @@ def panels():
         restart((-130, -140)), home((130, -140))], extra=[
         node("AllLevelsDone", rect((0, 1), (1, 1), (0, -146), (0, 30)), text("Every level done. Ride free!", 24, (1, 1, 1, 0.9)), active=False),
         node("RideEarned", rect((0, 1), (1, 1), (0, -180), (0, 30)), text("", 22, GOLD)),
-        new_best()], size=(560, 470))
+        new_best(), leaderboard_status()], size=(560, 470))
     fail = panel("LevelFail_panel", "TIME IS UP", (1, 0.35, 0.3, 1), [
         restart((0, 30)), home((0, -70))], extra=[new_best()])
     return [pause, done, fail]

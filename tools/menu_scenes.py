@@ -365,6 +365,23 @@ def podium_side(radius=1.8, sides=48):
     return {"vertices": verts, "normals": normals, "colors": colors, "uvs": uvs, "indices": idx}
 
 
+def level_board(C):
+    """The selected level's online top 10, the player's rank and the rival (LevelLeaderboard)."""
+    rows = [label("Row_%d" % i, "", (16, -62 - 30 * i), (150, 28), 18, INK, 0, (0, 1), (0, 0.5)) for i in range(10)]
+    rows += [label("RowDistance_%d" % i, "", (-16, -62 - 30 * i), (60, 28), 18, GOLD, 2, (1, 1), (1, 0.5)) for i in range(10)]
+    body = node("BoardBody", [fill_rect(), image(SHADE, "button", False)], [
+        label("BoardTitle", "", (0, -22), (170, 30), 18, GOLD, 1, (0.5, 1)),
+        button("BoardPrev", "<", (22, -22), (34, 30), [action("LevelSelection", "LevelLeaderboard", "Previous")], GREY, 20, (0, 1)),
+        button("BoardNext", ">", (-22, -22), (34, 30), [action("LevelSelection", "LevelLeaderboard", "Next")], GREY, 20, (1, 1)),
+        *rows,
+        label("BoardRank", "", (0, 74), (216, 28), 18, INK, 1, (0.5, 0)),
+        label("BoardRival", "", (0, 44), (216, 28), 16, MUTED, 1, (0.5, 0)),
+    ])
+    # Without a server only this line shows.
+    offline = label("BoardOffline", "leaderboard: offline", (0, 20), (216, 28), 16, MUTED, 1, (0.5, 0))
+    return node("LevelBoard", [rect((-16, -40), (232, 470), (1, 0.5), pivot=(1, 0.5))], [body, offline])
+
+
 def level_selection():
     L = "LevelSelection"
     C = "Canvas"
@@ -382,6 +399,7 @@ def level_selection():
         button("Back", "BACK", (100, -50), (150, 56), [ls("Back_btn")], GREY, 24, (0, 1)),
         coin_bar("CoinBar", "coinsM", (-24, -24), [ls("Coins_Panel")]),
         node("Levels", [rect((0, -50), (800, 440))], buttons),
+        level_board(C),
     ])
     coins = panel_box("Coinspanel", "FREE COINS", (560, 300), [
         node("Offer", [rect((0, 30), (400, 50))], [
@@ -404,6 +422,12 @@ def level_selection():
         {"type": "LevelBests"},
         {"type": "MenuKeys", "fields": {"backButtons": [C + "/Coinspanel/Box/Close", C + "/levelSelection/Back"],
                                         "firstButtons": [C + "/levelSelection/Levels/Level_0"]}},
+        {"type": "LevelLeaderboard", "fields": {
+            "title": C + "/levelSelection/LevelBoard/BoardBody/BoardTitle",
+            "rows": [C + "/levelSelection/LevelBoard/BoardBody/Row_%d" % i for i in range(10)],
+            "distances": [C + "/levelSelection/LevelBoard/BoardBody/RowDistance_%d" % i for i in range(10)],
+            "rank": C + "/levelSelection/LevelBoard/BoardBody/BoardRank", "rival": C + "/levelSelection/LevelBoard/BoardBody/BoardRival",
+            "body": C + "/levelSelection/LevelBoard/BoardBody", "offline": C + "/levelSelection/LevelBoard/BoardOffline"}},
     ])
     return {"objects": [sound_manager(), sel,
                         dict(node("MenuCam", [{"type": "Camera", "fields": {"clear": "color", "clearColor": [0.08, 0.1, 0.15, 1]}},

@@ -2,6 +2,7 @@
 
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/Leaderboard.h"
 #include "Scripts/PersonalBest.h"
 #include "Scripts/StoredKeys.h"
 #include "engine/core/AtomicWrite.h"
@@ -86,6 +87,7 @@ std::filesystem::path Ghost::file(int level) const {
 }
 
 bool Ghost::shown() const { return ghost_ && ghost_->activeSelf(); }
+bool Ghost::rivalShown() const { return rivalGhost_ && rivalGhost_->activeSelf(); }
 
 void Ghost::startRide(int level) {
     level_ = level;
@@ -95,6 +97,7 @@ void Ghost::startRide(int level) {
     playback_ = Track{};
     if (engine::SceneObject* g = ghost_.get()) destroy(*g);
     ghost_ = nullptr;
+    loadRival(level);
     const std::filesystem::path f = file(level);
     std::error_code ec;
     if (f.empty() || !std::filesystem::exists(f, ec)) return;
@@ -109,19 +112,41 @@ void Ghost::startRide(int level) {
         playback_ = Track{};
         return;
     }
-    buildGhost(playback_.bike);
+    ghost_ = buildGhost(playback_.bike, {0.75f, 0.9f, 1, alpha}, "Ghost");
+}
+
+// The rival's ghost, downloaded by the leaderboard for this level.
+void Ghost::loadRival(int level) {
+    rival_ = Track{};
+    if (engine::SceneObject* g = rivalGhost_.get()) destroy(*g);
+    rivalGhost_ = nullptr;
+    const Leaderboard* board = runtime().findSystem<Leaderboard>();
+    const std::filesystem::path f = board ? board->rivalGhost(level) : std::filesystem::path{};
+    std::error_code ec;
+    if (f.empty() || !std::filesystem::exists(f, ec)) return;
+    try {
+        rival_ = load(f);
+    } catch (const std::exception& e) {
+        log().error(std::string("rival's ghost ") + e.what() + "; not shown");
+        rival_ = Track{};
+        return;
+    }
+    if (rival_.level != level || rival_.poses.empty()) {
+        rival_ = Track{};
+        return;
+    }
+    rivalGhost_ = buildGhost(rival_.bike, {1, 0.55f, 0.2f, alpha}, "RivalGhost");
 }
 
 // A copy of the bike body's visual hierarchy with translucent materials and nothing else: no
 // bodies, colliders or behaviour, so it rides through everything.
-void Ghost::buildGhost(int bike) {
+engine::SceneObject* Ghost::buildGhost(int bike, const engine::Color& tint, const char* name) {
     GameManager* gm = GameManager::instance(*this);
-    if (!gm || gm->Player.empty()) return;
+    if (!gm || gm->Player.empty()) return nullptr;
     if (bike < 0 || bike >= static_cast<int>(gm->Player.size())) bike = 0;
     engine::SceneObject* body = gm->Player[static_cast<size_t>(bike)].get();
-    if (!body) return;
-    engine::SceneObject& root = runtime().createObject("Ghost");
-    const engine::Color tint{0.75f, 0.9f, 1, alpha};
+    if (!body) return nullptr;
+    engine::SceneObject& root = runtime().createObject(name);
     std::vector<std::pair<const engine::SceneObject*, engine::SceneObject*>> todo{{body, &root}};
     while (!todo.empty()) {
         auto [from, to] = todo.back();
@@ -147,7 +172,7 @@ void Ghost::buildGhost(int bike) {
         }
     }
     root.setActive(false);
-    ghost_ = &root;
+    return &root;
 }
 
 void Ghost::onPhysicsStep() {
@@ -182,16 +207,21 @@ void Ghost::onLateUpdate() {
             bestAtStart_ = best;
         }
     }
-    engine::SceneObject* g = ghost_.get();
+    const bool riding = levelRide(gm, runtime().system<engine::Store>());
+    place(ghost_.get(), playback_, riding);
+    place(rivalGhost_.get(), rival_, riding);
+}
+
+void Ghost::place(engine::SceneObject* g, const Track& track, bool riding) {
     if (!g) return;
-    const float t = rideTime() / playback_.interval;
-    const bool on = levelRide(gm, runtime().system<engine::Store>()) && t < static_cast<float>(playback_.poses.size() - 1);
+    const float t = rideTime() / track.interval;
+    const bool on = riding && t < static_cast<float>(track.poses.size() - 1);
     if (g->activeSelf() != on) g->setActive(on);
     if (!on) return;
     const size_t i = static_cast<size_t>(t);
     const float f = t - static_cast<float>(i);
-    const Pose& a = playback_.poses[i];
-    const Pose& b = playback_.poses[std::min(i + 1, playback_.poses.size() - 1)];
+    const Pose& a = track.poses[i];
+    const Pose& b = track.poses[std::min(i + 1, track.poses.size() - 1)];
     g->transform().setPosition(glm::mix(a.position, b.position, f));
     g->transform().setRotation(glm::slerp(a.rotation, b.rotation, f));
 }

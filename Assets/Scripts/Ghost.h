@@ -3,7 +3,8 @@
 // steps from the start of the countdown; when the ride sets the level's personal best, the
 // samples are kept in the data folder as replays/ghost-level-N.json. A later ride of that level
 // shows them as a translucent copy of the bike, without colliders, riding along on the same
-// clock. A ghost file that cannot be read is reported once and not shown.
+// clock. A ghost file that cannot be read is reported once and not shown. With a leaderboard,
+// the ghost of the rival just above the player's best rides along too, in a warmer colour.
 #include "engine/core/Registry.h"
 #include "engine/core/Time.h"
 #include "engine/math/Types.h"
@@ -24,6 +25,7 @@ public:
     // Seconds into the ride the ghost is shown at; whether it is shown.
     float rideTime() const { return static_cast<float>(steps_) * engine::Time::kFixedDeltaTime; }
     bool shown() const;
+    bool rivalShown() const;
 
     static void reflect(engine::TypeBuilder<Ghost>& t);
 
@@ -41,12 +43,16 @@ public:
     // Reads a ghost file; throws a message naming the file and what was wrong.
     static Track load(const std::filesystem::path& file);
     static engine::Json toJson(const Track& t);
+    // The poses of this level's ride so far.
+    const Track& recorded() const { return recording_; }
 
 private:
     void startRide(int level);
     void save();
-    void buildGhost(int bike);
+    engine::SceneObject* buildGhost(int bike, const engine::Color& tint, const char* name);
     std::filesystem::path file(int level) const;
+    void loadRival(int level);
+    void place(engine::SceneObject* ghost, const Track& track, bool riding);
 
     int level_ = -1;
     int64_t steps_ = 0;             // physics steps of this level's ride
@@ -54,4 +60,6 @@ private:
     Track recording_;
     Track playback_;
     engine::Ref<engine::SceneObject> ghost_;
+    Track rival_;
+    engine::Ref<engine::SceneObject> rivalGhost_;
 };

@@ -107,7 +107,7 @@ engine::SceneObject* keyboardControls::selectedBike() const {
 }
 
 void keyboardControls::showPrompt(bool shown) {
-    GameManager* gm = GameManager::instance.get();
+    GameManager* gm = GameManager::instance(*this);
     if (!gm) return;
     showIndicator(gm->WheelingShow, shown);
     showIndicator(gm->WheelingShowtext, shown);

@@ -1,0 +1,81 @@
+#pragma once
+// HTTP requests that never hold up a frame: send() hands a request to a worker thread (libcurl
+// underneath), and deliver(), called on the main thread at the start of a frame, runs the
+// callbacks of those that have finished. TLS peers are always verified; only http and https are
+// spoken; redirects are not followed; every request has a connect and a total time limit and a
+// cap on the reply's size.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;  // {"Authorization", "Bearer ..."}
+    std::string body;
+    double connectTimeout = 5;  // s
+    double timeout = 15;        // s, the whole exchange
+    size_t maxReplyBytes = 4u << 20;
+};
+
+struct HttpResponse {
+    int status = 0;     // 0: no reply came (error says why)
+    std::string body;
+    std::string error;  // "cannot connect ...", "timed out ...": empty when a reply came
+    std::optional<int> retryAfter;  // s, from a Retry-After header in seconds
+    bool reached() const { return status != 0; }
+};
+
+class HttpClient {
+public:
+    using Callback = std::function<void(const HttpResponse&)>;
+
+    HttpClient();
+    ~HttpClient();  // requests still running are cut short; their callbacks do not run
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Queues a request; `done` runs later inside deliver(), on the caller's thread.
+    void send(HttpRequest request, Callback done);
+    // Runs the callbacks of the requests finished since the last call; returns how many ran.
+    int deliver();
+    // Requests sent whose callbacks have not run yet.
+    size_t pending() const;
+    // Waits until every request sent has finished or `limit` has passed, then delivers. True when
+    // nothing is left pending. For the end of a run only: it blocks.
+    bool finish(std::chrono::milliseconds limit);
+
+private:
+    struct Job {
+        HttpRequest request;
+        Callback done;
+        HttpResponse response;
+    };
+    void work();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;     // the worker: a job or the stop
+    std::condition_variable finished_; // finish(): a job completed
+    std::deque<Job> waiting_;
+    std::deque<Job> completed_;
+    size_t pending_ = 0;  // main thread only
+    bool stop_ = false;
+    std::atomic<bool> stopping_{false};  // read by a transfer in progress
+    std::thread worker_;  // started by the first send
+};
+
+// The text of a URL's query or path part with everything but unreserved characters escaped.
+std::string urlEscape(const std::string& text);
+
+} // namespace engine

@@ -1,0 +1,170 @@
+// The HTTP client against a fake server on loopback: what goes out, what comes back, on which
+// thread the answer arrives, and the failures a game meets (nobody listening, a slow server, a
+// huge reply, a scheme that is not HTTP).
+#include "net/FakeServer.h"
+
+#include "engine/net/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+using engine::HttpClient;
+using engine::HttpRequest;
+using engine::HttpResponse;
+
+namespace {
+
+HttpRequest get(const std::string& url) {
+    HttpRequest r;
+    r.url = url;
+    return r;
+}
+
+HttpRequest post(const std::string& url) {
+    HttpRequest r = get(url);
+    r.method = "POST";
+    return r;
+}
+
+HttpResponse exchange(HttpClient& client, HttpRequest r) {
+    std::optional<HttpResponse> got;
+    client.send(std::move(r), [&](const HttpResponse& res) { got = res; });
+    EXPECT_TRUE(client.finish(std::chrono::seconds(20)));
+    return got.value_or(HttpResponse{});
+}
+
+} // namespace
+
+TEST(HttpClient, SendsMethodHeadersAndBodyAndReadsTheReply) {
+    FakeServer server;
+    server.http.Post("/v1/rides", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 202;
+        res.set_content(req.get_header_value("Authorization") + "|" + req.get_header_value("Content-Type") + "|" + req.body,
+                        "text/plain");
+    });
+    server.http.Get("/busy", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 429;
+        res.set_header("Retry-After", "7");
+    });
+    server.start();
+    HttpClient client;
+
+    HttpRequest ride = post(server.url() + "/v1/rides");
+    ride.headers = {{"Authorization", "Bearer abc"}, {"Content-Type", "application/json"}};
+    ride.body = std::string(300000, 'x');
+    const HttpResponse r = exchange(client, ride);
+    EXPECT_EQ(r.status, 202);
+    EXPECT_EQ(r.body, "Bearer abc|application/json|" + std::string(300000, 'x'));
+    EXPECT_TRUE(r.error.empty());
+
+    const HttpResponse busy = exchange(client, get(server.url() + "/busy"));
+    EXPECT_EQ(busy.status, 429);
+    EXPECT_EQ(busy.retryAfter, 7);
+    EXPECT_EQ(exchange(client, get(server.url() + "/nothing")).status, 404);
+}
+
+TEST(HttpClient, AnswersArriveOnlyInDeliverOnTheCallersThread) {
+    FakeServer server;
+    server.http.Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_content("a", "text/plain"); });
+    server.start();
+    HttpClient client;
+    std::thread::id ranOn;
+    int calls = 0;
+    client.send(get(server.url() + "/a"), [&](const HttpResponse&) {
+        ranOn = std::this_thread::get_id();
+        ++calls;
+    });
+    EXPECT_EQ(client.pending(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(calls, 0);  // finished on the worker, but not delivered
+    EXPECT_TRUE(client.finish(std::chrono::seconds(20)));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(client.pending(), 0u);
+}
+
+// The server holds its answer until the test lets it go: if send() or deliver() waited for the
+// network, the test would never get to let it go.
+TEST(HttpClient, ASlowServerHoldsUpNeitherSendNorDeliver) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    FakeServer server;
+    server.http.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return release; });
+        res.set_content("late", "text/plain");
+    });
+    server.start();
+    HttpClient client;
+    std::optional<HttpResponse> got;
+    client.send(get(server.url() + "/slow"), [&](const HttpResponse& r) { got = r; });
+    for (int frame = 0; frame < 10; ++frame) EXPECT_EQ(client.deliver(), 0);
+    EXPECT_FALSE(got);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(client.finish(std::chrono::seconds(20)));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->body, "late");
+}
+
+TEST(HttpClient, FailuresComeBackAsErrorsNamingTheRequest) {
+    FakeServer server;
+    server.http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        res.set_content("late", "text/plain");
+    });
+    server.http.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(100000, 'y'), "text/plain");
+    });
+    server.start();
+    HttpClient client;
+    const std::string nobody = "http://127.0.0.1:" + std::to_string(closedPort()) + "/v1/players";
+
+    struct Case {
+        HttpRequest request;
+        const char* says;
+    };
+    HttpRequest stall = get(server.url() + "/stall");
+    stall.timeout = 0.3;
+    HttpRequest huge = get(server.url() + "/huge");
+    huge.maxReplyBytes = 1000;
+    for (const Case& c : {Case{post(nobody), "cannot connect"}, Case{stall, "timed out"},
+                          Case{huge, "larger than 1000 bytes"}, Case{get("file:///etc/passwd"), ""},
+                          Case{get("not a url"), ""}}) {
+        const HttpResponse r = exchange(client, c.request);
+        EXPECT_EQ(r.status, 0) << c.request.url;
+        EXPECT_FALSE(r.reached());
+        EXPECT_NE(r.error.find(c.request.url), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+        EXPECT_TRUE(r.body.empty());
+    }
+}
+
+TEST(HttpClient, GoingAwayCutsARequestShortWithoutItsCallback) {
+    FakeServer server;
+    server.http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        res.set_content("late", "text/plain");
+    });
+    server.start();
+    bool called = false;
+    {
+        HttpClient client;
+        client.send(get(server.url() + "/stall"), [&](const HttpResponse&) { called = true; });
+        client.send(get(server.url() + "/stall"), [&](const HttpResponse&) { called = true; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_FALSE(called);
+}
+
+TEST(HttpClient, EscapesTextForAUrl) {
+    EXPECT_EQ(engine::urlEscape("a-Z_0.~"), "a-Z_0.~");
+    EXPECT_EQ(engine::urlEscape("../x y?&=/"), "..%2Fx%20y%3F%26%3D%2F");
+}
