@@ -654,6 +654,25 @@ TEST(Store, AnEmptyOrUnreadableStoreIsMovedAsideAndTheLastGoodCopyRestored) {
     }
 }
 
+TEST(Store, AFileRebuiltDuringARunLeavesTheLastGoodCopyAsItWas) {
+    TempDir dir;
+    const fs::path file = dir.path() / "p.db";
+    {
+        Log log;
+        Store(file, log).setInt("PlayerCoins", 9);
+    }
+    Log log;
+    Store s(file, log);
+    const std::string copy = readBytes(file.string() + ".last-good");
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+    s.setInt("PlayerCoins", 10);
+    s.commitFrame();
+    EXPECT_TRUE(log.contains("store: " + file.string() + " vanished; writing all 1 entries to a new file"));
+    EXPECT_TRUE(readBytes(file.string() + ".last-good") == copy) << "an empty new file must not replace the copy";
+    Log other;
+    EXPECT_EQ(Store(file, other).getInt("PlayerCoins"), 10);
+}
+
 TEST(Store, WritesAFailedCommitStillHoldsAreNamedUntilTheyReachTheDisk) {
     TempDir dir;
     const fs::path folder = dir.path() / "saves";
