@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the property tests (scene and template loader, store open) long, on demand:
+# Runs the property tests (scene and template loader, store open, settings, bindings, replays,
+# ghosts) long, on demand:
 #   tools/property_long.sh [CASES] [SEED]      (defaults: 5000 cases, a seed from the clock)
 # Builds the test program in build/ first. A failure prints the smallest case found and the
 # seed to run it again.

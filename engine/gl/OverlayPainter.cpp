@@ -1,5 +1,7 @@
 #include "engine/gl/OverlayPainter.h"
 
+#include "engine/core/JsonRead.h"
+
 #include "engine/core/Log.h"
 #include "engine/gl/TextureCache.h"
 
@@ -10,8 +12,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 
 namespace engine {
@@ -50,9 +50,12 @@ OverlayPainter::OverlayPainter(TextureCache& textures, Log& log) : textures_(tex
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    std::ifstream in(kFontFile, std::ios::binary);
-    fontFile_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (fontFile_.empty()) log_.error(std::string("font ") + kFontFile + " is missing; text uses ImGui's built-in font");
+    try {
+        const std::string font = readFileText(kFontFile, 32u << 20);
+        fontFile_.assign(font.begin(), font.end());
+    } catch (const JsonReadError& e) {
+        log_.error(std::string("font ") + e.what() + "; text uses ImGui's built-in font");
+    }
     // The back end makes its program with a font texture of its own (four bytes a texel), here
     // of the small built-in font; the atlas of the sizes asked for replaces it.
     ImGui_ImplOpenGL3_Init("#version 330 core");

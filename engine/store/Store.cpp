@@ -228,12 +228,14 @@ void Store::closeDb() {
 // Opens file_ into db_ and returns what it holds. A file that is not a store (or is empty or
 // unreadable while a last good copy exists) is moved aside and replaced by that copy, or else by
 // an empty store. The last good copy is replaced only by a store that opened and verified.
-std::map<std::string, StoreValue> Store::open(bool restoreLost) {
+// A file rebuilt from memory during a run (`atStart` false) is new and still empty: it neither
+// takes the copy's place nor has the copy restored into it.
+std::map<std::string, StoreValue> Store::open(bool atStart) {
     prepareFolder();
-    if (std::string lost = restoreLost ? lostProgress() : std::string(); !lost.empty()) return recover(lost);
+    if (std::string lost = atStart ? lostProgress() : std::string(); !lost.empty()) return recover(lost);
     try {
         std::map<std::string, StoreValue> loaded = openVerified();
-        saveLastGood();
+        if (atStart) saveLastGood();
         return loaded;
     } catch (const NotAStore& bad) {
         closeDb();

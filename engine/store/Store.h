@@ -101,7 +101,7 @@ private:
     void commit();
     bool writeQueued();
     bool fileStillOurs() const;
-    std::map<std::string, StoreValue> open(bool restoreLost = true);
+    std::map<std::string, StoreValue> open(bool atStart = true);
     void prepareFolder();
     std::string lostProgress() const;
     std::map<std::string, StoreValue> recover(const std::string& damage);

@@ -47,6 +47,14 @@ struct BindingsFile : ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
+TEST(KeyBindings, KeysOfEveryKindAndLayoutAreKeyNames) {
+    const KeyBindings b = KeyBindings::fromJson(
+        Json::parse(R"({"W": "keypad 8", "Right Shift": "Left Ctrl", "2": "F12", "S": "\u00d6", "A": ";"})"));
+    EXPECT_EQ(b.gameKey("Keypad 8"), "W");
+    EXPECT_EQ(b.gameKey("\xc3\x96"), "S");  // a key of another layout, named by its character
+    EXPECT_EQ(b.gameKey(";"), "A");
+}
+
 TEST_F(BindingsFile, SavedBindingsLoadBackAndAnAbsentFileIsNoError) {
     KeyBindings b;
     b.bind("W", "I");
@@ -68,6 +76,10 @@ TEST_F(BindingsFile, ABadFileIsIgnoredWithAMessageNamingItAndWhatIsWrong) {
         {"{\"W\": 5}", "\"W\": expected the name of a physical key"},
         {"{\"W\": \"\"}", "must be a key name of 1 to 32 characters"},
         {"{\"W\": \"I\", \"S\": \"i\"}", "\"I\" acts as both \"S\" and \"W\""},
+        // Names no key goes by: W would stop driving, or Fly match nothing.
+        {"{\"Fly\": \"W\"}", "\"Fly\" is not a game key"},
+        {"{\"W\": \"NoSuchKey\"}", "\"W\": \"NoSuchKey\" is not the name of a key"},
+        {"{\"W\": \"I\", \"2\": \"Keypad 99\"}", "\"Keypad 99\" is not the name of a key"},
     };
     for (const auto& c : cases) {
         const auto file = dir / "bindings.json";

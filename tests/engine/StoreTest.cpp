@@ -607,3 +607,94 @@ TEST(Store, InMemoryWhereNoFileCanBeKept) {
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+// Progress lost outside the game (a store emptied to 0 bytes, one that cannot be read) comes back
+// from the last good copy, and the copy itself is never replaced by what was found.
+TEST(Store, AnEmptyOrUnreadableStoreIsMovedAsideAndTheLastGoodCopyRestored) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+        const char* reason;
+        bool needsNonRoot;
+    } cases[] = {
+        {"emptied to 0 bytes", [](const fs::path& f) { fs::resize_file(f, 0); }, "empty (0 bytes)", false},
+        {"unreadable", [](const fs::path& f) { fs::permissions(f, fs::perms::none); }, "cannot be read", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && ::geteuid() == 0) {
+            std::printf("skipped \"%s\": root reads any file\n", c.name);
+            continue;
+        }
+        TempDir dir;
+        const fs::path file = dir.path() / "p.db";
+        {
+            Log log;
+            Store(file, log).setInt("PlayerCoins", 400);
+        }
+        {
+            Log log;
+            Store s(file, log);  // a clean open: the copy now holds the 400
+        }
+        const std::string copy = readBytes(file.string() + ".last-good");
+        c.spoil(file);
+        Log log;
+        {
+            Store s(file, log);
+            EXPECT_EQ(s.getInt("PlayerCoins"), 400);
+            ASSERT_EQ(errorCount(log), 1);
+            const std::string line = log.entries().front().text;
+            EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+            EXPECT_NE(line.find("moved it to " + file.string() + ".bad"), std::string::npos) << line;
+            EXPECT_NE(line.find("restored the last good copy (1 entries)"), std::string::npos) << line;
+            EXPECT_TRUE(readBytes(file.string() + ".last-good") == copy) << "the copy is kept as it was";
+        }
+        Log again;
+        EXPECT_EQ(Store(file, again).getInt("PlayerCoins"), 400);
+        EXPECT_EQ(errorCount(again), 0);
+    }
+}
+
+TEST(Store, AFileRebuiltDuringARunLeavesTheLastGoodCopyAsItWas) {
+    TempDir dir;
+    const fs::path file = dir.path() / "p.db";
+    {
+        Log log;
+        Store(file, log).setInt("PlayerCoins", 9);
+    }
+    Log log;
+    Store s(file, log);
+    const std::string copy = readBytes(file.string() + ".last-good");
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+    s.setInt("PlayerCoins", 10);
+    s.commitFrame();
+    EXPECT_TRUE(log.contains("store: " + file.string() + " vanished; writing all 1 entries to a new file"));
+    EXPECT_TRUE(readBytes(file.string() + ".last-good") == copy) << "an empty new file must not replace the copy";
+    Log other;
+    EXPECT_EQ(Store(file, other).getInt("PlayerCoins"), 10);
+}
+
+TEST(Store, WritesAFailedCommitStillHoldsAreNamedUntilTheyReachTheDisk) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "saves";
+    Log log;
+    Store s(folder / "p.db", log);
+    s.setInt("PlayerCoins", 1);
+    s.save();
+    EXPECT_TRUE(s.unsavedKeys().empty());
+    fs::remove_all(folder);
+    writeBytes(folder, "in the way");  // nowhere to write: the commit fails
+    s.setInt("PlayerCoins", 51);
+    s.save();
+    EXPECT_EQ(s.unsavedKeys(), std::vector<std::string>({"PlayerCoins"}));
+    fs::remove(folder);
+    s.save();
+    EXPECT_TRUE(s.unsavedKeys().empty());
+    EXPECT_TRUE(Store().unsavedKeys().empty()) << "in memory nothing is expected on disk";
+}
+
+} // namespace
+} // namespace engine

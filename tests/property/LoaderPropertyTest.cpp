@@ -1,12 +1,21 @@
 // Property tests: random mutations of the shipped scene and template files, and random bytes,
-// give a clear refusal or a valid world; damaged store files give a store the game can use.
+// give a clear refusal or a valid world; damaged store files give a store the game can use;
+// mutated settings, bindings, replays and ghosts give their reader's refusal or values that
+// save and load back the same.
 // Never a crash, a hang or NaN. ./test runs a few cases with a fixed seed; tools/property_long.sh
 // runs many (RC_PARAMS="seed=... max_success=...").
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include "Scripts/Ghost.h"
+#include "app/DesktopSettings.h"
+#include "app/Replay.h"
 #include "app/Runner.h"
+#include "app/UsageError.h"
+#include "engine/core/JsonRead.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/input/KeyNames.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneError.h"
 #include "engine/core/SceneFile.h"
@@ -169,6 +178,114 @@ RC_GTEST_PROP(StoreProperty, DamagedStoresStillOpen, ()) {
     engine::Log again;
     engine::Store s = engine::Store::openOrInMemory(data / "p.db", again);
     RC_ASSERT(s.getInt("after") == 1);
+}
+
+// ---- settings, bindings, replays and ghosts ------------------------------------------------
+
+// Valid files of each kind, to be mutated.
+const std::string kWindow = R"({"width": 1600, "height": 900, "fullscreen": false, "vsync": true, "maxFps": 75, "theme": "dark"})";
+const std::string kBindings = R"({"W": "I", "S": "K", "2": "Space", "Right Shift": "Keypad 1"})";
+
+std::string validReplay() {
+    app::Replay r;
+    r.data = "0123456789abcdef";
+    r.scene = "GamePlay";
+    r.store["PlayerCoins"] = {"int", 500};
+    r.constants["GameConstant.Bikeselection"] = 1;
+    r.actions = engine::Json::array({{{"frame", 3}, {"call", "GameManager.Pause"}}});
+    for (int i = 0; i < 6; ++i) {
+        app::ReplayFrame f{1.0f / 60, {}};
+        if (i == 1) f.input.push_back({engine::InputEvent::Kind::Key, "W", true});
+        if (i == 2) f.input.push_back({engine::InputEvent::Kind::GamepadAxis, "Vertical", false, 0.5f});
+        if (i == 4) f.width = 1024, f.height = 768;
+        r.frames.push_back(f);
+    }
+    return r.toJson().dump();
+}
+
+std::string validGhost() {
+    Ghost::Track t{3, 1, 0.04f, {}};
+    for (int i = 0; i < 5; ++i) t.poses.push_back({{i * 1.0f, 0.5f, -2.0f}, engine::Quat(1, 0, 0, 0)});
+    return Ghost::toJson(t).dump();
+}
+
+RC_GTEST_PROP(SettingsProperty, MutatedWindowSettingsGiveSaneValuesThatSaveAndLoadBack, ()) {
+    static const fs::path dir = scratch("window");
+    const auto edits = *rc::gen::container<std::vector<Mutation>>(genMutation());
+    fs::remove_all(dir / "w.json.bad");
+    writeBytes(dir / "w.json", mutate(kWindow, edits));
+    std::string error;
+    const app::WindowPrefs p = app::loadWindowPrefs(dir / "w.json", error);
+    RC_ASSERT(p.width >= 64 && p.width <= 16384 && p.height >= 64 && p.height <= 16384);
+    RC_ASSERT(!p.maxFps || (*p.maxFps >= 1 && *p.maxFps <= 1000));
+    app::saveWindowPrefs(dir / "w.json", p);
+    std::string again;
+    const app::WindowPrefs back = app::loadWindowPrefs(dir / "w.json", again);
+    RC_ASSERT(again.empty());
+    RC_ASSERT(back.width == p.width && back.height == p.height && back.vsync == p.vsync && back.maxFps == p.maxFps);
+    // What the file held besides the known fields is still there.
+    for (const auto& [key, value] : p.kept.items())
+        if (key != "width" && key != "height" && key != "fullscreen" && key != "vsync" && key != "maxFps")
+            RC_ASSERT(back.kept.contains(key) && back.kept[key] == value);
+}
+
+RC_GTEST_PROP(SettingsProperty, MutatedBindingsAreRefusedOrNameOnlyKeys, ()) {
+    static const fs::path dir = scratch("bindings");
+    const auto edits = *rc::gen::container<std::vector<Mutation>>(genMutation());
+    writeBytes(dir / "b.json", mutate(kBindings, edits));
+    std::string error;
+    const engine::KeyBindings b = engine::KeyBindings::load(dir / "b.json", error);
+    if (!error.empty()) {
+        RC_ASSERT(b.empty());
+        return;
+    }
+    const engine::Json bound = b.toJson();
+    for (const auto& [game, physical] : bound.items()) {
+        RC_ASSERT(engine::isKeyName(game));
+        RC_ASSERT(engine::isKeyName(physical.get<std::string>()));
+        RC_ASSERT(b.gameKey(physical.get<std::string>()) == game);
+    }
+    b.save(dir / "b2.json");
+    RC_ASSERT(engine::KeyBindings::load(dir / "b2.json", error).toJson() == b.toJson());
+}
+
+RC_GTEST_PROP(SettingsProperty, MutatedReplaysAreRefusedAsUsageErrorsOrPlayBackTheSame, ()) {
+    static const fs::path dir = scratch("replay");
+    static const std::string valid = validReplay();
+    const auto edits = *rc::gen::container<std::vector<Mutation>>(genMutation());
+    writeBytes(dir / "r.json", mutate(valid, edits));
+    app::Replay r;
+    try {
+        r = app::Replay::load(dir / "r.json");
+    } catch (const app::UsageError& e) {
+        RC_ASSERT(std::string(e.what()).find((dir / "r.json").string()) != std::string::npos);
+        return;
+    }
+    RC_ASSERT(r.frames.size() <= app::Replay::kMaxFrames);
+    for (const app::ReplayFrame& f : r.frames) RC_ASSERT(f.dt > 0 && f.dt <= 10);
+    r.save(dir / "again.json");
+    RC_ASSERT(app::Replay::load(dir / "again.json").toJson() == r.toJson());
+}
+
+RC_GTEST_PROP(SettingsProperty, MutatedGhostsAreRefusedOrHoldFiniteRotations, ()) {
+    static const fs::path dir = scratch("ghost");
+    static const std::string valid = validGhost();
+    const auto edits = *rc::gen::container<std::vector<Mutation>>(genMutation());
+    writeBytes(dir / "g.json", mutate(valid, edits));
+    Ghost::Track t;
+    try {
+        t = Ghost::load(dir / "g.json");
+    } catch (const std::invalid_argument&) {
+        return;
+    } catch (const engine::JsonReadError&) {
+        return;
+    }
+    for (const Ghost::Pose& p : t.poses) {
+        RC_ASSERT(std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.position.z));
+        RC_ASSERT(std::fabs(glm::length(p.rotation) - 1.0f) < 1e-3f);
+    }
+    writeBytes(dir / "again.json", Ghost::toJson(t).dump());
+    RC_ASSERT(Ghost::load(dir / "again.json").poses.size() == t.poses.size());
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 #include "app/FrameOverlay.h"
 #include "engine/gui/Gui.h"
 
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace {
 
 TEST(WindowSettings, StoredValuesApplyUnlessTheCommandLineGaveThemAndRunsKeepWhatTheyEndedWith) {
@@ -61,6 +65,57 @@ TEST(WindowSettings, ABadFileGivesTheDefaultsAndSaysWhy) {
         EXPECT_TRUE(p.vsync) << c.text;
         EXPECT_NE(error.find((d / "window.json").string()), std::string::npos) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+TEST(WindowSettings, AWrongFieldKeepsTheOtherFieldsAndUnknownKeysThroughASave) {
+    TempDir d;
+    d.write("window.json", R"({"width": "1000", "height": 900, "vsync": false, "theme": "dark", "monitor": {"index": 2}})");
+    std::string error;
+    const app::WindowPrefs p = app::loadWindowPrefs(d / "window.json", error);
+    EXPECT_NE(error.find("width must be a whole number of 64 to 16384; the defaults apply to these, the other settings are kept"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(p.width, 1280);
+    EXPECT_EQ(p.height, 900);
+    EXPECT_FALSE(p.vsync);
+    app::saveWindowPrefs(d / "window.json", app::prefsAfterRun(p, app::Options{}, 1000, 700, false));
+    const nlohmann::json saved = nlohmann::json::parse(readFile(d / "window.json"));
+    EXPECT_EQ(saved["theme"], "dark");
+    EXPECT_EQ(saved["monitor"]["index"], 2);
+    EXPECT_EQ(saved["width"], 1000);
+    EXPECT_EQ(saved["vsync"], false);
+    EXPECT_FALSE(std::filesystem::exists(d / "window.json.bad")) << "a readable file is not moved aside";
+}
+
+// A file the game could not read is moved aside before the settings are written, never lost
+// under them; a FIFO in its place neither blocks the read at start nor the write at exit.
+TEST(WindowSettings, AFileThatCannotBeReadIsMovedAsideBeforeItIsWrittenOver) {
+    TempDir d;
+    const auto file = d / "window.json";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* says;
+    } cases[] = {
+        {"not JSON", [&] { d.write("window.json", "{\"width\": 1600,"); }, "not JSON"},
+        {"an array", [&] { d.write("window.json", "[1600, 900]"); }, "expected an object"},
+        {"fifo", [&] { ::mkfifo(file.c_str(), 0600); }, "not a regular file"},
+        {"/dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", file); }, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* f : {"window.json", "window.json.bad"}) std::filesystem::remove(d / f);
+        c.make();
+        const auto kind = std::filesystem::symlink_status(file).type();
+        std::string error;
+        const app::WindowPrefs p = app::loadWindowPrefs(file, error);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        app::saveWindowPrefs(file, app::prefsAfterRun(p, app::Options{}, 1100, 800, false));
+        EXPECT_EQ(std::filesystem::symlink_status(d / "window.json.bad").type(), kind) << "moved aside as it was";
+        std::string again;
+        EXPECT_EQ(app::loadWindowPrefs(file, again).width, 1100);
+        EXPECT_EQ(again, "");
     }
 }
 
