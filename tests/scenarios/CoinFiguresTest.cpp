@@ -82,6 +82,9 @@ TEST_F(CoinFigures, MenusRideAndStoreShowOneBalanceThatCanBeSpent) {
     EXPECT_EQ(rt->findPath("HUD/levelComplete/levelCompleteCard/RideEarned")->getComponent<engine::UiText>()->text, earned.str());
     const int afterLevel = 1500 + 10 + gm().CoinsArray[0];
     agree(walletShows(), afterLevel, "a won level");
+    award.adding();  // a wheelie let go on the success panel
+    frames(10);
+    agree(walletShows(), afterLevel, "nothing earned on a stopped ride");
 
     rt->call(gm(), "Home");
     until("MainMenu");
