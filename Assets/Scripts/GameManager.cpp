@@ -435,6 +435,8 @@ void GameManager::Restart() {
         }
         setListener(true);
         timerstart = true;
+        // What a stopped ride added (a wheelie let go on the panel) is no best to keep.
+        distanceSave = 0;
     } else {
         setListener(true);
         setTimeScale(1);

@@ -24,6 +24,7 @@ void firstRunInitialisation(engine::Store& store) {
     if (read(store, firstTime) != 0) return;
     store.setInt(bikeOwned(0), 1);
     write(store, PlayerCoins, 500);
+    write(store, coinsValue, 500);  // the wallet's key is kept equal to the balance
     write(store, Sound, 0);
     write(store, firstTime, 1);
     write(store, biker, 0);

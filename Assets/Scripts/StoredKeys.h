@@ -30,7 +30,7 @@ inline constexpr FloatKey MusicVolume{"MusicVolume", 1.0f};      // settings sli
 inline constexpr FloatKey EffectsVolume{"EffectsVolume", 1.0f};  // settings slider, 0..1
 inline constexpr IntKey Levelmode{"Levelmode", 0};        // 1 = level mode, anything else free ride
 inline constexpr IntKey UnlockLevel{"UnlockLevel", 0};    // highest selectable level index
-inline constexpr IntKey coinsValue{"coinsValue", 0};      // the wallet's own animated coin count
+inline constexpr IntKey coinsValue{"coinsValue", 0};      // the wallet's key, kept equal to PlayerCoins (CoinBalance)
 inline constexpr IntKey GemValue{"GemValue", 5};          // the wallet's gems
 inline constexpr IntKey removeAds{"removeAds", 0};        // remove-adverts flag
 inline constexpr IntKey downloadOfferIdentifier{"downloadOfferIdentifier", 1};  // claimed download offers
@@ -57,7 +57,7 @@ void write(engine::Store& store, FloatKey key, float value);
 void write(engine::Store& store, StringKey key, const std::string& value);
 bool isBikeOwned(const engine::Store& store, int bikeIndex);
 
-// The first-run defaults, written once: bike 0 owned and chosen, 500 coins, sound on. Does
+// The first-run defaults, written once: bike 0 owned and chosen, 500 coins (both keys), sound on. Does
 // nothing once "firstTime" is non-zero, even when other keys are absent. No explicit save.
 void firstRunInitialisation(engine::Store& store);
 

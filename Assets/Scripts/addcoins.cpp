@@ -7,6 +7,8 @@
 #include "engine/store/Store.h"
 
 void addcoins::adding() {
+    // A wheelie let go on a stopped ride (pause, success or failure panel) earns nothing.
+    if (time().scale() == 0) return;
     Coin::credit(runtime(), kAward);
     a = CoinBalance::balance(runtime().system<engine::Store>());
     if (GameManager* gm = GameManager::instance(*this)) gm->noteEarned(GameManager::Earning::Wheelie, kAward);

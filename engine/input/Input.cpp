@@ -204,7 +204,8 @@ void Input::poll(float unscaledDt) {
     }
     for (size_t a = 0; a < std::size(kKeyAxes); ++a) {
         const Button* const* k = axisKeys_[a];
-        auto down = [](const Button* b) { return b && b->held; };
+        // Held-back keys do not move the axes either, so nothing of them is left when the hold ends.
+        auto down = [this](const Button* b) { return b && b->held && !keysHeldBack_; };
         const float target = ((down(k[0]) || down(k[1])) ? 1.0f : 0.0f) - ((down(k[2]) || down(k[3])) ? 1.0f : 0.0f);
         updateAxis(keyAxes_[a], target, dt);
     }

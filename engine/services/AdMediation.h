@@ -144,7 +144,7 @@ public:
     // with false when it is let go.
     void setHoldHook(std::function<void(bool)> hook) { hold_ = std::move(hook); }
     bool holdingGame() const { return holding_; }
-    static constexpr double kPointerGraceSeconds = 0.3;  // s the overlay takes the pointer after a close
+    static constexpr double kPointerGraceSeconds = 0.5;  // s the overlay takes the pointer after a close
 
     // Once a frame, with the real time since the runtime started.
     void advance(double unscaledTime);

@@ -151,7 +151,7 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     EXPECT_EQ(rt->time().scale(), 1);
     EXPECT_TRUE(has("InterstitialOnAdClosed"));
     EXPECT_FALSE(rt->system<engine::Gui>().hidden());
-    seconds(0.4f);  // the clear backdrop that took the pointer just after the close goes too
+    seconds(0.6f);  // the clear backdrop that took the pointer just after the close goes too
     EXPECT_FALSE(overlay()->activeSelf());
 }
 
@@ -183,12 +183,13 @@ TEST_F(AdFixture, AHeldGameKeepsWhatTheScreensAskedForAndSeesNoKeys) {
     seconds(0.5f);
     EXPECT_EQ(rt->time().time, clock);
     EXPECT_EQ(rt->time().physicsSteps, steps);
-    seconds(0.6f);
+    for (int i = 0; i < 60 && ads().showing(); ++i) rt->frame(1.0f / 60);
     ASSERT_FALSE(ads().showing());
     rt->frame(1.0f / 60);
     EXPECT_EQ(rt->time().timeScale, 1);
     EXPECT_GT(rt->time().time, clock);
     EXPECT_TRUE(in.getKey("W")) << "a key still held reads held once the ad is gone";
+    EXPECT_LT(in.getAxis("Vertical"), 0.1f) << "its axis starts from rest";
     EXPECT_FALSE(in.getKeyDown("Escape"));
 }
 

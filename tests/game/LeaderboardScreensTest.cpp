@@ -107,7 +107,7 @@ TEST_F(LeaderboardScreens, TheSuccessPanelFollowsTheRideItShows) {
     rt->findPath("HUD/levelComplete")->setActive(true);
     frames(2);
     EXPECT_EQ(text(line), "");
-    board.submit(GameManager::instance->level, 120, Json{{"format", "wheelie replay"}});
+    board.submit(GameManager::instance(*rt)->level, 120, Json{{"format", "wheelie replay"}});
     EXPECT_TRUE(framesUntil([&] { return text(line) == "leaderboard: verified, rank 12 of 480"; })) << text(line);
 }
 

@@ -274,6 +274,20 @@ TEST_F(MenuFixture, ALevelChosenWithABikeNotOwnedRidesBikeZero) {
     EXPECT_EQ(GameConstant::of(*rt).Bikeselection, 0);
 }
 
+// The garage preview runs every frame, also while the ride loads: it must not put the unowned
+// choice back after the loading routine replaced it.
+TEST_F(MenuFixture, AStoredChoiceNotOwnedRidesBikeZeroInAFreeRide) {
+    open("MainMenu", {{"firstTime", 1}, {"Bike0", 1}, {"biker", 2}});
+    EXPECT_EQ(GameConstant::of(*rt).Bikeselection, 0);
+    MainMenu::instance->SceneLoad();
+    for (int i = 0; i < 60 && rt->sceneName() != "GamePlay"; ++i) frames(1);
+    ASSERT_EQ(rt->sceneName(), "GamePlay");
+    frames(2);
+    EXPECT_EQ(GameConstant::of(*rt).Bikeselection, 0);
+    EXPECT_TRUE(rt->find("SportBike") != nullptr) << "bike 0 rides";
+    EXPECT_EQ(rt->find("MotardBike"), nullptr);
+}
+
 TEST_F(MenuFixture, LevelSelectionCoinOfferPaysAtOnce) {
     open("LevelSelection", {{"PlayerCoins", 20}});
     click("Canvas/levelSelection/CoinBar/More");

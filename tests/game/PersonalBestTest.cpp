@@ -110,6 +110,7 @@ TEST_F(Bests, AFailedLevelStillSetsItsBestAndTheNextRideShowsItAndItsGhost) {
     EXPECT_TRUE(shown(kFailBest));
     EXPECT_EQ(text(kFailBest), "NEW BEST! 94");
     EXPECT_EQ(text(kHudBest), "BEST 94");
+    gm().distanceSave += 87;  // a wheelie let go on the panel
     rt->call(gm(), "Restart");
     frames(2, 50);
     EXPECT_EQ(text(kHudBest), "BEST 94");

@@ -97,14 +97,21 @@ struct AdCallSites : GameFixture, ::testing::WithParamInterface<Close> {
             frames(2);
         } else {
             for (int i = 0; i < 60 * (kAdSeconds + 1) && ads().showing(); ++i) frames(1);
+            leftAtClose_ = GameManager::instance(*rt) ? gm().secondsLeft() : -1;
+            // A tap meant for the close button that lands just as the ad goes away.
+            const engine::Vec2 at = centreOf("AdMediation/AdOverlay/AdClose");
+            in().setMousePosition(at);
+            in().setMouseButton(0, true);
+            frames(1);
+            in().setMouseButton(0, false);
         }
         ASSERT_FALSE(ads().showing());
         in().setKey("W", false);
-        leftAtClose_ = GameManager::instance(*rt) ? gm().secondsLeft() : -1;
+        if (GetParam() == Close::ByButton) leftAtClose_ = GameManager::instance(*rt) ? gm().secondsLeft() : -1;
         frames(1);
     }
     // A player's next click comes a moment later than the close.
-    void aMomentLater() { frames(20); }
+    void aMomentLater() { frames(40); }
     float leftAtClose_ = -1;
     // W held for a second and a half moves the bike.
     void expectTheRideRuns() {
