@@ -38,7 +38,10 @@ TEST(LeaderboardServer, AScriptedWinIsVerifiedRankedAndServedAsAGhost) {
     EXPECT_EQ(verified["rank"], 1);
     EXPECT_EQ(verified["of"], 1);
     // The same ride claimed for less still proves that much; it ranks behind the earlier one.
-    const long long second = submit(c, boToken, ride(0, 100, win.replay));
+    // Sent as a form, as a bare HTTP client does: the body is still read as JSON.
+    const Reply sent = call(c, "POST", "/v1/rides", ride(0, 100, win.replay).dump(), boToken, "application/x-www-form-urlencoded");
+    ASSERT_EQ(sent.status, 202) << sent.body.dump();
+    const long long second = sent.body["id"];
     EXPECT_EQ(settled(c, second)["status"], "verified");
     EXPECT_EQ(settled(c, second)["rank"], 2);
 
