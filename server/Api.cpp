@@ -217,7 +217,7 @@ void Api::install(httplib::Server& http) {
         if (r->status == RideStatus::Verified)
             if (const std::optional<Standing> s = storage_.rideStanding(id)) {
                 j["rank"] = s->rank;
-                j["of"] = s->of;
+                j["of"] = j["total"] = s->of;
             }
         sendJson(res, 200, j);
     }));
@@ -256,7 +256,7 @@ void Api::install(httplib::Server& http) {
         const int around = queryInt(req, "around", 0, 10, 2);
         if (!storage_.player(id)) throw Refusal{404, "no player " + std::to_string(id)};
         const Standing s = storage_.standing(id, level, around);
-        Json j{{"player", id}, {"level", level}, {"of", s.of}, {"rank", nullptr}};
+        Json j{{"player", id}, {"level", level}, {"of", s.of}, {"total", s.of}, {"rank", nullptr}};
         Json near = Json::array();
         for (const BoardEntry& e : s.neighbours) {
             near.push_back(entryJson(e));
