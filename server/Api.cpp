@@ -47,6 +47,31 @@ httplib::Server::Handler handle(F body) {
     };
 }
 
+// A POST handler that reads the body itself, up to `limit` bytes: whatever its content type
+// (the library would refuse a large form-encoded body on its own), and without holding more
+// than the limit of a body that is too large.
+template <typename F>
+httplib::Server::HandlerWithContentReader withBody(size_t limit, F body) {
+    const httplib::Server::Handler inner = handle(body);
+    return [inner, limit](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        httplib::Request full = req;
+        bool tooLarge = false;
+        read([&](const char* data, size_t n) {
+            if (full.body.size() + n > limit) {
+                tooLarge = true;
+                return false;
+            }
+            full.body.append(data, n);
+            return true;
+        });
+        if (tooLarge) {
+            sendJson(res, 413, {{"error", "the request is larger than " + std::to_string(limit >> 10) + " KB"}});
+            return;
+        }
+        inner(full, res);
+    };
+}
+
 std::int64_t pathId(const httplib::Request& req, size_t i, const char* what) {
     const std::string s = req.matches[static_cast<int>(i)];
     std::int64_t v = 0;
@@ -135,7 +160,7 @@ void Api::install(httplib::Server& http) {
         return static_cast<int>(l);
     };
 
-    http.Post("/v1/players", handle([=, this](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/v1/players", withBody(4096, [=, this](const httplib::Request& req, httplib::Response& res) {
         limit(players_, address(req), "new players from this address");
         const Json body = parseBody(req);
         const Json& name = member(body, "name");
@@ -150,7 +175,7 @@ void Api::install(httplib::Server& http) {
         sendJson(res, 201, {{"id", *id}, {"name", n}, {"token", token}});
     }));
 
-    http.Post("/v1/rides", handle([=, this](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/v1/rides", withBody(settings_.maxReplayBytes + 4096, [=, this](const httplib::Request& req, httplib::Response& res) {
         limit(ridesByAddress_, address(req), "rides from this address");
         const std::string auth = req.get_header_value("Authorization");
         const std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
@@ -158,8 +183,6 @@ void Api::install(httplib::Server& http) {
         const std::optional<Player> p = parts ? storage_.player(parts->player) : std::nullopt;
         if (!p || !secretMatches(parts->secret, p->tokenHash)) throw Refusal{401, "a ride needs the player's token (Authorization: Bearer TOKEN)"};
         limit(ridesByPlayer_, std::to_string(p->id), "rides from this player");
-        if (req.body.size() > settings_.maxReplayBytes + 4096)
-            throw Refusal{413, "the ride is larger than " + std::to_string(settings_.maxReplayBytes >> 10) + " KB"};
         Json body = parseBody(req);
         const Json& level = member(body, "level");
         const Json& distance = member(body, "distance");
@@ -194,7 +217,7 @@ void Api::install(httplib::Server& http) {
         if (r->status == RideStatus::Verified)
             if (const std::optional<Standing> s = storage_.rideStanding(id)) {
                 j["rank"] = s->rank;
-                j["of"] = s->of;
+                j["of"] = j["total"] = s->of;
             }
         sendJson(res, 200, j);
     }));
@@ -233,7 +256,7 @@ void Api::install(httplib::Server& http) {
         const int around = queryInt(req, "around", 0, 10, 2);
         if (!storage_.player(id)) throw Refusal{404, "no player " + std::to_string(id)};
         const Standing s = storage_.standing(id, level, around);
-        Json j{{"player", id}, {"level", level}, {"of", s.of}, {"rank", nullptr}};
+        Json j{{"player", id}, {"level", level}, {"of", s.of}, {"total", s.of}, {"rank", nullptr}};
         Json near = Json::array();
         for (const BoardEntry& e : s.neighbours) {
             near.push_back(entryJson(e));

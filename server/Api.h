@@ -8,6 +8,7 @@
 //   GET  /v1/levels                  -> {"data", "levels": [{"level", "target", "seconds"}]}
 //   GET  /v1/levels/N/top?n=10       -> [{"rank", "player", "name", "distance", "ride"}]
 //   GET  /v1/players/ID/rank?level=N -> {"player", "level", "rank", "of", "distance", "ride", "neighbours"}
+// "of" (players on the level) is also sent as "total".
 #include "server/Levels.h"
 #include "server/RateLimiter.h"
 #include "server/Storage.h"

@@ -58,6 +58,11 @@ struct Win {
     double distance = 0, seconds = 0;
 };
 
+std::string withoutText(std::string s, const std::string& text) {
+    for (size_t at; !text.empty() && (at = s.find(text)) != std::string::npos;) s.erase(at, text.size());
+    return s;
+}
+
 bool panelShown(const engine::Ref<engine::SceneObject>& panel) { return panel && panel->activeSelf(); }
 
 } // namespace
@@ -125,11 +130,9 @@ Verdict checkRide(const std::string& replay, int level, double claimed, const st
             if (rt.quitRequested()) break;
         }
     } catch (const app::UsageError& e) {
-        // The runner names the memory file; the player knows it as the replay.
-        std::string why = e.what();
-        const std::string path = "replay " + file.path().string();
-        if (why.rfind(path, 0) == 0) why.replace(0, path.size(), "replay");
-        v.reason = why;
+        // The runner names the memory file, which the player knows as the replay, and files of
+        // the server's, whose folders are none of the player's business.
+        v.reason = withoutText(withoutText(e.what(), file.path().string() + ": "), (assets / "").string());
         return v;
     }
     if (won) {

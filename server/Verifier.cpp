@@ -34,16 +34,19 @@ void limit(int resource, rlim_t soft, rlim_t hard) {
 #endif
     limit(RLIMIT_CORE, 0, 0);
     limit(RLIMIT_FSIZE, 16u << 20, 16u << 20);  // the replay's memory file; nothing else is written
+    // Nothing the game prints may reach the verdicts on the verifier's stdout.
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
+    dup2(devnull, 1);
     dup2(devnull, 2);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     Verdict v;
     try {
         v = checkRide(replay, level, distance, assets);
     } catch (const std::exception& e) {
         v.reason = std::string("the replay could not be played: ") + e.what();
     }
-    const std::string line = verdictJson(v).dump() + "\n";
+    const std::string line = verdictJson(v).dump(-1, ' ', false, engine::Json::error_handler_t::replace) + "\n";
     for (size_t done = 0; done < line.size();) {
         const ssize_t n = write(out, line.data() + done, line.size() - done);
         if (n <= 0) break;
@@ -137,6 +140,8 @@ int runVerifier(const std::filesystem::path& assets, const VerifyLimits& limits)
     // Gone with the server, however it ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) return 1;
+    // Jobs are large lines: read in blocks, not a character at a time through stdio.
+    std::ios::sync_with_stdio(false);
     std::string header, replay;
     while (std::getline(std::cin, header) && std::getline(std::cin, replay)) {
         Verdict v;

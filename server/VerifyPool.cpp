@@ -138,6 +138,14 @@ private:
     }
 };
 
+// A reason as the database keeps it: printable ASCII (a replay may put any bytes in the scene
+// name a reason quotes), and short.
+std::string storable(const std::string& reason) {
+    std::string out;
+    for (unsigned char c : reason.substr(0, 400)) out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    return out;
+}
+
 } // namespace
 
 VerifyPool::VerifyPool(Storage& storage, VerifyPoolSettings settings) : storage_(storage), settings_(std::move(settings)) {
@@ -181,7 +189,7 @@ void VerifyPool::work() {
         const std::optional<Verdict> v = verifier.verify(*job);
         try {
             if (v)
-                storage_.finishJob(job->ride, v->verified, v->reason);
+                storage_.finishJob(job->ride, v->verified, storable(v->reason));
             else
                 storage_.finishJob(job->ride, false, "the server could not verify the ride; send it again later");
         } catch (const StorageError& e) {

@@ -108,10 +108,10 @@ httplib::Client ServerProcess::client() const {
 }
 
 Reply call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& body,
-           const std::string& token) {
+           const std::string& token, const std::string& contentType) {
     httplib::Headers h;
     if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
-    httplib::Result r = method == "POST" ? c.Post(path.c_str(), h, body, "application/json") : c.Get(path.c_str(), h);
+    httplib::Result r = method == "POST" ? c.Post(path.c_str(), h, body, contentType.c_str()) : c.Get(path.c_str(), h);
     Reply out;
     if (!r) return out;
     out.status = r->status;

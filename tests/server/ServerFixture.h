@@ -59,7 +59,7 @@ struct Reply {
     std::string retryAfter;
 };
 Reply call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& body = {},
-           const std::string& token = {});
+           const std::string& token = {}, const std::string& contentType = "application/json");
 
 // A new player's id and token.
 std::pair<long long, std::string> newPlayer(httplib::Client& c, const std::string& name);

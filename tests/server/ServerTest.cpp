@@ -38,7 +38,10 @@ TEST(LeaderboardServer, AScriptedWinIsVerifiedRankedAndServedAsAGhost) {
     EXPECT_EQ(verified["rank"], 1);
     EXPECT_EQ(verified["of"], 1);
     // The same ride claimed for less still proves that much; it ranks behind the earlier one.
-    const long long second = submit(c, boToken, ride(0, 100, win.replay));
+    // Sent as a form, as a bare HTTP client does: the body is still read as JSON.
+    const Reply sent = call(c, "POST", "/v1/rides", ride(0, 100, win.replay).dump(), boToken, "application/x-www-form-urlencoded");
+    ASSERT_EQ(sent.status, 202) << sent.body.dump();
+    const long long second = sent.body["id"];
     EXPECT_EQ(settled(c, second)["status"], "verified");
     EXPECT_EQ(settled(c, second)["rank"], 2);
 
@@ -239,8 +242,17 @@ TEST(LeaderboardServer, ServersOnOnePostgresDatabaseShareOneQueue) {
     for (int i = 0; i < 6; ++i) rides.push_back(submit(i % 2 ? cb : ca, players[static_cast<size_t>(i)].second,
                                                        ride(0, win.distance - i, win.replay)));
     rides.push_back(submit(ca, players[0].second, ride(0, win.distance + 50, win.replay)));
+    // A scene name with a NUL in it, which PostgreSQL text cannot hold, in a reason.
+    json nul = win.replay;
+    nul["scene"] = std::string("Garage\0", 7);
+    rides.push_back(submit(cb, players[1].second, ride(0, 100, nul)));
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(settled(cb, rides[i])["status"], "verified") << i;
     EXPECT_EQ(settled(ca, rides[6])["status"], "refused");
+    const json unknownScene = settled(ca, rides[7]);
+    EXPECT_EQ(unknownScene["status"], "refused") << unknownScene.dump();
+    const std::string why = unknownScene.value("reason", "");
+    EXPECT_NE(why.find("Scenes/Garage"), std::string::npos) << why;
+    EXPECT_EQ(why.find(WHEELIE_ASSET_DIR), std::string::npos) << "the server's folders stay its own: " << why;
     const Reply top = call(cb, "GET", "/v1/levels/0/top");
     ASSERT_EQ(top.body.size(), 6u);
     EXPECT_EQ(top.body[0]["ride"], rides[0]);
