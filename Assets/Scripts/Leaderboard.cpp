@@ -15,6 +15,7 @@ using engine::Json;
 namespace {
 
 constexpr auto kBoardFresh = std::chrono::seconds(30);
+constexpr auto kFailedBoardWait = std::chrono::seconds(10);
 constexpr auto kFirstRetry = std::chrono::seconds(5);
 constexpr auto kLongestRetry = std::chrono::minutes(5);
 // A ride's verification is asked after these waits, then left as "submitted".
@@ -327,7 +328,10 @@ void Leaderboard::requestBoard(int level) {
     if (!online() || level < 0) return;
     BoardSlot& slot = boards_[level];
     if (slot.waiting > 0) return;
-    if (slot.board.state == LevelBoard::State::Ready && Clock::now() - slot.fetched < kBoardFresh) return;
+    // A board that failed is asked again only after a while: level selection asks every frame.
+    const auto age = Clock::now() - slot.fetched;
+    if (slot.board.state == LevelBoard::State::Ready && age < kBoardFresh) return;
+    if (slot.board.state == LevelBoard::State::Failed && age < kFailedBoardWait) return;
     if (slot.board.state != LevelBoard::State::Ready) slot.board.state = LevelBoard::State::Loading;
     const std::string n = std::to_string(level);
     slot.waiting = 1;
