@@ -15,6 +15,7 @@ using engine::Json;
 namespace {
 
 constexpr auto kBoardFresh = std::chrono::seconds(30);
+constexpr auto kFailedBoardWait = std::chrono::seconds(10);
 constexpr auto kFirstRetry = std::chrono::seconds(5);
 constexpr auto kLongestRetry = std::chrono::minutes(5);
 // A ride's verification is asked after these waits, then left as "submitted".
@@ -327,7 +328,10 @@ void Leaderboard::requestBoard(int level) {
     if (!online() || level < 0) return;
     BoardSlot& slot = boards_[level];
     if (slot.waiting > 0) return;
-    if (slot.board.state == LevelBoard::State::Ready && Clock::now() - slot.fetched < kBoardFresh) return;
+    // A board that failed is asked again only after a while: level selection asks every frame.
+    const auto age = Clock::now() - slot.fetched;
+    if (slot.board.state == LevelBoard::State::Ready && age < kBoardFresh) return;
+    if (slot.board.state == LevelBoard::State::Failed && age < kFailedBoardWait) return;
     if (slot.board.state != LevelBoard::State::Ready) slot.board.state = LevelBoard::State::Loading;
     const std::string n = std::to_string(level);
     slot.waiting = 1;
@@ -340,12 +344,13 @@ void Leaderboard::requestBoard(int level) {
 }
 
 void Leaderboard::topAnswered(int level, const HttpResponse& r) {
-    LevelBoard& b = boards_[level].board;
+    BoardSlot& slot = boards_[level];
+    LevelBoard& b = slot.board;
     std::optional<Json> j = r.status == 200 ? jsonBody(r) : std::nullopt;
     if (j && j->is_object() && j->contains("top")) j = Json((*j)["top"]);
-    if (!j || !j->is_array()) {
+    slot.topFailed = !j || !j->is_array();
+    if (slot.topFailed) {
         b.error = r.status == 200 ? "the server's answer is not a list" : leaderboardReason(r);
-        b.state = LevelBoard::State::Failed;
     } else {
         b.top.clear();
         for (const Json& e : *j) {
@@ -356,7 +361,6 @@ void Leaderboard::topAnswered(int level, const HttpResponse& r) {
             }
         }
         b.error.clear();
-        b.state = LevelBoard::State::Ready;
     }
     boardDone(level);
 }
@@ -380,6 +384,8 @@ void Leaderboard::rankAnswered(int level, const HttpResponse& r) {
 void Leaderboard::boardDone(int level) {
     BoardSlot& slot = boards_[level];
     if (--slot.waiting > 0) return;
+    // Ready once the rank has come too, so the board never shows a rank that is still on its way.
+    slot.board.state = slot.topFailed ? LevelBoard::State::Failed : LevelBoard::State::Ready;
     slot.fetched = Clock::now();
     if (slot.board.rival) {
         fetchRivalGhost(level);

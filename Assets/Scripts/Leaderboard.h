@@ -106,7 +106,7 @@ private:
         LevelBoard board;
         Clock::time_point fetched{};
         int waiting = 0;  // requests out
-        bool ghostAsked = false;
+        bool topFailed = false;
     };
 
     engine::HttpRequest request(const std::string& method, const std::string& path, std::string body = {}) const;

@@ -40,6 +40,12 @@ std::filesystem::path LeaderboardQueue::add(const std::string& server, int level
     }
     std::filesystem::rename(tmp, file, ec);
     if (ec) throw std::runtime_error("leaderboard queue " + file.string() + ": cannot be written (" + ec.message() + ")");
+    const std::string sameLevel = "-level-" + std::to_string(level) + ".json";
+    for (const std::filesystem::path& older : waiting(server)) {
+        const std::string name = older.filename().string();
+        if (older != file && name.size() > sameLevel.size() && name.compare(name.size() - sameLevel.size(), sameLevel.size(), sameLevel) == 0)
+            remove(older);
+    }
     return file;
 }
 

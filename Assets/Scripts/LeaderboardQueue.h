@@ -21,7 +21,8 @@ class LeaderboardQueue {
 public:
     explicit LeaderboardQueue(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    // Writes the ride's file; returns it. Throws std::runtime_error naming the file.
+    // Writes the ride's file, and drops the rides of the same level and server waiting before
+    // it (a new best makes them moot); returns it. Throws std::runtime_error naming the file.
     std::filesystem::path add(const std::string& server, int level, float distance, const engine::Json& replay);
     // The waiting rides' files for `server`, oldest first. Reads only the files' heads.
     std::vector<std::filesystem::path> waiting(const std::string& server) const;

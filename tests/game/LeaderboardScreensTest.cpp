@@ -83,12 +83,12 @@ TEST_F(LeaderboardScreens, LevelSelectionSaysOfflineQuietlyWithoutAServer) {
 TEST_F(LeaderboardScreens, LevelSelectionShowsTheTopTenTheRankAndTheRivalAndBrowsesLevels) {
     load("LevelSelection");
     goOnline();
-    ASSERT_TRUE(framesUntil([&] { return text(kBoard + "BoardBody/Row_0") == "1. rider0"; }));
+    ASSERT_TRUE(framesUntil([&] { return text(kBoard + "BoardBody/BoardRank") == "you: rank 3 of 40"; }));
+    EXPECT_EQ(text(kBoard + "BoardBody/Row_0"), "1. rider0");
     EXPECT_FALSE(shown(kBoard + "BoardOffline"));
     EXPECT_EQ(text(kBoard + "BoardBody/BoardTitle"), "LEVEL 1 ONLINE");
     EXPECT_EQ(text(kBoard + "BoardBody/Row_9"), "10. rider9");  // ten of the twelve sent
     EXPECT_EQ(text(kBoard + "BoardBody/RowDistance_9"), "410");
-    EXPECT_EQ(text(kBoard + "BoardBody/BoardRank"), "you: rank 3 of 40");
     EXPECT_EQ(text(kBoard + "BoardBody/BoardRival"), "rival: rider1");
 
     component<LevelLeaderboard>("LevelSelection").Next();

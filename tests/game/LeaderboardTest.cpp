@@ -144,6 +144,8 @@ TEST_F(LeaderboardTest, ARideWaitsInTheQueueWhileTheServerIsDownAndGoesWhenItIsB
         ASSERT_TRUE(frames(board, [&] { return board.submissionText() == "waiting for the server"; })) << board.submissionText();
         EXPECT_EQ(queued(), 1u);
         EXPECT_TRUE(logSays("waits in"));
+        board.submit(2, 160, kReplay);  // a better ride of the level makes the waiting one moot
+        EXPECT_EQ(queued(), 1u);
     }
     FakeBoard fake;
     fake.server.start(port);
@@ -154,6 +156,28 @@ TEST_F(LeaderboardTest, ARideWaitsInTheQueueWhileTheServerIsDownAndGoesWhenItIsB
     std::lock_guard<std::mutex> lock(fake.m);
     EXPECT_EQ(fake.rides, 1);
     EXPECT_EQ(fake.lastRide["level"], 2);
+    EXPECT_EQ(fake.lastRide["distance"], 160);
+}
+
+// Level selection asks for its board every frame: a server in trouble is not asked as often.
+TEST_F(LeaderboardTest, AFailedBoardIsAskedAgainOnlyAfterAWhile) {
+    FakeBoard fake;
+    std::atomic<int> asked{0};
+    fake.server.http.Get(R"(/v1/levels/(\d+)/top)", [&](const httplib::Request&, httplib::Response& res) {
+        ++asked;
+        res.status = 503;
+    });
+    fake.server.start();
+    Leaderboard board(log);
+    board.configure(config(fake.server.url()));
+    for (int i = 0; i < 100; ++i) {
+        board.requestBoard(5);
+        board.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(board.board(5).state, LevelBoard::State::Failed);
+    EXPECT_EQ(board.board(5).error, "HTTP 503");
+    EXPECT_EQ(asked.load(), 1);
 }
 
 TEST_F(LeaderboardTest, RefusalsSayWhyAndDropTheRide) {

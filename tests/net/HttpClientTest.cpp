@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -167,4 +169,27 @@ TEST(HttpClient, GoingAwayCutsARequestShortWithoutItsCallback) {
 TEST(HttpClient, EscapesTextForAUrl) {
     EXPECT_EQ(engine::urlEscape("a-Z_0.~"), "a-Z_0.~");
     EXPECT_EQ(engine::urlEscape("../x y?&=/"), "..%2Fx%20y%3F%26%3D%2F");
+}
+
+// A self-signed certificate is what a man in the middle would show: the client must refuse it.
+TEST(HttpClient, RefusesAServerWhoseCertificateIsNotTrusted) {
+    const auto dir = std::filesystem::temp_directory_path() / ("wheelie_tls_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -days 1 -keyout " + key +
+                             " -out " + cert + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no openssl command to make a certificate";
+    httplib::SSLServer tls(cert.c_str(), key.c_str());
+    tls.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { tls.listen_after_bind(); });
+    while (!tls.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    HttpClient client;
+    const HttpResponse r = exchange(client, get("https://127.0.0.1:" + std::to_string(port) + "/"));
+    tls.stop();
+    serving.join();
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.body.empty());
+    EXPECT_NE(r.error.find("TLS certificate was not accepted"), std::string::npos) << r.error;
 }
