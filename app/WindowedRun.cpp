@@ -121,6 +121,9 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     std::unique_ptr<engine::Renderer> renderer;
     engine::RendererSettings rendererSettings;
     if (!renderQualityFromEnvironment(rendererSettings.quality)) return 2;
+    // WHEELIE_PARTIAL_FRAMES=0 draws every frame whole: the check that a partly drawn frame
+    // comes out as a whole one.
+    if (const char* partial = std::getenv("WHEELIE_PARTIAL_FRAMES")) rendererSettings.partialFrames = std::string(partial) != "0";
     try {
         engine::WindowSettings ws;
         ws.width = options.width;
@@ -187,8 +190,12 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     while (!options.frames || frame < *options.frames) {
         if (!window->pollEvents(runtime)) break;
         if (window->takeOverlayToggle()) overlay.shown = !overlay.shown;
-        // The last frame is drawn whatever it shows, for --screenshot to read.
-        if (window->takeExposed() || (options.frames && frame + 1 == *options.frames)) renderer->redrawNextFrame();
+        // The last frame is drawn whatever it shows, for --screenshot to read; a lost picture is
+        // drawn whole.
+        if (window->takeExposed())
+            renderer->redrawNextFrame();
+        else if (options.frames && frame + 1 == *options.frames)
+            renderer->drawNextFrame();
         beforeFrame(frame);
         const double cpu0 = cpuSeconds();
         const float frameDt = frameTime ? frameTime(frame) : dt;

@@ -71,7 +71,13 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
     const auto [vx, vy, vw, vh] = viewport;
     glViewport(vx, vy, vw, vh);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, vw, vh);
+    if (frame.clip) {
+        const auto [cx, cy, cw, ch] = *frame.clip;
+        const int x0 = std::max(vx, cx), y0 = std::max(vy, cy);
+        glScissor(x0, y0, std::max(0, std::min(vx + vw, cx + cw) - x0), std::max(0, std::min(vy + vh, cy + ch) - y0));
+    } else {
+        glScissor(vx, vy, vw, vh);
+    }
 
     const Mat4 viewProjection = setUpCamera(camera, look, frame, vw, vh);
     const std::vector<Light*>& lights = frame.lights;
@@ -115,16 +121,18 @@ void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFr
     ++stats.cameras;
 }
 
-Mat4 CameraPass::setUpCamera(const Camera& camera, const RenderLook& look, const CameraPassFrame& frame, int vw, int vh) {
-    // Where the camera is drawn: a camera mounted on an interpolated body moves with it.
-    Mat4 pose = poses_.of(camera.object());
+Mat4 CameraPass::viewProjection(const Camera& camera, DrawPoses& poses, int vw, int vh) {
+    Mat4 pose = poses.of(camera.object());
     for (int i = 0; i < 3; ++i) pose[i] = Vec4(glm::normalize(Vec3(pose[i])), 0);
-    const Mat4 view = glm::inverse(pose);
+    return camera.projectionMatrix(static_cast<float>(vw) / static_cast<float>(vh)) * glm::inverse(pose);
+}
+
+Mat4 CameraPass::setUpCamera(const Camera& camera, const RenderLook& look, const CameraPassFrame& frame, int vw, int vh) {
     // Per-camera uniforms, set on each lit variant the first time this pass uses it.
     ++pass_;
     CameraUniforms& cu = uniforms_;
-    cu.viewProjection = camera.projectionMatrix(static_cast<float>(vw) / static_cast<float>(vh)) * view;
-    cu.eye = Vec3(pose[3]);
+    cu.viewProjection = viewProjection(camera, poses_, vw, vh);
+    cu.eye = Vec3(poses_.of(camera.object())[3]);
     cu.look = &look;
     const std::vector<Light*>& lights = frame.lights;
     cu.lightCount = static_cast<int>(lights.size());

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -32,6 +33,8 @@ struct CameraPassFrame {
     float shadowHalfExtent = 0;  // m
     int width = 0, height = 0;   // pixels of the frame
     float drawDistanceScale = 1;  // the quality profile's, applied to items' draw distances
+    // Only this part of the frame is drawn (x, y, width, height in pixels); none: all of it.
+    std::optional<std::array<int, 4>> clip;
 };
 
 class CameraPass {
@@ -45,6 +48,9 @@ public:
     void draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats, bool mayKeep = false);
     // The camera's viewport in pixels of a `width` x `height` frame: x, y, width, height.
     static std::array<int, 4> viewportPixels(const Camera& camera, int width, int height);
+    // Where the camera is drawn from (a camera on an interpolated body moves with it), for a
+    // viewport `vw` x `vh` pixels.
+    static Mat4 viewProjection(const Camera& camera, DrawPoses& poses, int vw, int vh);
     // Called before the cameras of each frame drawn.
     void beginFrame() { ++frame_; }
 

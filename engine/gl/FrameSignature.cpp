@@ -12,8 +12,7 @@
 
 namespace engine {
 
-uint64_t FrameSignature::of(const Frame& f) {
-    Fnv1a h;
+void FrameSignature::hashAllButMeshes(Fnv1a& h, const Frame& f) {
     h.value(f.width);
     h.value(f.height);
     for (Camera* c : f.cameras) {
@@ -35,14 +34,6 @@ uint64_t FrameSignature::of(const Frame& f) {
     h.value(look.fog);
     h.value(std::array<float, 3>{look.fogStart, look.fogEnd, look.cloudScale});
     h.text(look.clouds);
-    for (const DrawItem& item : f.items) {
-        h.value(item.mesh);
-        h.matrix(item.model);
-        h.color(item.color);
-        h.text(item.texture ? item.texture->name : std::string());
-        h.value(std::array<bool, 3>{item.castShadows, item.receiveShadows, item.doubleSided});
-        h.value(std::array<float, 3>{item.textureTile.x, item.textureTile.y, item.drawDistance});
-    }
     h.value(f.ui.size());
     for (const UiDrawItem& u : f.ui) {
         h.value(u.kind);
@@ -67,11 +58,27 @@ uint64_t FrameSignature::of(const Frame& f) {
             const GuiMatrix& m = g.transform;
             h.value(std::array<float, 6>{m.a, m.b, m.c, m.d, m.tx, m.ty});
         }
+}
+
+void FrameSignature::hashMesh(Fnv1a& h, const DrawItem& item) {
+    h.value(item.mesh);
+    h.matrix(item.model);
+    h.color(item.color);
+    h.text(item.texture ? item.texture->name : std::string());
+    h.value(std::array<bool, 3>{item.castShadows, item.receiveShadows, item.doubleSided});
+    h.value(std::array<float, 3>{item.textureTile.x, item.textureTile.y, item.drawDistance});
+}
+
+uint64_t FrameSignature::of(const Frame& f, uint64_t* allButMeshes) {
+    Fnv1a h;
+    hashAllButMeshes(h, f);
+    if (allButMeshes) *allButMeshes = h.result();
+    for (const DrawItem& item : f.items) hashMesh(h, item);
     return h.result();
 }
 
 bool FrameSignature::changed(const Frame& frame) {
-    const uint64_t now = of(frame);
+    const uint64_t now = of(frame, &allButMeshes_);
     const bool same = known_ && now == last_;
     last_ = now;
     known_ = true;

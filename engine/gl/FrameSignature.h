@@ -5,6 +5,7 @@
 // menu that stands still then costs next to nothing. Frames are told apart by a 64-bit hash of
 // those values' bits.
 #include "engine/gl/DrawItem.h"
+#include "engine/gl/Fnv1a.h"
 #include "engine/gui/Gui.h"
 #include "engine/ui/UiDrawItem.h"
 
@@ -32,16 +33,23 @@ public:
         const std::vector<GuiCall>* gui;  // null while the GUI pass is hidden
     };
 
-    static uint64_t of(const Frame& frame);
+    // `allButMeshes`, when given, gets the fingerprint of all but the meshes (`items`).
+    static uint64_t of(const Frame& frame, uint64_t* allButMeshes = nullptr);
+    static void hashMesh(Fnv1a& h, const DrawItem& item);
 
     // True when `frame` differs from the one last passed here (always the first time, and
     // after forget()).
     bool changed(const Frame& frame);
+    // Of all but the meshes, in the frame last passed to changed().
+    uint64_t allButMeshes() const { return allButMeshes_; }
     // The next frame counts as changed: the picture on screen is not to be trusted.
     void forget() { known_ = false; }
 
 private:
+    static void hashAllButMeshes(Fnv1a& h, const Frame& frame);
+
     uint64_t last_ = 0;
+    uint64_t allButMeshes_ = 0;
     bool known_ = false;
 };
 

@@ -125,18 +125,24 @@ void FrameTarget::present() {
     stretchIntoWindow(width_, height_);
 }
 
-void FrameTarget::stretchIntoWindow(int width, int height) {
+void FrameTarget::stretchIntoWindow(int width, int height, std::optional<std::array<int, 4>> scissor) {
     if (intoWindow_) return;
+    glDisable(GL_SCISSOR_TEST);
     if (multisampled()) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor((*scissor)[0], (*scissor)[1], (*scissor)[2], (*scissor)[3]);
     }
     if (width == width_ && height == height_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
         return;
     }
     // Nearest: on a software rasteriser a filtered stretch of the whole window costs more than
@@ -144,7 +150,6 @@ void FrameTarget::stretchIntoWindow(int width, int height) {
     if (!stretch_) stretch_ = std::make_unique<Stretch>();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -154,6 +159,7 @@ void FrameTarget::stretchIntoWindow(int width, int height) {
     glBindVertexArray(stretch_->vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 std::vector<uint8_t> FrameTarget::readPixels() const {

@@ -10,8 +10,10 @@
 //
 // The off-screen colour is a texture stored as BGRA, the window's own order, which llvmpipe's
 // fast path needs to read it.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -30,8 +32,9 @@ public:
     // Resolves the samples and copies the picture to the window's framebuffer.
     void present();
     // Copies the picture (off-screen targets) into the window's framebuffer, stretched to
-    // `width` x `height` (nearest pixel), and leaves the window's framebuffer bound.
-    void stretchIntoWindow(int width, int height);
+    // `width` x `height` (nearest pixel), and leaves the window's framebuffer bound. With
+    // `scissor` (x, y, width, height in the window's pixels) only that part of the window is drawn.
+    void stretchIntoWindow(int width, int height, std::optional<std::array<int, 4>> scissor = std::nullopt);
     int width() const { return width_; }
     int height() const { return height_; }
     int samples() const { return samples_; }

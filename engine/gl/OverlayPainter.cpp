@@ -264,9 +264,23 @@ void OverlayPainter::drawGui(const std::vector<GuiCall>& calls) {
     }
 }
 
-void OverlayPainter::end() {
+void OverlayPainter::end(std::optional<std::array<int, 4>> clip) {
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ImDrawData* data = ImGui::GetDrawData();
+    if (clip) {
+        // In the draw lists' terms: from the top left. A command left with no area is skipped.
+        const auto [x, y, w, h] = *clip;
+        const ImVec4 keep(static_cast<float>(x), static_cast<float>(height_ - y - h), static_cast<float>(x + w),
+                          static_cast<float>(height_ - y));
+        for (int l = 0; l < data->CmdListsCount; ++l)
+            for (ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) {
+                ImVec4& r = cmd.ClipRect;
+                r = ImVec4(std::max(r.x, keep.x), std::max(r.y, keep.y), std::min(r.z, keep.z), std::min(r.w, keep.w));
+                r.z = std::max(r.z, r.x);
+                r.w = std::max(r.w, r.y);
+            }
+    }
+    ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
 } // namespace engine

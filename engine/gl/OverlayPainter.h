@@ -9,7 +9,9 @@
 #include "engine/gui/Gui.h"
 #include "engine/ui/UiDrawItem.h"
 
+#include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,8 +40,9 @@ public:
     void drawUi(const std::vector<UiDrawItem>& items);
     // Records with rects in pixels from the top left, each under its own transform.
     void drawGui(const std::vector<GuiCall>& calls);
-    // Draws everything into the bound framebuffer.
-    void end();
+    // Draws everything into the bound framebuffer; with `clip` (x, y, width, height in pixels
+    // from the bottom left) only there.
+    void end(std::optional<std::array<int, 4>> clip = std::nullopt);
     // False when text of this frame waits for its size to be baked (at the next begin()).
     bool fontsBaked() const { return wanted_.size() == fonts_.size(); }
 

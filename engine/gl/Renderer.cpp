@@ -4,6 +4,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/gl/CameraPass.h"
+#include "engine/gl/Fnv1a.h"
 #include "engine/gl/FrameTarget.h"
 #include "engine/gl/GpuMesh.h"
 #include "engine/gl/LitPrograms.h"
@@ -163,15 +164,52 @@ void Renderer::draw() {
     drewFrame_ = signature_.changed({w, h, cameras_, *poses_, lights_, setup.look, items_,
                                      runtime_.system<engine::UiSystem>().drawList(), gui.hidden() ? nullptr : &gui.calls()});
     if (!drewFrame_) return;
+    const bool shadowed = !lights_.empty() && lights_.front()->shadows && !cameras_.empty();
+    const std::optional<DirtyRegion::Rect> region = changedRegion(shadowed, w, h);
+    if (region && region->empty()) {
+        // What changed is out of every view: the window keeps its picture.
+        drewFrame_ = false;
+        return;
+    }
     stats_ = {};
-    if (!lights_.empty() && lights_.front()->shadows && !cameras_.empty()) {
+    if (shadowed) {
         shadows_->draw(items_, Camera::main(runtime_), lights_.front()->direction(), stats_);
         shadowsDrawn_ = true;
     }
-    drawScene(setup, w, h);
-    drawOverlay(w, h);
+    drawScene(setup, w, h, region);
+    drawOverlay(w, h, region);
     // Text drawn at a size not baked yet is drawn right in the next frame.
-    if (!overlay_->fontsBaked()) signature_.forget();
+    if (!overlay_->fontsBaked()) redrawNextFrame();
+}
+
+void Renderer::redrawNextFrame() {
+    signature_.forget();
+    dirty_.forget();
+}
+
+std::array<int, 2> Renderer::sceneSize(int w, int h) const {
+    if (!sceneTarget_) return {w, h};
+    return {std::max(1, static_cast<int>(static_cast<float>(w) * profile_.sceneScale + 0.5f)),
+            std::max(1, static_cast<int>(static_cast<float>(h) * profile_.sceneScale + 0.5f))};
+}
+
+std::optional<DirtyRegion::Rect> Renderer::changedRegion(bool shadowed, int w, int h) {
+    // Only a window that keeps its picture (software rasterisers) is drawn in part; a moving
+    // shadow falls outside its caster's bounds.
+    if (!sceneTarget_ || shadowed || !settings_.partialFrames) {
+        dirty_.forget();
+        return std::nullopt;
+    }
+    const auto [sw, sh] = sceneSize(w, h);
+    Fnv1a rest;
+    rest.value(signature_.allButMeshes());
+    for (const auto& b : batcher_->batches()) rest.value(b.mesh.get());
+    views_.clear();
+    for (Camera* c : cameras_) {
+        const auto [vx, vy, vw, vh] = CameraPass::viewportPixels(*c, sw, sh);
+        views_.push_back(DirtyRegion::View::of(CameraPass::viewProjection(*c, *poses_, vw, vh), {vx, vy, vx + vw, vy + vh}));
+    }
+    return dirty_.update(rest.result(), items_, views_, sw, sh);
 }
 
 Renderer::FrameSetup Renderer::gatherFrame() {
@@ -197,16 +235,20 @@ Renderer::FrameSetup Renderer::gatherFrame() {
     return setup;
 }
 
-void Renderer::drawScene(const FrameSetup& setup, int w, int h) {
+void Renderer::drawScene(const FrameSetup& setup, int w, int h, const std::optional<DirtyRegion::Rect>& region) {
     // The 3D pass, smaller than the window when the profile says so; the overlay is drawn at
     // the window's size over it.
     FrameTarget& scene = sceneTarget_ ? *sceneTarget_ : *target_;
-    if (sceneTarget_)
-        scene.begin(std::max(1, static_cast<int>(static_cast<float>(w) * profile_.sceneScale + 0.5f)),
-                    std::max(1, static_cast<int>(static_cast<float>(h) * profile_.sceneScale + 0.5f)));
-    else
-        target_->begin(w, h);
-    glDisable(GL_SCISSOR_TEST);
+    const auto [sw, sh] = sceneSize(w, h);
+    scene.begin(sw, sh);
+    std::optional<std::array<int, 4>> clip;
+    if (region) clip = std::array<int, 4>{region->x0, region->y0, region->x1 - region->x0, region->y1 - region->y0};
+    if (clip) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor((*clip)[0], (*clip)[1], (*clip)[2], (*clip)[3]);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glDepthMask(GL_TRUE);
     // Cameras that fill the screen with sky or colour leave no pixel of the background showing.
     const bool filled = camerasFillFrame(scene.width(), scene.height());
@@ -222,7 +264,7 @@ void Renderer::drawScene(const FrameSetup& setup, int w, int h) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
     const CameraPassFrame frame{seen_, lights_, shadows_->map(), shadowsDrawn_, shadowHalfExtent_,
-                                scene.width(), scene.height(), profile_.drawDistanceScale};
+                                scene.width(), scene.height(), profile_.drawDistanceScale, clip};
     for (Camera* c : cameras_) {
         RenderLook camLook = setup.look;
         // Without render settings a sky-clearing camera's clear colour is its sky.
@@ -231,11 +273,19 @@ void Renderer::drawScene(const FrameSetup& setup, int w, int h) {
     }
 }
 
-void Renderer::drawOverlay(int w, int h) {
+void Renderer::drawOverlay(int w, int h, const std::optional<DirtyRegion::Rect>& region) {
+    // The scene's region in the window's pixels, a pixel wider for the stretch's rounding.
+    std::optional<std::array<int, 4>> clip;
+    if (region && sceneTarget_) {
+        const int sw = sceneTarget_->width(), sh = sceneTarget_->height();
+        const int x0 = std::max(0, region->x0 * w / sw - 1), y0 = std::max(0, region->y0 * h / sh - 1);
+        const int x1 = std::min(w, (region->x1 * w + sw - 1) / sw + 1), y1 = std::min(h, (region->y1 * h + sh - 1) / sh + 1);
+        clip = std::array<int, 4>{x0, y0, x1 - x0, y1 - y0};
+    }
     if (sceneTarget_) {
         glDisable(GL_SCISSOR_TEST);
         target_->begin(w, h);
-        sceneTarget_->stretchIntoWindow(target_->width(), target_->height());
+        sceneTarget_->stretchIntoWindow(target_->width(), target_->height(), clip);
     }
     glViewport(0, 0, target_->width(), target_->height());
     glDisable(GL_DEPTH_TEST);
@@ -243,7 +293,7 @@ void Renderer::drawOverlay(int w, int h) {
     overlay_->begin(target_->width(), target_->height(), runtime_.time().unscaledDeltaTime);
     overlay_->drawUi(runtime_.system<engine::UiSystem>().drawList());
     if (!runtime_.system<engine::Gui>().hidden()) overlay_->drawGui(runtime_.system<engine::Gui>().calls());
-    overlay_->end();
+    overlay_->end(clip);
     target_->present();
 }
 

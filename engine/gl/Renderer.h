@@ -17,6 +17,7 @@
 // its pixels from the frame before (CameraPass.h).
 #include "engine/math/Color.h"
 #include "engine/math/Types.h"
+#include "engine/gl/DirtyRegion.h"
 #include "engine/gl/DrawItem.h"
 #include "engine/gl/FrameSignature.h"
 #include "engine/gl/StaticBatcher.h"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +57,9 @@ struct RendererSettings {
     RenderQuality quality = RenderQuality::Automatic;
     float shadowHalfExtent = 30;  // m, half the side of the shadowed square around the view's focus
     float shadowFocusAhead = 14;  // m in front of the main camera where that square is centred
+    // Where the window keeps its picture, a frame in which only some meshes changed draws only
+    // their part of the screen again (DirtyRegion.h); false draws every frame whole.
+    bool partialFrames = true;
 };
 
 class Renderer {
@@ -68,8 +73,10 @@ public:
     void draw();
     // Whether the last draw() drew (else the window's picture is still the frame before).
     bool drewFrame() const { return drewFrame_; }
-    // The next draw() draws whatever the frame: the window's picture was lost or is to be read.
-    void redrawNextFrame() { signature_.forget(); }
+    // The next draw() draws the whole frame whatever it shows: the window's picture was lost.
+    void redrawNextFrame();
+    // The next draw() draws whatever the frame shows, only its changed part where it can.
+    void drawNextFrame() { signature_.forget(); }
     // Writes the last drawn frame as a PNG; false (with a log line) when it cannot.
     bool screenshot(const std::filesystem::path& file) const;
     const RenderStats& stats() const { return stats_; }
@@ -86,10 +93,14 @@ private:
     void collect();
     // The active cameras (by depth), the look and the lights (the shadow caster first).
     FrameSetup gatherFrame();
+    // The 3D pass's size for a `w` x `h` window.
+    std::array<int, 2> sceneSize(int w, int h) const;
+    // The part of the 3D pass to draw again, in its pixels; none: all of it.
+    std::optional<DirtyRegion::Rect> changedRegion(bool shadowed, int w, int h);
     // The cameras' 3D pass, into its own target when the profile draws it smaller.
-    void drawScene(const FrameSetup& setup, int w, int h);
+    void drawScene(const FrameSetup& setup, int w, int h, const std::optional<DirtyRegion::Rect>& region);
     // The 3D pass stretched into the window, then the retained UI and the GUI over it.
-    void drawOverlay(int w, int h);
+    void drawOverlay(int w, int h, const std::optional<DirtyRegion::Rect>& region);
     // Whether the cameras clearing to sky or a colour cover every pixel of a `width` x `height` 3D pass.
     bool camerasFillFrame(int width, int height) const;
     bool overlapsOtherCamera(const Camera& camera, int width, int height) const;
@@ -123,6 +134,8 @@ private:
     float shadowHalfExtent_ = 30;  // m, the square the shadow map covers, for this profile
     RenderStats stats_;
     FrameSignature signature_;
+    DirtyRegion dirty_;
+    std::vector<DirtyRegion::View> views_;
     bool drewFrame_ = false;
     int keptWidth_ = 0, keptHeight_ = 0;  // of the 3D pass's target in the last frame drawn
 };

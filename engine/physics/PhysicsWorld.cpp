@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -882,10 +884,26 @@ void PhysicsWorld::syncColliders() {
             placeOwnObject(*c);
         }
     }
+#ifdef WHEELIE_CHECK_CACHES
+    checkStillColliders();
+#endif
     if (dirty.empty()) return;
     for (RigidBody* b : bodies_)
         if (std::find(dirty.begin(), dirty.end(), b) != dirty.end()) rebuildBody(*b);
 }
+
+#ifdef WHEELIE_CHECK_CACHES
+// The plain way looks at every collider: none that keeps still may have changed unseen (one
+// just given its own object, synced stamp 0, was placed where its Transform is).
+void PhysicsWorld::checkStillColliders() const {
+    for (const Collider* c : colliders_)
+        if (c->stillListed_ && c->syncedStamp_ != 0 && c->object().transform().stamp() != c->syncedStamp_) {
+            std::fprintf(stderr, "physics: still collider on \"%s\" changed without being looked at\n",
+                         c->object().name.c_str());
+            std::abort();
+        }
+}
+#endif
 
 // Kinematic bodies take their Transform as this step's target; others were teleported if game
 // code moved their Transform since it was last written.
@@ -1294,14 +1312,21 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
         if (k.version == worldVersion_ && k.ignore == ignore && k.ignoreLayer == ignoreLayer && same(k.origin, origin) &&
             same(k.direction, direction) && same(k.maxDistance, maxDistance)) {
             if (k.found) hit = k.hit;
+#ifdef WHEELIE_CHECK_CACHES
+            checkKeptRay(k, origin, direction, maxDistance, ignore);
+#endif
             return k.found;
         }
     KeptRay& kept = keptRays_[nextKeptRay_];
     nextKeptRay_ = (nextKeptRay_ + 1) % kKeptRays;
     kept = KeptRay{origin, direction, maxDistance, ignore, ignoreLayer, worldVersion_, false, {}};
+    kept.found = castRay(origin, direction / length, maxDistance, ignore, kept.hit);
+    if (kept.found) hit = kept.hit;
+    return kept.found;
+}
 
+bool PhysicsWorld::castRay(const Vec3& origin, const Vec3& d, float maxDistance, const RigidBody* ignore, RaycastHit& hit) const {
     const float reach = std::min(maxDistance, 1e5f);
-    const Vec3 d = direction / length;
     const btVector3 from = toBt(origin), to = toBt(origin + d * reach);
     ClosestRay ray(from, to, ignore && ignore->body_ ? ignore->body_.get() : nullptr);
     if (ray.ignore && ray.ignore->getBroadphaseHandle() && ignore->object().layer > 0) {
@@ -1335,10 +1360,24 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     hit.distance = ray.m_closestHitFraction * reach;
     hit.collider = collider;
     hit.rigidBody = body;
-    kept.found = true;
-    kept.hit = hit;
     return true;
 }
+
+#ifdef WHEELIE_CHECK_CACHES
+// The check build casts a kept ray again and stops at once where the kept answer differs.
+void PhysicsWorld::checkKeptRay(const KeptRay& k, const Vec3& origin, const Vec3& direction, float maxDistance,
+                                const RigidBody* ignore) const {
+    RaycastHit plain;
+    const bool found = castRay(origin, direction / glm::length(direction), maxDistance, ignore, plain);
+    const bool same = found == k.found && (!found || (std::memcmp(&plain.point, &k.hit.point, sizeof plain.point) == 0 &&
+                                                      std::memcmp(&plain.normal, &k.hit.normal, sizeof plain.normal) == 0 &&
+                                                      plain.distance == k.hit.distance && plain.collider == k.hit.collider &&
+                                                      plain.rigidBody == k.hit.rigidBody));
+    if (same) return;
+    std::fprintf(stderr, "physics: a kept ray answer differs from the ray cast again\n");
+    std::abort();
+}
+#endif
 
 void PhysicsWorld::fixedStep(Runtime&, float dt) { step(dt); }
 

@@ -186,6 +186,13 @@ private:
         bool found = false;
         RaycastHit hit;
     };
+    // The ray cast itself; `d` of unit length.
+    bool castRay(const Vec3& origin, const Vec3& d, float maxDistance, const RigidBody* ignore, RaycastHit& hit) const;
+#ifdef WHEELIE_CHECK_CACHES
+    void checkKeptRay(const KeptRay& k, const Vec3& origin, const Vec3& direction, float maxDistance,
+                      const RigidBody* ignore) const;
+    void checkStillColliders() const;
+#endif
     static constexpr int kKeptRays = 4;
     mutable KeptRay keptRays_[kKeptRays];
     mutable int nextKeptRay_ = 0;

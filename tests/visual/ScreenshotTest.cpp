@@ -216,6 +216,27 @@ TEST_F(Screenshot, MainMenuColumnKeptBesideTheTurningBikeLooksAsDrawn) {
     EXPECT_GT(distance(later.mean(220, 600), later.mean(860, 600)), 20) << "the column is not the 3D view's floor";
 }
 
+// The turning bike of the main menu is drawn again only where it was and is; the other pixels
+// are kept from the frame before. The same replay drawn whole every frame gives the same picture.
+TEST_F(Screenshot, MenuDrawnInPartsLooksAsDrawnWhole) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path replay = scratch("menu.replay.json");
+    auto shoot = [&](const std::string& name, const std::string& env, const std::string& how) {
+        const fs::path shot = scratch(name + ".png"), log = scratch(name + ".log");
+        const std::string cmd = env + xvfbRun() + " " + WHEELIE_BINARY + " --frames 150 " + how + " --data-dir " +
+                                scratch(name).string() + " --screenshot " + shot.string();
+        EXPECT_EQ(run(cmd, log), 0) << readFile(log);
+        return Image::load(shot);
+    };
+    const Image recorded = shoot("recorded", "", "--scene MainMenu --record " + replay.string());
+    const Image parts = shoot("parts", "", "--replay " + replay.string());
+    const Image whole = shoot("whole", "WHEELIE_PARTIAL_FRAMES=0 ", "--replay " + replay.string());
+    ASSERT_EQ(parts.width, 1280);
+    ASSERT_EQ(whole.width, 1280);
+    EXPECT_TRUE(parts.rgb == whole.rgb) << "drawn in parts, the menu differs from the same frames drawn whole";
+    EXPECT_TRUE(recorded.rgb == parts.rgb) << "the replay of the menu differs from its recording";
+}
+
 // Asked for a window too small for the dials, the game opens the smallest one they fit in.
 TEST_F(Screenshot, TooSmallAWindowOpensAtTheSizeTheDialsNeed) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
