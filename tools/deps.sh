@@ -1,8 +1,8 @@
 # Shared by ./play and ./test: the Debian packages the game builds and runs with, and a check
 # that installs whatever is missing (as root) or prints the exact command (otherwise).
 WHEELIE_PACKAGES="cmake ninja-build g++ pkg-config libbullet-dev libsdl2-dev libepoxy-dev libimgui-dev
-libopenal-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libtweeny-dev libspdlog-dev libcli11-dev
-libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libtinygltf-dev librapidcheck-dev fonts-dejavu-core
+libopenal-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libtweeny-dev libcli11-dev
+libgtest-dev libgmock-dev libbenchmark-dev libstb-dev librapidcheck-dev fonts-dejavu-core
 libcpp-httplib-dev libpqxx-dev libssl-dev libcurl4-openssl-dev"
 # Only needed for the screenshot tests and the leaderboard's PostgreSQL tests; their absence
 # skips those tests.

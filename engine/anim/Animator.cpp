@@ -198,8 +198,8 @@ bool sameBits(const T& a, const T& b) {
 }
 
 // A bone's world position as Transform::position() works it out, to the bit (the same steps up
-// the chain of parents), in one loop instead of a call per ancestor: the IK pass reads a handful
-// of bones deep under the bike, each after the frame moved it.
+// the chain of parents) in one loop over them: the IK pass reads a handful of bones deep under
+// the bike, each after the frame moved it.
 Vec3 worldPosition(const Transform& t) {
     Vec3 p = t.localPosition();
     for (const SceneObject* o = t.parent(); o; o = o->transform().parent()) {

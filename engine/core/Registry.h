@@ -3,8 +3,8 @@
 // (which scene files set, which --watch reads and which a copy duplicates) and its callable
 // methods (delayed calls, button actions and tween completions find them by name).
 //
-//   static void reflect(TypeBuilder<controlHub>& t) {
-//       t.field("Vertical", &controlHub::Vertical).method("Pause", &GameManager::Pause);
+//   static void reflect(TypeBuilder<Door>& t) {
+//       t.field("openAngle", &Door::openAngle).method("Open", &Door::Open);
 //   }
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
