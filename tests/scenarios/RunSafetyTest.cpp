@@ -229,11 +229,11 @@ TEST(RunOutputs, AFullDiskFailsTheRunNamingWhatWasNotWrittenAndLeavesNoTemporary
         EXPECT_TRUE(name == "filler" || name == "t.csv") << name << " left behind";
 }
 
-// The reward's claim and its coins are written during the run; when they cannot reach the disk
-// the run fails at its end and the report says which values were not saved.
+// The reward's claim and its coins are written after the data folder went away; when they cannot
+// reach the disk the run fails at its end and the report says which values were not saved.
 TEST(RunOutputs, StoreWritesThatNeverReachTheDiskFailTheRunAndShowInTheReport) {
     TempDir d;
-    d.write("claim.json", R"([{"frame": 5, "call": "Coin.claimReward"}])");
+    d.write("claim.json", R"([{"frame": 15, "call": "Coin.claimReward"}])");
     app::Options o;
     o.headless = true;
     o.quiet = true;
@@ -257,7 +257,8 @@ TEST(RunOutputs, StoreWritesThatNeverReachTheDiskFailTheRunAndShowInTheReport) {
     EXPECT_FALSE(run.finish());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("store " + (d / "data/progress.db").string() + ": "), std::string::npos) << err;
-    EXPECT_NE(err.find("could not be saved (coinsValue"), std::string::npos) << err;
+    EXPECT_NE(err.find("could not be saved ("), std::string::npos) << err;
+    EXPECT_NE(err.find("coinsValue"), std::string::npos) << err;
     const json rep = json::parse(readFile(d / "report.json"));
     ASSERT_TRUE(rep.contains("storeUnsaved")) << rep["store"].dump();
     EXPECT_NE(rep["storeUnsaved"].dump().find("\"coinsValue\""), std::string::npos) << rep["storeUnsaved"].dump();
