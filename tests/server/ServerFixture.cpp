@@ -43,13 +43,15 @@ TempDir::~TempDir() {
 }
 
 RecordedRide recordWin(const TempDir& dir) {
-    json script = json::array({{{"frame", 0}, {"axis", "Vertical"}, {"value", 0.5}}});
-    for (int s = 1; s < 6; ++s) {
-        script.push_back({{"frame", s * 60}, {"key", "2"}, {"down", true}});
-        script.push_back({{"frame", s * 60 + 30}, {"key", "2"}, {"down", false}});
+    // One balanced wheelie: 2 held, the nose kept down by a short tap of F every 0.6 s.
+    json script = json::array({{{"frame", 0}, {"axis", "Vertical"}, {"value", 0.5}}, {{"frame", 60}, {"key", "2"}, {"down", true}}});
+    for (int f = 90; f < 400; f += 36) {
+        script.push_back({{"frame", f}, {"key", "F"}, {"down", true}});
+        script.push_back({{"frame", f + 9}, {"key", "F"}, {"down", false}});
     }
+    script.push_back({{"frame", 400}, {"key", "2"}, {"down", false}});
     std::ofstream(dir / "win.input.json") << script.dump();
-    const std::string cmd = std::string(WHEELIE_BINARY) + " --headless --quiet --scene GamePlay --frames 300 --store-set Levelmode=1" +
+    const std::string cmd = std::string(WHEELIE_BINARY) + " --headless --quiet --scene GamePlay --frames 480 --store-set Levelmode=1" +
                             " --data-dir " + quote((dir / "game").string()) + " --input " + quote((dir / "win.input.json").string()) +
                             " --record " + quote((dir / "win.json").string()) + " --report " +
                             quote((dir / "win.report.json").string()) + " >/dev/null";
