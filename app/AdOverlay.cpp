@@ -110,18 +110,11 @@ void installAdOverlay(Runtime& runtime) {
         if (UiText* t = countdownRef.get())
             t->text = "Closes in " + std::to_string(static_cast<int>(std::ceil(std::max(v.secondsLeft, 0.0f)))) + " s";
     });
-    // While an ad holds the game, no key reaches it and its audio is paused. The game's own
-    // switch ("Sound" off) may already hold the audio pause; it is given back as found.
-    auto pausedBefore = std::make_shared<bool>(false);
-    ads.setHoldHook([&runtime, pausedBefore](bool hold) {
-        engine::AudioSystem& audio = runtime.system<engine::AudioSystem>();
+    // While an ad holds the game, no key reaches it and its audio is silent; the game's own
+    // sound switch stays as the screens set it meanwhile.
+    ads.setHoldHook([&runtime](bool hold) {
         runtime.system<engine::Input>().holdBackKeys(hold);
-        if (hold) {
-            *pausedBefore = audio.paused();
-            audio.setPaused(true);
-        } else {
-            audio.setPaused(*pausedBefore);
-        }
+        runtime.system<engine::AudioSystem>().setHeld(hold);
     });
 }
 

@@ -48,7 +48,7 @@ void Coin::onStart() {
     if (Coin* older = Instance.get(); older && older != this) destroy(*older);
     Instance = this;
     GetCoinPositions();
-    // A file from before the two keys were kept equal: the spendable balance is the one.
+    // A file whose two keys differ keeps the spendable balance in both.
     if (StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::coinsValue) != Coins()) setCoins(Coins());
     showCoins(Coins());
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The player's one coin balance. "PlayerCoins" is what the menus show and purchases spend;
 // "coinsValue", the wallet's key, is kept equal to it so every coin the ride shows can be
-// spent and files that hold either key read the same number. Every change saturates at the
-// int's limits instead of wrapping.
+// spent and files that hold either key read the same number. Every change holds at the int's
+// limits; none wraps.
 #include <climits>
 
 namespace engine {

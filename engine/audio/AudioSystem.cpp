@@ -212,7 +212,7 @@ AudioSystem::AudioSystem(Runtime& runtime) : runtime_(runtime) {
 AudioSystem::~AudioSystem() = default;
 
 float AudioSystem::outputGain() const {
-    if (paused_) return 0.0f;
+    if (paused_ || held_) return 0.0f;
     for (const AudioListener* l : runtime_.componentsOfType<AudioListener>())
         if (l->isActiveAndEnabled()) return 1.0f;
     return 0.0f;
@@ -239,7 +239,7 @@ void AudioSystem::update(float dt) {
             v.justStarted = false;  // it starts at this update, from time 0
             return;
         }
-        if (!paused_ && !v.held) v.time += dt * effectivePitch(pitch);
+        if (!paused_ && !held_ && !v.held) v.time += dt * effectivePitch(pitch);
         const float length = v.clip ? v.clip->length() : 0.0f;
         if (v.time < length) return;
         if (loop && length > 0.0f) {
@@ -254,10 +254,10 @@ void AudioSystem::update(float dt) {
         AudioSource* s = &source;
         if (!s->isActiveAndEnabled()) return;  // already silenced by onDisable
         advance(s->main_, s->pitch, s->loop);
-        if (device_) device_->sync(s->main_, *s, s->loop, ear, !paused_ && !s->main_.held);
+        if (device_) device_->sync(s->main_, *s, s->loop, ear, !paused_ && !held_ && !s->main_.held);
         for (AudioSource::Voice& v : s->oneShots_) {
             advance(v, s->pitch, false);
-            if (device_) device_->sync(v, *s, false, ear, !paused_);
+            if (device_) device_->sync(v, *s, false, ear, !paused_ && !held_);
         }
         std::erase_if(s->oneShots_, [](const AudioSource::Voice& v) { return !v.playing; });
     });

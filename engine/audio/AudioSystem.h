@@ -44,6 +44,9 @@ public:
     // The global pause silences every source and holds its position.
     bool paused() const { return paused_; }
     void setPaused(bool paused) { paused_ = paused; }
+    // A hold (an advertisement is up) silences like the pause, whatever the game sets meanwhile.
+    bool held() const { return held_; }
+    void setHeld(bool held) { held_ = held; }
     // Once per frame, at its end, with the unscaled frame time (s).
     void update(float dt);
 
@@ -70,6 +73,7 @@ private:
 
     Runtime& runtime_;
     bool paused_ = false;
+    bool held_ = false;
     std::unique_ptr<Device> device_;
     std::map<std::string, std::shared_ptr<const AudioClip>> clips_;  // by file path
 };

@@ -128,7 +128,8 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     ads().showInterstitial();
     seconds(1.1f);
     ASSERT_TRUE(overlay()->activeSelf());
-    EXPECT_TRUE(rt->system<engine::AudioSystem>().paused());
+    EXPECT_TRUE(rt->system<engine::AudioSystem>().held());
+    EXPECT_EQ(rt->system<engine::AudioSystem>().outputGain(), 0);
     EXPECT_EQ(rt->time().scale(), 0);
     EXPECT_EQ(rt->findPath("AdMediation/AdOverlay/AdCountdown")->getComponent<UiText>()->text, "Closes in 4 s");
     const Rect full = rt->findPath("AdMediation/AdOverlay/AdBackdrop")->getComponent<UiRect>()->screenRect();
@@ -147,7 +148,7 @@ TEST_F(AdFixture, ShownInterstitialCoversTheScreenPausesAudioAndClosesOnItsButto
     rt->system<engine::Input>().setMouseButton(0, false);
     seconds(0.05f);
     EXPECT_FALSE(rt->findPath("AdMediation/AdOverlay/AdClose")->activeSelf());
-    EXPECT_FALSE(rt->system<engine::AudioSystem>().paused());
+    EXPECT_FALSE(rt->system<engine::AudioSystem>().held());
     EXPECT_EQ(rt->time().scale(), 1);
     EXPECT_TRUE(has("InterstitialOnAdClosed"));
     EXPECT_FALSE(rt->system<engine::Gui>().hidden());

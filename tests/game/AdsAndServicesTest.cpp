@@ -62,6 +62,20 @@ TEST_F(AdsFixture, InitialisesWithTheSettingsKeyAndTheUnitsInOrderThenAsksForAnI
     EXPECT_TRUE(rt->log().contains("SdkInitializationCompletedEvent: ad mediation initialised"));
 }
 
+// The start-up completes after the menu that started it is gone: the option is set all the same.
+TEST_F(AdsFixture, TheMenuLeftBeforeTheStartUpCompletesStillSetsThePauseGameOption) {
+    engine::AdSettings s;
+    s.initDelaySeconds = 0.5f;
+    open(s);
+    frames(3);
+    rt->loadSceneNow("LevelSelection");
+    runUntil([&] { return ads().initialized(); });
+    frames(2);
+    EXPECT_TRUE(ads().pauseGame());
+    EXPECT_EQ(ads().interstitialLoadRequests(), 1) << "the start-up handler asked for the first interstitial";
+    EXPECT_TRUE(rt->log().contains("SdkInitializationCompletedEvent: ad mediation initialised"));
+}
+
 TEST_F(AdsFixture, AKeyThatIsNoKeyLeavesAdvertisingOff) {
     for (const char* key : {"85460DCD5", "1234", "0a1b2c3d4e", "0a1b2c3dz"}) {
         engine::AdSettings s;

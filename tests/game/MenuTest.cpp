@@ -16,6 +16,8 @@
 #include "engine/ui/UiText.h"
 #include "engine/core/Runtime.h"
 
+#include <climits>
+
 namespace {
 
 struct MenuFixture : GameFixture {
@@ -286,6 +288,16 @@ TEST_F(MenuFixture, AStoredChoiceNotOwnedRidesBikeZeroInAFreeRide) {
     EXPECT_EQ(GameConstant::of(*rt).Bikeselection, 0);
     EXPECT_TRUE(rt->find("SportBike") != nullptr) << "bike 0 rides";
     EXPECT_EQ(rt->find("MotardBike"), nullptr);
+}
+
+TEST_F(MenuFixture, MenuRewardsHoldAtTheLimitAndKeepBothKeysEqual) {
+    open("MainMenu", {{"firstTime", 1}, {"Bike0", 1}, {"PlayerCoins", INT_MAX - 100}});
+    MainMenu::instance->GiveReward();
+    EXPECT_EQ(rt->system<engine::Store>().getInt("PlayerCoins"), INT_MAX);
+    EXPECT_EQ(rt->system<engine::Store>().getInt("coinsValue"), INT_MAX);
+    open("LevelSelection", {{"PlayerCoins", INT_MAX - 1}});
+    rt->componentsOfType<LevelSelect>().front()->CoinsReward();
+    EXPECT_EQ(rt->system<engine::Store>().getInt("PlayerCoins"), INT_MAX);
 }
 
 TEST_F(MenuFixture, LevelSelectionCoinOfferPaysAtOnce) {

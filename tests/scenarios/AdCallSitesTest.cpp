@@ -6,6 +6,7 @@
 
 #include "Scripts/GameManager.h"
 #include "Scripts/MainMenu.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
 #include "engine/services/AdMediationHost.h"
 #include "engine/store/Store.h"
@@ -84,6 +85,7 @@ struct AdCallSites : GameFixture, ::testing::WithParamInterface<Close> {
             in().setMouseButton(0, false);
         }
         frames(20);
+        EXPECT_EQ(rt->system<engine::AudioSystem>().outputGain(), 0) << "the game is silent under the ad";
         EXPECT_EQ(rt->time().scale(), 0);
         EXPECT_EQ(rt->time().time, clock);
         EXPECT_EQ(rt->time().physicsSteps, steps);
@@ -122,6 +124,7 @@ struct AdCallSites : GameFixture, ::testing::WithParamInterface<Close> {
         EXPECT_GT(rt->time().physicsSteps, steps + 60);
         const BikeController* bike = gm().Player[static_cast<size_t>(GameConstant::of(*rt).Bikeselection)]->getComponent<BikeController>();
         EXPECT_GT(bike->bikeSpeed, 5) << "W moves the bike";
+        EXPECT_EQ(rt->system<engine::AudioSystem>().outputGain(), 1) << "and is heard";
     }
     // A countdown started at most a few frames ago.
     void expectAFreshCountdown() {

@@ -2,6 +2,7 @@
 // coins: at every step the menus, the ride's wallet and both stored keys show the same number,
 // and the coins the ride shows as earned buy a bike.
 #include "game/GameFixture.h"
+#include "RunHelpers.h"
 
 #include "Scripts/Coin.h"
 #include "Scripts/GameManager.h"
@@ -13,7 +14,10 @@
 #include "engine/store/Store.h"
 #include "engine/ui/UiText.h"
 
+#include <csignal>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +130,48 @@ TEST_F(CoinFigures, MenusRideAndStoreShowOneBalanceThatCanBeSpent) {
     frames(1);
     EXPECT_EQ(store().getInt("Bike2"), 1);
     agree(menu.coinsG->text, afterRide - 500, "after buying the motard");
+}
+
+// A free ride whose invite reward is claimed, then killed while its display is still counting
+// up: the reopened progress holds the whole reward in both keys.
+[[noreturn]] void claimThenRunSlowly(const std::filesystem::path& file, int ready) {
+    auto rt = app::makeRuntime(app::defaultAssetDir(), 320, 200, true);
+    rt->system<engine::Store>() = engine::Store(file, rt->log());
+    rt->system<engine::Store>().setInt("PlayerCoins", 700);
+    rt->loadSceneNow("GamePlay");
+    for (int i = 0; i < 3; ++i) rt->frame(1.0f / 60);
+    Coin::Instance->InviteReward();  // 30 coins, shown over 30 frames
+    rt->frame(1.0f / 60);
+    const char byte = 1;
+    if (::write(ready, &byte, 1) != 1) ::_exit(3);
+    for (;;) {
+        rt->frame(1.0f / 60);
+        ::usleep(20000);
+    }
+}
+
+TEST(CoinKill, AKillWhileARewardCountsUpLosesNothing) {
+    TempDir d;
+    const auto file = d / "progress.db";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) claimThenRunSlowly(file, fds[1]);
+    ::close(fds[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(fds[0], &byte, 1), 1);
+    ::close(fds[0]);
+    ::usleep(60000);  // a few frames of the 30
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    engine::Log log;
+    engine::Store store(file, log);
+    EXPECT_EQ(store.getInt("PlayerCoins"), 730);
+    EXPECT_EQ(store.getInt("coinsValue"), 730);
+    EXPECT_FALSE(store.getString("InviteTime", "").empty()) << "the claim and its coins are kept together";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <climits>
 #include <sstream>
 
 namespace {
@@ -130,8 +131,10 @@ TEST_F(LevelRun, ReplayingAnEarlierLevelKeepsTheLaterOnesOpen) {
     }
     levelRide(2);
     store().setInt("UnlockLevel", -5);
+    store().setInt("PlayerCoins", INT_MAX - 3);
     win();
     EXPECT_EQ(store().getInt("UnlockLevel"), 3);
+    EXPECT_EQ(store().getInt("PlayerCoins"), INT_MAX) << "the level's reward holds at the limit";
 }
 
 } // namespace
