@@ -209,7 +209,7 @@ void Leaderboard::registerPlayer() {
         }
         if (mayComeBack(r) || (r.reached() && r.status < 300)) {
             setLatest(latest_.file, "waiting for the server");
-            waitForServer(r, "the player");
+            waitForServer(r, "the player's registration");
             return;
         }
         const std::string why = leaderboardReason(r);
@@ -281,8 +281,9 @@ void Leaderboard::waitForServer(const HttpResponse& r, const std::string& what) 
                                                     : std::min<Clock::duration>(retryDelay_ * 2, kLongestRetry);
     const Clock::duration wait = r.retryAfter ? Clock::duration(std::chrono::seconds(*r.retryAfter)) : retryDelay_;
     retryAt_ = Clock::now() + wait;
-    log_->info("leaderboard: " + what + " waits in " + config_.queueDir.string() + " (" +
-               (r.reached() ? "HTTP " + std::to_string(r.status) : r.error) + "); trying again in " +
+    log_->info("leaderboard: " + config_.server + " cannot take " + what + " now (" +
+               (r.reached() ? "HTTP " + std::to_string(r.status) : r.error) + "); the rides wait in " +
+               config_.queueDir.string() + ", trying again in " +
                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " s");
 }
 

@@ -143,7 +143,7 @@ TEST_F(LeaderboardTest, ARideWaitsInTheQueueWhileTheServerIsDownAndGoesWhenItIsB
         board.submit(2, 150, kReplay);
         ASSERT_TRUE(frames(board, [&] { return board.submissionText() == "waiting for the server"; })) << board.submissionText();
         EXPECT_EQ(queued(), 1u);
-        EXPECT_TRUE(logSays("waits in"));
+        EXPECT_TRUE(logSays("the rides wait in"));
         board.submit(2, 160, kReplay);  // a better ride of the level makes the waiting one moot
         EXPECT_EQ(queued(), 1u);
     }
