@@ -88,8 +88,8 @@ struct LeaderboardTest : ::testing::Test {
     size_t queued() const {
         std::error_code ec;
         size_t n = 0;
-        for (const auto& e : fs::directory_iterator(dir / "data" / "leaderboard-queue", ec))
-            n += e.path().extension() == ".json";
+        for (const auto& e : fs::recursive_directory_iterator(dir / "data" / "leaderboard-queue", ec))
+            n += e.path().filename().string().rfind("ride-", 0) == 0 && e.path().extension() == ".json";
         return n;
     }
     bool logSays(const std::string& text) const {
