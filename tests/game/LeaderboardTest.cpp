@@ -210,7 +210,7 @@ TEST_F(LeaderboardTest, RefusalsSayWhyAndDropTheRide) {
     }
 }
 
-// A token the server no longer knows (its store was reset) is replaced by a new registration.
+// A token the server does not know (its store was reset) is replaced by a new registration.
 TEST_F(LeaderboardTest, AnUnknownTokenRegistersAgainAndTheRideStillGoes) {
     FakeBoard fake;
     fake.server.start();
