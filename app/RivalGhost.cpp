@@ -16,6 +16,7 @@ namespace app {
 namespace {
 
 constexpr rlim_t kCpuSeconds = 60;  // a ten-minute ride takes a few seconds headless
+constexpr rlim_t kAddressBytes = rlim_t{4} << 30;  // a headless ride maps well under 1 GB
 constexpr const char* kMostFrames = "36000";  // ten minutes at 60 fps
 
 std::string lastLine(const std::filesystem::path& file) {
@@ -50,6 +51,10 @@ std::string rideRivalGhost(const std::filesystem::path& assets, const std::files
         if (err >= 0) ::dup2(err, 2);
         const rlimit cpu{kCpuSeconds, kCpuSeconds};
         ::setrlimit(RLIMIT_CPU, &cpu);
+#ifndef WHEELIE_SANITIZE_BUILD  // the sanitizers reserve terabytes of address space
+        const rlimit memory{kAddressBytes, kAddressBytes};
+        ::setrlimit(RLIMIT_AS, &memory);
+#endif
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

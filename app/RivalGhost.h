@@ -1,7 +1,7 @@
 #pragma once
 // A rival's ghost from the replay a leaderboard server hands out: the game binary rides the
 // replay headless in a child process of its own (so a hostile replay cannot touch this one, and
-// its CPU time is bounded) and writes the ghost track the game draws.
+// its CPU time and memory are bounded) and writes the ghost track the game draws.
 #include <filesystem>
 #include <string>
 

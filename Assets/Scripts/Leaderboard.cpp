@@ -128,7 +128,7 @@ void Leaderboard::configure(LeaderboardConfig config) {
     accounts_ = LeaderboardAccounts::load(config_.accountFile, error);
     if (!error.empty()) log_->error(error);
     http_ = std::make_unique<engine::HttpClient>();
-    queue_ = std::make_unique<LeaderboardQueue>(config_.queueDir);
+    queue_ = std::make_unique<LeaderboardQueue>(config_.queueDir, config_.server);
     log_->info("leaderboard: " + config_.server + " as \"" + config_.name + "\"");
     pump();
 }
@@ -157,7 +157,7 @@ void Leaderboard::submit(int level, float distance, const Json& replay) {
     latest_ = Latest{};
     latest_.level = level;
     try {
-        latest_.file = queue_->add(config_.server, level, distance, replay);
+        latest_.file = queue_->add(level, distance, replay);
     } catch (const std::exception& e) {
         log_->error(e.what());
         latest_.text = "not sent: the ride could not be kept";
@@ -179,7 +179,7 @@ void Leaderboard::pump() {
     if (!online() || sending_ || registering_) return;
     if (retryAt_ && Clock::now() < *retryAt_) return;
     retryAt_.reset();
-    const std::vector<std::filesystem::path> files = queue_->waiting(config_.server);
+    const std::vector<std::filesystem::path> files = queue_->waiting();
     if (files.empty()) return;
     if (!account()) {
         registerPlayer();
@@ -209,7 +209,7 @@ void Leaderboard::registerPlayer() {
         }
         if (mayComeBack(r) || (r.reached() && r.status < 300)) {
             setLatest(latest_.file, "waiting for the server");
-            waitForServer(r, "the player");
+            waitForServer(r, "the player's registration");
             return;
         }
         const std::string why = leaderboardReason(r);
@@ -220,21 +220,13 @@ void Leaderboard::registerPlayer() {
 }
 
 void Leaderboard::sendRide(const std::filesystem::path& file) {
-    std::string error;
-    std::optional<QueuedRide> ride = queue_->read(file, error);
-    if (!ride) {
-        log_->error(error);
-        setLatest(file, "not sent: " + error);
-        // A file moved aside is gone from the queue; one that cannot be read waits.
-        std::error_code ec;
-        if (std::filesystem::exists(file, ec)) retryAt_ = Clock::now() + kLongestRetry;
-        return pump();
-    }
     sending_ = true;
-    const Json body{{"level", ride->level}, {"distance", ride->distance}, {"replay", std::move(ride->replay)}};
-    http_->send(request("POST", "/v1/rides", body.dump()), [this, file, level = ride->level](const HttpResponse& r) {
+    engine::HttpRequest r = request("POST", "/v1/rides");
+    r.headers.emplace_back("Content-Type", "application/json");
+    r.bodyFile = file;  // read on the worker
+    http_->send(std::move(r), [this, file](const HttpResponse& res) {
         sending_ = false;
-        rideAnswered(file, level, r);
+        rideAnswered(file, LeaderboardQueue::levelOf(file), res);
     });
 }
 
@@ -265,6 +257,8 @@ void Leaderboard::rideAnswered(const std::filesystem::path& file, int level, con
         }
         return pump();
     }
+    std::error_code ec;
+    if (!r.reached() && !std::filesystem::exists(file, ec)) return pump();  // a newer best took its place
     if (mayComeBack(r) || r.status == 401 || r.status == 403) {
         setLatest(file, "waiting for the server");
         return waitForServer(r, "the ride of level " + std::to_string(level));
@@ -281,8 +275,9 @@ void Leaderboard::waitForServer(const HttpResponse& r, const std::string& what) 
                                                     : std::min<Clock::duration>(retryDelay_ * 2, kLongestRetry);
     const Clock::duration wait = r.retryAfter ? Clock::duration(std::chrono::seconds(*r.retryAfter)) : retryDelay_;
     retryAt_ = Clock::now() + wait;
-    log_->info("leaderboard: " + what + " waits in " + config_.queueDir.string() + " (" +
-               (r.reached() ? "HTTP " + std::to_string(r.status) : r.error) + "); trying again in " +
+    log_->info("leaderboard: " + config_.server + " cannot take " + what + " now (" +
+               (r.reached() ? "HTTP " + std::to_string(r.status) : r.error) + "); the rides wait in " +
+               config_.queueDir.string() + ", trying again in " +
                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count()) + " s");
 }
 

@@ -1,17 +1,16 @@
 #include "Scripts/LeaderboardQueue.h"
 
-#include "engine/core/JsonRead.h"
-
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
 using engine::Json;
 
 namespace {
-
-constexpr size_t kMaxRideFileBytes = 8u << 20;  // a replay the server takes is at most 1 MB
 
 std::string timeStamp() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -20,17 +19,19 @@ std::string timeStamp() {
     return std::string(s.size() < 15 ? 15 - s.size() : 0, '0') + s;  // names sort by time
 }
 
-} // namespace
+// FNV-1a, 64 bits: a folder name for any address, the same on every run.
+std::string serverKey(const std::string& server) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : server) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
 
-std::filesystem::path LeaderboardQueue::add(const std::string& server, int level, float distance, const Json& replay) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    std::filesystem::path file = folder_ / ("ride-" + timeStamp() + "-level-" + std::to_string(level) + ".json");
-    for (int n = 2; std::filesystem::exists(file, ec); ++n)
-        file = folder_ / ("ride-" + timeStamp() + "-" + std::to_string(n) + "-level-" + std::to_string(level) + ".json");
-    // The server first (objects dump their keys sorted, so the text is put together here).
-    const std::string text = "{\"server\":" + Json(server).dump() + ",\"level\":" + std::to_string(level) +
-                             ",\"distance\":" + Json(distance).dump() + ",\"replay\":" + replay.dump() + "}\n";
+void writeWhole(const std::filesystem::path& file, const std::string& text) {
     // Written beside and renamed: a ride is in the queue whole or not at all.
     const std::filesystem::path tmp = file.string() + ".tmp";
     {
@@ -38,62 +39,53 @@ std::filesystem::path LeaderboardQueue::add(const std::string& server, int level
         out << text;
         if (!out.flush()) throw std::runtime_error("leaderboard queue " + tmp.string() + ": cannot be written");
     }
+    std::error_code ec;
     std::filesystem::rename(tmp, file, ec);
     if (ec) throw std::runtime_error("leaderboard queue " + file.string() + ": cannot be written (" + ec.message() + ")");
-    const std::string sameLevel = "-level-" + std::to_string(level) + ".json";
-    for (const std::filesystem::path& older : waiting(server)) {
-        const std::string name = older.filename().string();
-        if (older != file && name.size() > sameLevel.size() && name.compare(name.size() - sameLevel.size(), sameLevel.size(), sameLevel) == 0)
-            remove(older);
-    }
+}
+
+} // namespace
+
+LeaderboardQueue::LeaderboardQueue(const std::filesystem::path& folder, const std::string& server)
+    : folder_(folder / serverKey(server)), server_(server) {}
+
+std::filesystem::path LeaderboardQueue::add(int level, float distance, const Json& replay) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    // Which server the folder is for, for whoever looks into it.
+    if (!std::filesystem::exists(folder_ / "server.txt", ec)) std::ofstream(folder_ / "server.txt") << server_ << "\n";
+    const std::string suffix = "-level-" + std::to_string(level) + ".json";
+    std::filesystem::path file = folder_ / ("ride-" + timeStamp() + suffix);
+    for (int n = 2; std::filesystem::exists(file, ec); ++n) file = folder_ / ("ride-" + timeStamp() + "-" + std::to_string(n) + suffix);
+    writeWhole(file, Json{{"level", level}, {"distance", distance}, {"replay", replay}}.dump());
+    for (const std::filesystem::path& older : waiting())
+        if (older != file && levelOf(older) == level) remove(older);
     return file;
 }
 
-std::vector<std::filesystem::path> LeaderboardQueue::waiting(const std::string& server) const {
+std::vector<std::filesystem::path> LeaderboardQueue::waiting() const {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder_, ec)) {
         const std::string name = e.path().filename().string();
-        if (!e.is_regular_file(ec) || name.rfind("ride-", 0) != 0 || e.path().extension() != ".json") continue;
-        // The server is the first member written: a short read finds it without parsing a replay.
-        std::ifstream in(e.path(), std::ios::binary);
-        std::string head(512, '\0');
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<size_t>(in.gcount()));
-        const std::string want = "\"server\":" + Json(server).dump();
-        if (head.find(want) != std::string::npos || head.find("\"server\"") == std::string::npos) files.push_back(e.path());
+        if (e.is_regular_file(ec) && name.rfind("ride-", 0) == 0 && e.path().extension() == ".json") files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
     return files;
 }
 
-std::optional<QueuedRide> LeaderboardQueue::read(const std::filesystem::path& file, std::string& error) const {
-    error.clear();
-    auto bad = [&](const std::string& why) -> std::optional<QueuedRide> {
-        std::error_code ec;
-        std::filesystem::rename(file, file.string() + ".bad", ec);
-        error = "leaderboard queue " + file.string() + ": " + why + "; moved aside";
-        return std::nullopt;
-    };
-    Json j;
-    try {
-        j = engine::readJsonFile(file, kMaxRideFileBytes);
-    } catch (const engine::JsonReadError& e) {
-        if (e.kind == engine::JsonReadError::Kind::Unreadable) {
-            error = e.what();
-            return std::nullopt;
-        }
-        return bad(e.reason);
-    }
-    if (!j.is_object() || !j.contains("server") || !j["server"].is_string() || !j.contains("replay") || !j["replay"].is_object())
-        return bad("not a queued ride");
-    const int level = j.contains("level") ? engine::jsonInt(j["level"]).value_or(-1) : -1;
-    const float distance = j.contains("distance") ? engine::jsonFloat(j["distance"]).value_or(0.0f) : 0.0f;
-    if (level < 0 || !(distance > 0)) return bad("level or distance is not a number");
-    return QueuedRide{file, j["server"].get<std::string>(), level, distance, std::move(j["replay"])};
-}
-
 void LeaderboardQueue::remove(const std::filesystem::path& file) const {
     std::error_code ec;
     std::filesystem::remove(file, ec);
+}
+
+int LeaderboardQueue::levelOf(const std::filesystem::path& file) {
+    const std::string name = file.stem().string();
+    const size_t at = name.rfind("-level-");
+    if (at == std::string::npos) return -1;
+    int level = -1;
+    const char* first = name.data() + at + 7;
+    const char* last = name.data() + name.size();
+    const auto [end, err] = std::from_chars(first, last, level);
+    return err == std::errc() && end == last && level >= 0 ? level : -1;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 
 namespace engine {
 
@@ -62,8 +63,30 @@ std::string describe(CURLcode code, const char* detail) {
     }
 }
 
-HttpResponse perform(const HttpRequest& r, const std::atomic<bool>& stop) {
+constexpr size_t kMaxBodyFileBytes = 16u << 20;
+
+// A request's body from its file; false (with the error set) when it cannot be read.
+bool readBody(HttpRequest& r, HttpResponse& response) {
+    if (r.bodyFile.empty()) return true;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(r.bodyFile, ec);
+    std::ifstream in(r.bodyFile, std::ios::binary);
+    if (ec || !in || size > kMaxBodyFileBytes) {
+        response.error = r.method + " " + r.url + ": the body " + r.bodyFile.string() + " cannot be read";
+        return false;
+    }
+    r.body.assign(static_cast<size_t>(size), '\0');
+    in.read(r.body.data(), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size)) {
+        response.error = r.method + " " + r.url + ": the body " + r.bodyFile.string() + " cannot be read";
+        return false;
+    }
+    return true;
+}
+
+HttpResponse perform(HttpRequest& r, const std::atomic<bool>& stop) {
     HttpResponse response;
+    if (!readBody(r, response)) return response;
     CURL* curl = curl_easy_init();
     if (!curl) {
         response.error = r.method + " " + r.url + ": the HTTP library could not start";

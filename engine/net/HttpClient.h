@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,9 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;  // {"Authorization", "Bearer ..."}
     std::string body;
+    // Sent as the body instead of `body` when set: read by the worker, so a large body costs the
+    // caller nothing. A file that cannot be read fails the request.
+    std::filesystem::path bodyFile;
     double connectTimeout = 5;  // s
     double timeout = 15;        // s, the whole exchange
     size_t maxReplyBytes = 4u << 20;

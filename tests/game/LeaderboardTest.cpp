@@ -88,8 +88,8 @@ struct LeaderboardTest : ::testing::Test {
     size_t queued() const {
         std::error_code ec;
         size_t n = 0;
-        for (const auto& e : fs::directory_iterator(dir / "data" / "leaderboard-queue", ec))
-            n += e.path().extension() == ".json";
+        for (const auto& e : fs::recursive_directory_iterator(dir / "data" / "leaderboard-queue", ec))
+            n += e.path().filename().string().rfind("ride-", 0) == 0 && e.path().extension() == ".json";
         return n;
     }
     bool logSays(const std::string& text) const {
@@ -143,7 +143,7 @@ TEST_F(LeaderboardTest, ARideWaitsInTheQueueWhileTheServerIsDownAndGoesWhenItIsB
         board.submit(2, 150, kReplay);
         ASSERT_TRUE(frames(board, [&] { return board.submissionText() == "waiting for the server"; })) << board.submissionText();
         EXPECT_EQ(queued(), 1u);
-        EXPECT_TRUE(logSays("waits in"));
+        EXPECT_TRUE(logSays("the rides wait in"));
         board.submit(2, 160, kReplay);  // a better ride of the level makes the waiting one moot
         EXPECT_EQ(queued(), 1u);
     }
@@ -210,7 +210,7 @@ TEST_F(LeaderboardTest, RefusalsSayWhyAndDropTheRide) {
     }
 }
 
-// A token the server no longer knows (its store was reset) is replaced by a new registration.
+// A token the server does not know (its store was reset) is replaced by a new registration.
 TEST_F(LeaderboardTest, AnUnknownTokenRegistersAgainAndTheRideStillGoes) {
     FakeBoard fake;
     fake.server.start();

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 
@@ -61,6 +62,13 @@ TEST(HttpClient, SendsMethodHeadersAndBodyAndReadsTheReply) {
     EXPECT_EQ(r.status, 202);
     EXPECT_EQ(r.body, "Bearer abc|application/json|" + std::string(300000, 'x'));
     EXPECT_TRUE(r.error.empty());
+    // The same body from a file, read by the worker.
+    const auto file = std::filesystem::temp_directory_path() / ("wheelie_body_" + std::to_string(::getpid()));
+    std::ofstream(file, std::ios::binary) << std::string(300000, 'x');
+    ride.body.clear();
+    ride.bodyFile = file;
+    EXPECT_EQ(exchange(client, ride).body, r.body);
+    std::filesystem::remove(file);
 
     const HttpResponse busy = exchange(client, get(server.url() + "/busy"));
     EXPECT_EQ(busy.status, 429);
@@ -137,7 +145,10 @@ TEST(HttpClient, FailuresComeBackAsErrorsNamingTheRequest) {
     stall.timeout = 0.3;
     HttpRequest huge = get(server.url() + "/huge");
     huge.maxReplyBytes = 1000;
+    HttpRequest noBody = post(server.url() + "/huge");
+    noBody.bodyFile = "/nonexistent/ride.json";
     for (const Case& c : {Case{post(nobody), "cannot connect"}, Case{stall, "timed out"},
+                          Case{noBody, "the body /nonexistent/ride.json cannot be read"},
                           Case{huge, "larger than 1000 bytes"}, Case{get("file:///etc/passwd"), ""},
                           Case{get("not a url"), ""}}) {
         const HttpResponse r = exchange(client, c.request);

@@ -68,7 +68,8 @@ TEST(LeaderboardRun, AScriptedWinIsSubmittedWithAReplayThatWinsAgain) {
     const json& ride = fake.rides[0];
     EXPECT_EQ(ride["level"], 0);
     EXPECT_FLOAT_EQ(ride["distance"].get<float>(), report["store"]["BestDistance0"].get<float>());
-    EXPECT_TRUE(std::filesystem::is_empty(d / "data" / "leaderboard-queue"));
+    for (const auto& e : std::filesystem::recursive_directory_iterator(d / "data" / "leaderboard-queue"))
+        EXPECT_NE(e.path().filename().string().rfind("ride-", 0), 0u) << "still queued: " << e.path();
     struct stat st {};
     ASSERT_EQ(::stat((d / "config" / "leaderboard-account.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
