@@ -13,15 +13,11 @@
 
 namespace servertest {
 
-namespace {
-
 std::string quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
-
-} // namespace
 
 std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -42,7 +38,7 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path, ec);
 }
 
-RecordedRide recordWin(const TempDir& dir) {
+std::filesystem::path writeWinScript(const TempDir& dir) {
     // One balanced wheelie: 2 held, the nose kept down by a short tap of F every 0.6 s.
     json script = json::array({{{"frame", 0}, {"axis", "Vertical"}, {"value", 0.5}}, {{"frame", 60}, {"key", "2"}, {"down", true}}});
     for (int f = 90; f < 400; f += 36) {
@@ -51,6 +47,11 @@ RecordedRide recordWin(const TempDir& dir) {
     }
     script.push_back({{"frame", 400}, {"key", "2"}, {"down", false}});
     std::ofstream(dir / "win.input.json") << script.dump();
+    return dir / "win.input.json";
+}
+
+RecordedRide recordWin(const TempDir& dir) {
+    writeWinScript(dir);
     const std::string cmd = std::string(WHEELIE_BINARY) + " --headless --quiet --scene GamePlay --frames 480 --store-set Levelmode=1" +
                             " --data-dir " + quote((dir / "game").string()) + " --input " + quote((dir / "win.input.json").string()) +
                             " --record " + quote((dir / "win.json").string()) + " --report " +

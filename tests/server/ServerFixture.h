@@ -26,7 +26,11 @@ struct TempDir {
     std::filesystem::path operator/(const std::string& s) const { return path / s; }
 };
 
-// A level-0 win recorded by the game binary: half throttle and a wheelie each second.
+// An input script that wins level 0 in 480 frames: half throttle and one balanced wheelie.
+std::filesystem::path writeWinScript(const TempDir& dir);
+std::string quote(const std::string& s);
+
+// A level-0 win recorded by the game binary with writeWinScript's input.
 struct RecordedRide {
     json replay;
     double distance = 0;  // the personal best the win set, as the game would claim it
