@@ -128,11 +128,12 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 } // namespace
 
-void checkOutputs(const Options& o) {
+void checkOutputs(const Options& o, const std::filesystem::path& dataDir) {
     const std::pair<const char*, std::filesystem::path> outputs[] = {
         {"--trace", o.trace}, {"--report", o.report}, {"--record", o.record}, {"--screenshot", o.screenshot}};
     std::vector<std::pair<const char*, std::filesystem::path>> inputs = {{"--input", o.inputScript}, {"--replay", o.replay}};
     if (o.scene.find('/') != std::string::npos || o.scene.ends_with(".json")) inputs.push_back({"--scene", o.scene});
+    for (const char* kept : {"progress.db", "progress.db-wal", "progress.db.last-good"}) inputs.push_back({"store", dataDir / kept});
     for (size_t i = 0; i < std::size(outputs); ++i) {
         const auto& [name, file] = outputs[i];
         if (file.empty()) continue;
@@ -157,7 +158,7 @@ Run::Run(const Options& options) : options_(options) {
     if (!std::filesystem::is_directory(assets / "Scenes"))
         throw UsageError("the game's data folder " + assets.string() + " has no Scenes/ (use --assets)");
     const std::filesystem::path dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
-    checkOutputs(options);
+    checkOutputs(options, dataDir);
     if (!options.replay.empty()) {
         startReplay(assets);
         return;

@@ -89,7 +89,8 @@ struct DataFolderBusy : std::runtime_error {
 };
 
 // Throws UsageError when an output of the run (--trace, --report, --record, --screenshot) is a
-// device, a folder, a link, one of the run's inputs or another of its outputs.
-void checkOutputs(const Options& options);
+// device, a folder, a link, one of the run's inputs (the store in `dataDir` too) or another of
+// its outputs.
+void checkOutputs(const Options& options, const std::filesystem::path& dataDir);
 
 } // namespace app

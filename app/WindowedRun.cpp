@@ -238,7 +238,7 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     int status = 0;
     if (!options.screenshot.empty() && !renderer->screenshot(options.screenshot)) {
         std::fprintf(stderr, "wheelie: --screenshot %s: cannot be written\n", options.screenshot.string().c_str());
-        status = 1;
+        status = kExitWriteFailed;
     }
     runtime.setFrameDrawer({});
     if (windowState) windowState(window->width(), window->height(), window->fullscreen());

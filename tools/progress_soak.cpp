@@ -11,6 +11,7 @@
 #include "engine/store/Store.h"
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +23,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -55,6 +55,34 @@ Progress readProgress(const fs::path& data) {
     return p;
 }
 
+// A stored value as another process sees it while the game runs, read over one read-only
+// connection so that a poll costs microseconds (0 when unreadable).
+class StoreWatch {
+public:
+    StoreWatch(const fs::path& data, const char* key) {
+        if (sqlite3_open_v2((data / "progress.db").c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return;
+        sqlite3_busy_timeout(db_, 2);
+        sqlite3_prepare_v2(db_, "SELECT value FROM entries WHERE key = ?1", -1, &query_, nullptr);
+        sqlite3_bind_text(query_, 1, key, -1, SQLITE_STATIC);
+    }
+    ~StoreWatch() {
+        sqlite3_finalize(query_);
+        sqlite3_close(db_);
+    }
+    StoreWatch(const StoreWatch&) = delete;
+    StoreWatch& operator=(const StoreWatch&) = delete;
+    int value() {
+        if (!query_) return 0;
+        const int v = sqlite3_step(query_) == SQLITE_ROW ? sqlite3_column_int(query_, 0) : 0;
+        sqlite3_reset(query_);
+        return v;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* query_ = nullptr;
+};
+
 // A claim every `every` frames, `count` of them, from frame 5.
 void writeClaims(const fs::path& file, int count, int every) {
     std::ofstream out(file);
@@ -85,26 +113,24 @@ struct Totals {
     int rounds = 0, lost = 0, damaged = 0, refused = 0, roundsLosing = 0;
 };
 
-// Kills the game at a random moment of a claim's credit.
+// Kills the game at a random moment of a claim's credit: after the claim is stored, before the
+// credit would have ended.
 Totals killsDuringCredits(const fs::path& dir, int kills, std::mt19937& rng) {
     const fs::path data = dir / "kills", script = dir / "claim.json";
     writeClaims(script, 1, 0);
-    // How long a run takes up to the claim and to the end of its credit, so the kills land
-    // between the two (and a little around them).
-    const auto timed = [&](long long frames) {
-        const Clock::time_point t0 = Clock::now();
-        waitFor(start(data, script, frames));
-        return std::chrono::duration<double>(Clock::now() - t0).count();
-    };
-    timed(5 + kReward + 5);  // the first start sets the store up
-    const double claim = timed(5), credited = timed(5 + kReward);
-    const double margin = (credited - claim) * 0.1;
-    std::uniform_real_distribution<double> when(std::max(0.0, claim - margin), credited + margin);
+    waitFor(start(data, script, 5 + kReward + 5));  // the first start sets the store up
+    // Each kill is aimed at a random point of the credit: once the claim and that many of its
+    // coins are seen stored.
+    std::uniform_int_distribution<int> aim(0, kReward - 1);
     Totals t;
     for (int k = 0; k < kills; ++k) {
         const Progress before = readProgress(data);
+        StoreWatch claims(data, kClaims), coins(data, kCoins);
+        const int target = aim(rng);
         const pid_t pid = start(data, script, 100000);
-        std::this_thread::sleep_for(std::chrono::duration<double>(when(rng)));
+        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
+        while ((claims.value() == before.claims || coins.value() - before.coins < target) && Clock::now() < giveUp) {
+        }
         kill(pid, SIGKILL);
         waitFor(pid);
         const Progress after = readProgress(data);
@@ -114,8 +140,8 @@ Totals killsDuringCredits(const fs::path& dir, int kills, std::mt19937& rng) {
         t.lost += lost;
         t.roundsLosing += lost > 0;
         t.damaged += after.damaged;
-        std::printf("kill %d: %d claim(s) stored, %d of %d coins kept%s\n", k, claimed, after.coins - before.coins,
-                    claimed * kReward, after.damaged ? ", store damaged" : "");
+        std::printf("kill %d (aimed at coin %d): %d claim(s) stored, %d of %d coins kept%s\n", k, target, claimed,
+                    after.coins - before.coins, claimed * kReward, after.damaged ? ", store damaged" : "");
     }
     return t;
 }

@@ -1,11 +1,13 @@
 #include "engine/core/AtomicWrite.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace engine {
@@ -25,6 +27,22 @@ std::filesystem::path destination(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::path target = std::filesystem::canonical(file, ec);
     return ec ? file : target;
+}
+
+// Temporary files of `dest` left by a process that was killed while writing it: its name
+// carries the writer's process id, and no such process is running any more.
+void removeStaleTemporaries(const std::filesystem::path& dest) {
+    std::string prefix(1, '.');
+    prefix.append(dest.filename().native()).push_back('.');
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(dest.has_parent_path() ? dest.parent_path() : ".", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlink(it->path().c_str());
+    }
 }
 
 // Opens a fresh temporary file beside `dest`, named after it and this process.
@@ -74,6 +92,7 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes) 
     // A new file gets the usual 0666 less the umask; a replaced one keeps its mode.
     struct stat old {};
     const mode_t mode = ::stat(dest.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666;
+    removeStaleTemporaries(dest);
     std::filesystem::path temp;
     const int fd = openTemporary(dest, mode, temp);
     if (fd < 0) throw FileWriteError(failure(file, lastError()));

@@ -18,7 +18,7 @@ struct FileWriteError : std::runtime_error {
 
 // Writes `bytes` as `file`, making its folders as needed. A symbolic link to a regular file is
 // followed (the link stays, its target is replaced). Throws FileWriteError; the temporary file is
-// gone whatever happened.
+// gone whatever happened, and those of writers killed while writing the same file go too.
 void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes);
 
 // Why `file` cannot be replaced by writeFileAtomic ("not a regular file", ...), or empty when it

@@ -225,9 +225,9 @@ void Store::closeDb() {
     db_.reset();
 }
 
-// Opens file_ into db_ and returns what it holds. A file that is not a store (or is empty or
-// unreadable while a last good copy exists) is moved aside and replaced by that copy, or else by
-// an empty store. The last good copy is replaced only by a store that opened and verified.
+// Opens file_ into db_ and returns what it holds. A file that is not a store, cannot be read, or
+// is empty while a last good copy exists is moved aside and replaced by that copy, or else by an
+// empty store. The last good copy is replaced only by a store that opened and verified.
 // A file rebuilt from memory during a run (`atStart` false) is new and still empty: it neither
 // takes the copy's place nor has the copy restored into it.
 std::map<std::string, StoreValue> Store::open(bool atStart) {

@@ -45,9 +45,9 @@ public:
     // Opens or creates the file (and its parent folders). A file that is not a valid store, or
     // that cannot be read, is moved aside to "<file>.bad" (or .bad2, ...) and replaced by the
     // last good copy ("<file>.last-good", taken at every clean open of a verified store), or else
-    // the store starts empty. A missing or empty (0-byte) file beside a last good copy is lost
-    // progress: the copy is restored too. An entry
-    // that cannot be read back is skipped with an error line; the others load. Throws
+    // the store starts empty. An empty (0-byte) file beside a last good copy is lost progress:
+    // the copy is restored too; a missing file is a new store. An entry that cannot be read back
+    // is skipped with an error line; the others load. Throws
     // std::runtime_error only if no store can be opened or created at that path at all (a
     // folder, FIFO, dangling link or read-only file in its place, a data folder that is a file).
     // `log` must outlive the store.

@@ -143,6 +143,15 @@ TEST_F(FileLimits, AnAtomicWriteReplacesOnlyRegularFilesAndLeavesNoTemporary) {
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
         EXPECT_EQ(entries, 1u) << "no temporary file left beside it";
     }
+    // Half-written temporaries of a writer that was killed go; a live writer's stay.
+    fs::remove_all(file);
+    std::ofstream(dir / ".f.json.2147483646.0.tmp") << "half";
+    std::ofstream(dir / ".f.json.1.0.tmp") << "being written";
+    engine::writeFileAtomic(file, "new");
+    EXPECT_FALSE(fs::exists(dir / ".f.json.2147483646.0.tmp"));
+    EXPECT_TRUE(fs::exists(dir / ".f.json.1.0.tmp"));
+    fs::remove(dir / ".f.json.1.0.tmp");
+
     // A link to a regular file stays a link; its target gets the bytes and keeps its mode.
     fs::remove_all(file);
     std::ofstream(dir / "target") << "old";

@@ -172,6 +172,7 @@ TEST(RunOutputs, OutputsThatAreInputsDevicesFoldersOrLinksAreRefusedBeforeTheRun
     d.write("in.json", "[]");
     d.write("r.json", "keep me");
     fs::create_directories(d / "folder");
+    fs::create_directories(d / "data");
     fs::create_symlink(d / "r.json", d / "link.json");
     const auto at = [&](const char* name) { return quote((d / name).string()); };
     const struct {
@@ -185,6 +186,7 @@ TEST(RunOutputs, OutputsThatAreInputsDevicesFoldersOrLinksAreRefusedBeforeTheRun
         {"--record " + at("folder"), "cannot be written (a folder)"},
         {"--record /tmp", "--record /tmp: cannot be written (a folder)"},
         {"--report /dev/null", "--report /dev/null: cannot be written (not a regular file)"},
+        {"--report " + quote((d / "data/progress.db").string()), "is the store file; it would be written over"},
     };
     for (const auto& c : cases) {
         const RunResult r = runGame(d, headless(d, "--scene GamePlay --frames 2 --input " + at("in.json") + " " + c.args));

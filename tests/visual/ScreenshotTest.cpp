@@ -2,6 +2,8 @@
 // Skipped when Xvfb is not installed.
 #include <gtest/gtest.h>
 
+#include "TinyDisk.h"
+
 #include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneFile.h"
@@ -145,6 +147,22 @@ protected:
     }
 };
 
+
+// A screenshot that cannot be written is a failed run naming it, not a success with no file.
+TEST_F(Screenshot, OntoAFullDiskFailsTheRunNamingTheFile) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    TinyDisk disk(scratch("disk"));
+    if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+    disk.fill();
+    const fs::path shot = disk.dir / "shot.png", log = scratch("full.log");
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 5 --no-vsync --data-dir " +
+                            scratch("data").string() + " --screenshot " + shot.string();
+    EXPECT_EQ(run(cmd, log), 3) << readFile(log);
+    EXPECT_NE(readFile(log).find("screenshot " + shot.string() + ": cannot be written (No space left on device)"),
+              std::string::npos)
+        << readFile(log);
+    EXPECT_FALSE(fs::exists(shot));
+}
 
 TEST_F(Screenshot, WindowedRunDrawsTheSceneAndItsHud) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
