@@ -155,9 +155,12 @@ TEST_F(Screenshot, OntoAFullDiskFailsTheRunNamingTheFile) {
     if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
     disk.fill();
     const fs::path shot = disk.dir / "shot.png", log = scratch("full.log");
-    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 5 --no-vsync --data-dir " +
-                            scratch("data").string() + " --screenshot " + shot.string();
-    EXPECT_EQ(run(cmd, log), 3) << readFile(log);
+    // The game's own status, kept apart from xvfb-run's, which fails now and then in its clean-up.
+    const fs::path status = scratch("full.status");
+    const std::string cmd = xvfbRun() + " sh -c '" + WHEELIE_BINARY + " --scene GamePlay --frames 5 --no-vsync --data-dir " +
+                            scratch("data").string() + " --screenshot " + shot.string() + "; echo $? >" + status.string() + "'";
+    run(cmd, log);
+    EXPECT_EQ(readFile(status), "3\n") << readFile(log);
     EXPECT_NE(readFile(log).find("screenshot " + shot.string() + ": cannot be written (No space left on device)"),
               std::string::npos)
         << readFile(log);
