@@ -76,11 +76,10 @@ private:
         posix_spawn_file_actions_adddup2(&fa, fromChild[1], 1);
         const std::string exe = s_.exe.string(), assets = s_.assets.string(), cpu = std::to_string(s_.limits.cpuSeconds),
                           wall = std::to_string(s_.limits.wallSeconds), memory = std::to_string(s_.limits.memoryBytes >> 20);
+        const char* args[] = {exe.c_str(), "--verifier", "--assets", assets.c_str(), "--verify-cpu", cpu.c_str(),
+                              "--verify-wall", wall.c_str(), "--verify-memory", memory.c_str()};
         std::vector<char*> argv;
-        for (const std::string* a : {&exe}) argv.push_back(const_cast<char*>(a->c_str()));
-        const char* fixed[] = {"--verifier", "--assets", assets.c_str(), "--verify-cpu", cpu.c_str(), "--verify-wall",
-                               wall.c_str(), "--verify-memory", memory.c_str()};
-        for (const char* a : fixed) argv.push_back(const_cast<char*>(a));
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
         argv.push_back(nullptr);
         const int rc = posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
