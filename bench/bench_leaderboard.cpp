@@ -1,6 +1,7 @@
 // The leaderboard server on loopback: top-10 reads a second with 64 clients at once, and
 // verified 60-s rides a second on one core (one verification thread). Bounded: reads for
-// 3 s, 40 rides. The server and the ride's recording are the real binaries.
+// 3 s, 40 rides. The server and the ride's recording are the real binaries; SQLite unless
+// WHEELIE_BENCH_DB names a database.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -130,7 +131,9 @@ void BM_TopTenReads64Clients(benchmark::State& state) {
     TempDir dir;
     double distance = 0;
     const json replay = recordSixtySecondWin(dir, distance);
-    Server server({"--db", (dir / "db").string(), "--verify-threads", "2", "--http-threads", "96"});
+    // WHEELIE_BENCH_DB=postgresql://... reads from an empty PostgreSQL database instead.
+    const char* db = std::getenv("WHEELIE_BENCH_DB");
+    Server server({"--db", db && *db ? std::string(db) : (dir / "db").string(), "--verify-threads", "2", "--http-threads", "96"});
     httplib::Client c = server.client();
     // A board of 100 riders, so the top 10 is a real slice of it.
     long long last = 0;

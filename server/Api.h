@@ -19,6 +19,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace server {
@@ -39,6 +41,21 @@ public:
     void install(httplib::Server& http);
 
 private:
+    void postPlayer(const httplib::Request& req, httplib::Response& res);
+    void postRide(const httplib::Request& req, httplib::Response& res);
+    void getRide(const httplib::Request& req, httplib::Response& res);
+    void getReplay(const httplib::Request& req, httplib::Response& res);
+    void getLevels(const httplib::Request& req, httplib::Response& res);
+    void getTop(const httplib::Request& req, httplib::Response& res);
+    void getRank(const httplib::Request& req, httplib::Response& res);
+
+    // The client's address, for the per-address limits.
+    std::string address(const httplib::Request& req) const;
+    // The player whose token the request carries; a 401 otherwise.
+    Player bearer(const httplib::Request& req);
+    static void limit(RateLimiter& l, const std::string& key, const char* what);
+    void knownLevel(std::int64_t level, int status) const;
+
     Storage& storage_;
     std::vector<Level> levels_;
     std::string fingerprint_;

@@ -36,7 +36,8 @@ CREATE TABLE IF NOT EXISTS bests(
 CREATE INDEX IF NOT EXISTS bests_board ON bests(level, distance DESC, ride);
 )sql";
 
-// Every statement, prepared on each connection; values only ever travel as parameters.
+// Every statement, prepared on each connection; values only ever travel as parameters. Reads of
+// one statement run outside a transaction: one round trip each.
 const std::pair<const char*, const char*> kStatements[] = {
     {"add_player", "INSERT INTO players(name, token_hash) VALUES($1, $2) ON CONFLICT DO NOTHING RETURNING id"},
     {"player", "SELECT name, token_hash FROM players WHERE id = $1"},
@@ -86,7 +87,7 @@ std::vector<BoardEntry> entries(const pqxx::result& r, int firstRank) {
     return out;
 }
 
-int place(pqxx::work& w, int level, double distance, std::int64_t ride, std::int64_t player) {
+int place(pqxx::transaction_base& w, int level, double distance, std::int64_t ride, std::int64_t player) {
     return w.exec_prepared1("place", level, distance, ride, player)[0].as<int>() + 1;
 }
 
@@ -188,7 +189,7 @@ std::optional<std::int64_t> PostgresStorage::addPlayer(const std::string& name, 
 
 std::optional<Player> PostgresStorage::player(std::int64_t id) {
     return run([&](pqxx::connection& c) -> std::optional<Player> {
-        pqxx::work w(c);
+        pqxx::nontransaction w(c);
         const pqxx::result r = w.exec_prepared("player", id);
         if (r.empty()) return std::nullopt;
         return Player{id, r[0][0].as<std::string>(), r[0][1].as<std::string>()};
@@ -206,7 +207,7 @@ std::int64_t PostgresStorage::addRide(std::int64_t player, int level, double dis
 
 std::optional<Ride> PostgresStorage::ride(std::int64_t id) {
     return run([&](pqxx::connection& c) -> std::optional<Ride> {
-        pqxx::work w(c);
+        pqxx::nontransaction w(c);
         const pqxx::result r = w.exec_prepared("ride", id);
         if (r.empty()) return std::nullopt;
         return Ride{id, r[0][0].as<std::int64_t>(), r[0][1].as<int>(), r[0][2].as<double>(),
@@ -216,7 +217,7 @@ std::optional<Ride> PostgresStorage::ride(std::int64_t id) {
 
 std::optional<std::string> PostgresStorage::verifiedReplay(std::int64_t ride) {
     return run([&](pqxx::connection& c) -> std::optional<std::string> {
-        pqxx::work w(c);
+        pqxx::nontransaction w(c);
         const pqxx::result r = w.exec_prepared("verified_replay", ride);
         if (r.empty()) return std::nullopt;
         return r[0][0].as<std::string>();
@@ -248,7 +249,7 @@ void PostgresStorage::finishJob(std::int64_t ride, bool verified, const std::str
 
 std::vector<BoardEntry> PostgresStorage::top(int level, int n) {
     return run([&](pqxx::connection& c) {
-        pqxx::work w(c);
+        pqxx::nontransaction w(c);
         return entries(w.exec_prepared("board", level, n, 0), 1);
     });
 }

@@ -108,6 +108,8 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& folder) : file_(folder
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
     exec(kSchema);
+    // One process owns the folder: a ride being verified when the last one stopped is waiting.
+    exec("UPDATE rides SET status = 'queued' WHERE status = 'verifying'");
 }
 
 SqliteStorage::~SqliteStorage() { sqlite3_close(db_); }

@@ -1,6 +1,7 @@
 #pragma once
 // The embedded back end: one SQLite database, leaderboard.db, in a data folder, for a single
 // server process. One connection behind a lock; WAL keeps a reader from waiting on the disk.
+// Rides left half-verified by a process that stopped are queued again when it opens.
 #include "server/Storage.h"
 
 #include <filesystem>

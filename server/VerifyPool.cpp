@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
 
 extern char** environ;
 
@@ -31,21 +32,26 @@ public:
     explicit VerifierProcess(const VerifyPoolSettings& s) : s_(s) {}
     ~VerifierProcess() { stop(); }
 
-    // The verdict on a job; nullopt when the verifier failed (it is stopped, and started again
-    // for the next job).
-    std::optional<Verdict> verify(const Job& job) {
-        if (pid_ <= 0 && !start()) return std::nullopt;
+    // Hands a job over; false when the verifier failed (it is stopped, and started again by the
+    // next send). Jobs are played in the order sent.
+    bool send(const Job& job) {
+        if (pid_ <= 0 && !start()) return false;
         // The replay is stored as compact JSON: one line, passed on as it is.
         const std::string line = engine::Json{{"level", job.level}, {"distance", job.distance}}.dump() + "\n" + job.replay + "\n";
-        const auto deadline = Clock::now() + std::chrono::seconds(s_.limits.wallSeconds + 5);
-        std::optional<std::string> answer;
-        if (send(line, deadline)) answer = receive(deadline);
-        if (answer) {
-            try {
-                return verdictFromJson(engine::parseJsonText(*answer, "verdict"));
-            } catch (const std::exception&) {
+        if (write(line, Clock::now() + std::chrono::seconds(s_.limits.wallSeconds + 5))) return true;
+        stop();
+        return false;
+    }
+
+    // The verdict on the oldest job sent; nullopt when the verifier failed (it is stopped).
+    std::optional<Verdict> receive() {
+        if (pid_ > 0)
+            if (std::optional<std::string> answer = readLine(Clock::now() + std::chrono::seconds(s_.limits.wallSeconds + 5))) {
+                try {
+                    return verdictFromJson(engine::parseJsonText(*answer, "verdict"));
+                } catch (const std::exception&) {
+                }
             }
-        }
         stop();
         return std::nullopt;
     }
@@ -70,16 +76,18 @@ private:
         posix_spawn_file_actions_adddup2(&fa, fromChild[1], 1);
         const std::string exe = s_.exe.string(), assets = s_.assets.string(), cpu = std::to_string(s_.limits.cpuSeconds),
                           wall = std::to_string(s_.limits.wallSeconds), memory = std::to_string(s_.limits.memoryBytes >> 20);
+        const char* args[] = {exe.c_str(), "--verifier", "--assets", assets.c_str(), "--verify-cpu", cpu.c_str(),
+                              "--verify-wall", wall.c_str(), "--verify-memory", memory.c_str()};
         std::vector<char*> argv;
-        for (const std::string* a : {&exe}) argv.push_back(const_cast<char*>(a->c_str()));
-        const char* fixed[] = {"--verifier", "--assets", assets.c_str(), "--verify-cpu", cpu.c_str(), "--verify-wall",
-                               wall.c_str(), "--verify-memory", memory.c_str()};
-        for (const char* a : fixed) argv.push_back(const_cast<char*>(a));
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
         argv.push_back(nullptr);
         const int rc = posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         close(toChild[0]);
         close(fromChild[1]);
+        // Room for the next job beside the one being played (the call fails quietly where the
+        // system allows less; the write then waits its turn).
+        fcntl(toChild[1], F_SETPIPE_SZ, 2 << 20);
         in_ = toChild[1];
         out_ = fromChild[0];
         if (rc != 0) {
@@ -103,13 +111,13 @@ private:
         pid_ = -1;
     }
 
-    bool send(const std::string& line, Clock::time_point deadline) {
+    bool write(const std::string& line, Clock::time_point deadline) {
         for (size_t done = 0; done < line.size();) {
             pollfd p{in_, POLLOUT, 0};
             const int ready = poll(&p, 1, millisecondsUntil(deadline));
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) return false;
-            const ssize_t n = write(in_, line.data() + done, line.size() - done);
+            const ssize_t n = ::write(in_, line.data() + done, line.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             done += static_cast<size_t>(n);
@@ -117,7 +125,7 @@ private:
         return true;
     }
 
-    std::optional<std::string> receive(Clock::time_point deadline) {
+    std::optional<std::string> readLine(Clock::time_point deadline) {
         for (;;) {
             if (const size_t nl = buffered_.find('\n'); nl != std::string::npos) {
                 std::string line = buffered_.substr(0, nl);
@@ -169,32 +177,56 @@ void VerifyPool::wake() {
     wake_.notify_one();
 }
 
+// The verifier always has the next ride waiting behind the one it plays, so claiming,
+// passing on and recording happen while it plays rather than between rides.
 void VerifyPool::work() {
     VerifierProcess verifier(settings_);
+    std::deque<Job> sent;  // verdicts pending, oldest first
     long long seen = 0;
-    while (!stopping_) {
-        std::optional<Job> job;
+    auto finish = [this](const Job& job, const std::optional<Verdict>& v) {
         try {
-            job = storage_.claimJob(settings_.staleSeconds);
+            if (v)
+                storage_.finishJob(job.ride, v->verified, storable(v->reason));
+            else
+                storage_.finishJob(job.ride, false, "the server could not verify the ride; send it again later");
         } catch (const StorageError& e) {
-            std::fprintf(stderr, "wheelie-server: verification: %s\n", e.what());
+            std::fprintf(stderr, "wheelie-server: ride %lld: %s\n", static_cast<long long>(job.ride), e.what());
         }
-        if (!job) {
+    };
+    // After the verifier failed: the rides it held go once more to a fresh one.
+    auto sendAgain = [&] {
+        std::deque<Job> again;
+        again.swap(sent);
+        for (Job& j : again) {
+            if (verifier.send(j))
+                sent.push_back(std::move(j));
+            else
+                finish(j, std::nullopt);
+        }
+    };
+    while (!stopping_) {
+        while (sent.size() < 2) {
+            std::optional<Job> job;
+            try {
+                job = storage_.claimJob(settings_.staleSeconds);
+            } catch (const StorageError& e) {
+                std::fprintf(stderr, "wheelie-server: verification: %s\n", e.what());
+            }
+            if (!job) break;
+            sent.push_back(std::move(*job));
+            if (!verifier.send(sent.back())) sendAgain();
+        }
+        if (sent.empty()) {
             std::unique_lock<std::mutex> hold(lock_);
             wake_.wait_for(hold, std::chrono::milliseconds(settings_.pollMilliseconds),
                            [&] { return stopping_ || wakes_ != seen; });
             seen = wakes_;
             continue;
         }
-        const std::optional<Verdict> v = verifier.verify(*job);
-        try {
-            if (v)
-                storage_.finishJob(job->ride, v->verified, storable(v->reason));
-            else
-                storage_.finishJob(job->ride, false, "the server could not verify the ride; send it again later");
-        } catch (const StorageError& e) {
-            std::fprintf(stderr, "wheelie-server: ride %lld: %s\n", static_cast<long long>(job->ride), e.what());
-        }
+        const std::optional<Verdict> v = verifier.receive();
+        finish(sent.front(), v);
+        sent.pop_front();
+        if (!v) sendAgain();
     }
 }
 

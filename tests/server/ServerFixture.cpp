@@ -110,6 +110,22 @@ httplib::Client ServerProcess::client() const {
     return c;
 }
 
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string stat = readFile(e.path() / "stat");
+        // pid (name) state ppid ...: the name may hold spaces, so read after its last ')'.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) out.push_back(std::stoi(e.path().filename().string()));
+    }
+    return out;
+}
+
 Reply call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& body,
            const std::string& token, const std::string& contentType) {
     httplib::Headers h;

@@ -49,12 +49,16 @@ public:
     const std::string& startError() const { return error_; }
     httplib::Client client() const;
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
     int port_ = 0;
     std::string error_;
 };
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent);
 
 // The result of a request: status and parsed body (null when not JSON).
 struct Reply {

@@ -2,6 +2,11 @@
 // recorded by the game binary, forged and broken submissions, limits.
 #include "ServerFixture.h"
 
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace servertest;
@@ -224,6 +229,28 @@ TEST(LeaderboardServer, AReplayThatWouldRunForeverIsStoppedAndTheServerGoesOn) {
     EXPECT_EQ(stopped["status"], "refused");
     EXPECT_NE(stopped.value("reason", "").find("CPU time"), std::string::npos) << stopped.dump();
     EXPECT_EQ(settled(c, submit(c, token, ride(0, win.distance, win.replay)))["status"], "verified");
+}
+
+TEST(LeaderboardServer, AVerifierKilledMidRideIsReplacedAndTheRideBehindItStillVerified) {
+    TempDir dir;
+    const RecordedRide win = recordWin(dir);
+    ServerProcess server({"--db", (dir / "db").string(), "--verify-threads", "1", "--verify-cpu", "30", "--verify-wall", "60"});
+    ASSERT_TRUE(server.running()) << server.startError();
+    httplib::Client c = server.client();
+    const auto [id, token] = newPlayer(c, "Ann");
+    json endless = win.replay;
+    endless["store"] = json::object();
+    endless["frames"] = json(std::vector<json>(150000, json::array({0.3})));
+    const long long playing = submit(c, token, ride(0, 100, endless));
+    const long long waiting = submit(c, token, ride(0, win.distance, win.replay));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<pid_t> verifiers = childrenOf(server.pid());
+    ASSERT_EQ(verifiers.size(), 1u);
+    kill(verifiers[0], SIGKILL);
+    const json lost = settled(c, playing);
+    EXPECT_EQ(lost["status"], "refused");
+    EXPECT_NE(lost.value("reason", "").find("could not verify"), std::string::npos) << lost.dump();
+    EXPECT_EQ(settled(c, waiting)["status"], "verified");
 }
 
 TEST(LeaderboardServer, ServersOnOnePostgresDatabaseShareOneQueue) {

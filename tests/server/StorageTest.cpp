@@ -145,6 +145,19 @@ TEST_P(StorageTest, ConcurrentClaimsHandEachRideOutOnce) {
     EXPECT_DOUBLE_EQ(store->top(0, 1).at(0).distance, 159);
 }
 
+TEST(SqliteStorage, RidesBeingVerifiedWhenTheServerStoppedAreQueuedAgain) {
+    servertest::TempDir dir;
+    std::int64_t ride = 0;
+    {
+        SqliteStorage store(dir.path);
+        ride = store.addRide(store.addPlayer("ann", "h").value(), 0, 100, "{}");
+        ASSERT_EQ(store.claimJob(120)->ride, ride);
+    }
+    SqliteStorage store(dir.path);
+    EXPECT_EQ(store.ride(ride)->status, RideStatus::Queued);
+    EXPECT_EQ(store.claimJob(120)->ride, ride);
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, StorageTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
