@@ -39,6 +39,7 @@
 #include "kestrelrig/Scripts/BikeSkid.h"
 #include "kestrelrig/Scripts/BikerAnim.h"
 #include "kestrelrig/Scripts/SkidMarksDestr.h"
+#include "kestrelrig/Scripts/CrashNotice.h"
 #include "kestrelrig/Scripts/SpeedoMeter.h"
 #include "kestrelrig/Scripts/camSwitcher.h"
 #include "kestrelrig/Scripts/carScript.h"
@@ -66,6 +67,7 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<BikerAnim>();
     registry.add<SkidMarksDestr>();
     registry.add<SpeedoMeter>();
+    registry.add<CrashNotice>();
     registry.add<camSwitcher>();
     registry.add<CameraSwitch>();
     registry.add<Camera_Follow>();
