@@ -131,6 +131,30 @@ TEST_F(Ride, ThrottleFromRestPullsPastFortyThroughTheGearsUprightOnTheRoad) {
     EXPECT_FALSE(bike->isFrontWheelInAir);
 }
 
+// The readout shows N at rest, 1 in the first gear, and steps one gear at a time however the
+// gearbox jumps (a wheelie spins the rear wheel up).
+TEST_F(Ride, TheGearReadoutStepsFromNThroughOneAGearAtATime) {
+    auto readout = [&] { return GameManager::instance->Needle_gear->text; };
+    frames(2 * kPerSecond);
+    EXPECT_EQ(readout(), "N");
+    key("W", true);
+    std::string last = readout();
+    bool sawFirst = false;
+    for (int i = 0; i < 8 * kPerSecond; ++i) {
+        key("2", i > 4 * kPerSecond);  // the wheelie's spin from the fourth second on
+        frames(1);
+        const std::string now = readout();
+        sawFirst = sawFirst || now == "1";
+        if (now != last && last != "N" && now != "N") {
+            EXPECT_EQ(std::abs(std::stoi(now) - std::stoi(last)), 1) << last << " to " << now;
+        }
+        last = now;
+    }
+    EXPECT_TRUE(sawFirst);
+    key("2", false);
+    key("W", false);
+}
+
 TEST_F(Ride, FullThrottleAtThirtyLiftsTheFrontWithinASecondAndAHalf) {
     rideUpTo(30);
     key("2", true);
