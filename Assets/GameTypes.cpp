@@ -17,6 +17,7 @@
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/GarageModel.h"
+#include "Scripts/GarageModelHands.h"
 #include "Scripts/Ghost.h"
 #include "Scripts/Ground.h"
 #include "Scripts/LevelBests.h"
@@ -80,6 +81,7 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<LevelSelect>();
     registry.add<ModeSelection>();
     registry.add<GarageModel>();
+    registry.add<GarageModelHands>();
     registry.add<MenuKeys>();
     registry.add<SoundManager>();
     registry.add<SoundSettings>();
