@@ -14,6 +14,7 @@
 #include "engine/store/Store.h"
 #include "engine/ui/UiSystem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include "engine/core/Runtime.h"
@@ -304,6 +305,10 @@ std::optional<long long> Run::frameLimit() const {
 
 Run::~Run() = default;
 
+bool Run::everyWatchSeen() const {
+    return std::all_of(watches_.begin(), watches_.end(), [](const Watch& w) { return w.seen(); });
+}
+
 void Run::beforeFrame(long long) {}
 
 void Run::afterFrame(long long frame) {
@@ -311,8 +316,13 @@ void Run::afterFrame(long long frame) {
     if (recording_ && !recordingFull_ && !recording_->frames.empty())
         recording_->frames.back().dt = runtime_->time().unscaledDeltaTime;
     if (recording_ && !recordingFull_) keepBestRide();
-    if (!trace_.is_open()) return;
     engine::Runtime& rt = *runtime_;
+    if (!trace_.is_open()) {
+        // Still looked for, so that the end of the run can tell an object that never came.
+        for (const Watch& w : watches_)
+            if (!w.seen()) w.read(rt);
+        return;
+    }
     char t[40];
     std::snprintf(t, sizeof t, "%.6f", rt.time().unscaledTime);
     trace_ << frame << "," << t;
@@ -335,6 +345,8 @@ int Run::runHeadless() {
 
 bool Run::finish() {
     bool ok = true;
+    for (const Watch& w : watches_)
+        if (!w.seen()) std::fprintf(stderr, "wheelie: %s\n", w.neverSeen(*runtime_).c_str());
     if (trace_.is_open()) {
         trace_.close();
         if (!trace_) {
