@@ -16,6 +16,7 @@
 #include "Scripts/FixedTouchField.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/GarageModel.h"
+#include "Scripts/GarageModelHands.h"
 #include "Scripts/Ghost.h"
 #include "Scripts/Ground.h"
 #include "Scripts/LevelBests.h"
@@ -40,6 +41,7 @@
 #include "kestrelrig/Scripts/BikeSkid.h"
 #include "kestrelrig/Scripts/BikerAnim.h"
 #include "kestrelrig/Scripts/SkidMarksDestr.h"
+#include "kestrelrig/Scripts/CrashNotice.h"
 #include "kestrelrig/Scripts/SpeedoMeter.h"
 #include "kestrelrig/Scripts/camSwitcher.h"
 #include "kestrelrig/Scripts/carScript.h"
@@ -67,6 +69,7 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<BikerAnim>();
     registry.add<SkidMarksDestr>();
     registry.add<SpeedoMeter>();
+    registry.add<CrashNotice>();
     registry.add<camSwitcher>();
     registry.add<CameraSwitch>();
     registry.add<Camera_Follow>();
@@ -79,6 +82,7 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<LevelSelect>();
     registry.add<ModeSelection>();
     registry.add<GarageModel>();
+    registry.add<GarageModelHands>();
     registry.add<MenuKeys>();
     registry.add<SoundManager>();
     registry.add<SoundSettings>();

@@ -20,6 +20,7 @@
 #include "engine/store/Store.h"
 #include "engine/ui/UiSystem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include "engine/core/Runtime.h"
@@ -395,6 +396,10 @@ std::optional<long long> Run::frameLimit() const {
 
 Run::~Run() = default;
 
+bool Run::everyWatchSeen() const {
+    return std::all_of(watches_.begin(), watches_.end(), [](const Watch& w) { return w.seen(); });
+}
+
 void Run::beforeFrame(long long) {}
 
 void Run::afterFrame(long long frame) {
@@ -402,8 +407,13 @@ void Run::afterFrame(long long frame) {
     if (recording_ && !recordingFull_ && !recording_->frames.empty())
         recording_->frames.back().dt = runtime_->time().unscaledDeltaTime;
     if (recording_ && !recordingFull_) keepBestRide();
-    if (!trace_.is_open()) return;
     engine::Runtime& rt = *runtime_;
+    if (!trace_.is_open()) {
+        // Still looked for, so that the end of the run can tell an object that never came.
+        for (const Watch& w : watches_)
+            if (!w.seen()) w.read(rt);
+        return;
+    }
     char t[40];
     std::snprintf(t, sizeof t, "%.6f", rt.time().unscaledTime);
     trace_ << frame << "," << t;
@@ -431,6 +441,8 @@ bool Run::finish() {
         !board.finish(options_.headless ? std::chrono::seconds(30) : std::chrono::seconds(2)))
         runtime_->log().info("leaderboard: the server has not answered yet; queued rides go with the next run");
     if (!options_.ghostOut.empty() && !writeGhost()) ok = false;
+    for (const Watch& w : watches_)
+        if (!w.seen()) std::fprintf(stderr, "wheelie: %s\n", w.neverSeen(*runtime_).c_str());
     if (trace_.is_open()) {
         trace_.close();
         if (!trace_) {

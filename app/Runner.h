@@ -45,6 +45,8 @@ public:
     // Writes the report and the replay, if asked for, completes the trace and saves the store.
     // False (with a message on stderr) when any of them could not be written.
     bool finish();
+    // False when a watched object never appeared in the run (finish() has said which).
+    bool everyWatchSeen() const;
     // The frame time of `frame` when a replay is played (its recorded time), 0 otherwise.
     float replayFrameTime(long long frame) const;
     // The frames a run should take: --frames, or a replay's length if shorter.

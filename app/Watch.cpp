@@ -5,8 +5,10 @@
 #include "engine/core/Registry.h"
 #include "engine/core/Runtime.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 namespace app {
@@ -91,19 +93,22 @@ Watch Watch::parse(engine::Runtime& rt, const std::string& path) {
     w.field_ = parts[1];
     w.members_.assign(parts.begin() + 2, parts.end());
     engine::SceneObject* o = lookUp(rt, w.object_);
-    if (!o) throw UsageError("--watch " + path + ": no object \"" + w.object_ + "\" in scene " + rt.sceneName());
     if (w.component_ == "Transform") {
         w.kind_ = Kind::Transform;
-        if (transformValue(o->transform(), w.field_).is_null())
+        const char* fields[] = {"position", "localPosition", "eulerAngles", "localEulerAngles", "localScale"};
+        if (std::find(std::begin(fields), std::end(fields), w.field_) == std::end(fields))
             throw UsageError("--watch " + path + ": Transform has position, localPosition, eulerAngles, localEulerAngles, localScale");
     } else {
         const engine::TypeInfo* info = rt.registry().find(w.component_);
         if (!info) throw UsageError("--watch " + path + ": unknown component type \"" + w.component_ + "\"");
-        if (!o->getComponent(w.component_))
-            throw UsageError("--watch " + path + ": object \"" + w.object_ + "\" has no " + w.component_);
         if (!info->field(w.field_) || !info->field(w.field_)->get)
             throw UsageError("--watch " + path + ": " + w.component_ + " has no field \"" + w.field_ + "\"");
+        // An object of that name without the component (a garage's copy of the bike) is not it.
+        if (o && !o->getComponent(w.component_)) o = nullptr;
     }
+    // Not there yet: it may be spawned or loaded later; the end of the run tells if it never was.
+    w.seen_ = o != nullptr;
+    if (!o) return w;
     if (w.read(rt).is_null() && !w.members_.empty())
         throw UsageError("--watch " + path + ": the value has no member \"" + w.members_.front() + "\"");
     return w;
@@ -120,16 +125,24 @@ Json Watch::read(engine::Runtime& rt) const {
         return rt.registry().findStatic(path_)->get();
     case Kind::Transform: {
         engine::SceneObject* o = lookUp(rt, object_);
-        return o ? member(transformValue(o->transform(), field_), members_) : Json(nullptr);
+        if (!o) return nullptr;
+        seen_ = true;
+        return member(transformValue(o->transform(), field_), members_);
     }
     case Kind::Field: {
         engine::SceneObject* o = lookUp(rt, object_);
         engine::Component* c = o ? o->getComponent(component_) : nullptr;
         if (!c) return nullptr;
+        seen_ = true;
         return member(rt.registry().find(component_)->field(field_)->get(*c), members_);
     }
     }
     return nullptr;
+}
+
+std::string Watch::neverSeen(const engine::Runtime& rt) const {
+    return "--watch " + path_ + ": no object \"" + object_ + "\" with " + component_ + " appeared in the run (last scene " +
+           rt.sceneName() + ")";
 }
 
 std::string csvCell(const Json& v) {

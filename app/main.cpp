@@ -53,6 +53,8 @@ int runGame(int argc, char** argv) {
                                  });
         }
         if (!run.finish()) return status != 0 ? status : kExitWriteFailed;
+        // A watched object that never appeared is a bad watch path, found at the end.
+        if (status == 0 && !run.everyWatchSeen()) return 2;
         return status;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "wheelie: %s\n", e.what());

@@ -307,6 +307,22 @@ def track_coins():
     assert len(kids) >= 50, len(kids)
     return {"name": "TrackCoins", "components": [], "children": kids}
 
+# What a level asks, in the meter's units (metres and frames of real wheelie at 60 frames per
+# second: a second of wheelie at 20 km/h is about 66). Level 0 is won by a first balanced
+# wheelie of a second; the targets grow by the same factor each level to the last, which asks
+# 25 per second of its countdown: only wheelies held four seconds and more get there in time.
+FIRST_TARGET, LAST_TARGET = 60, 2000
+
+
+def level_targets():
+    grow = (LAST_TARGET / FIRST_TARGET) ** (1 / (N_LEVELS - 1))
+    return [int(round(FIRST_TARGET * grow ** i / 10) * 10) for i in range(N_LEVELS)]
+
+
+def level_countdowns():
+    return [60 + i for i in range(N_LEVELS)]  # s
+
+
 def manager_fields(old):
     f = dict(old)
     p = "HUD/GamePlay_panel/"
@@ -320,10 +336,10 @@ def manager_fields(old):
         "Speed_Show": p + "SpeedBox/Speed_Show", "Pause_Panel": "HUD/Pause_Panel", "GamePlay_panel": "HUD/GamePlay_panel",
         "FirstPoint": "WheelieMarkers/FirstPoint", "SecondPoint": "WheelieMarkers/SecondPoint",
         "ShowDistance": p + "TargetBox/ShowDistance",
-        "LevelArray": [100 + 50 * i for i in range(N_LEVELS)],
+        "LevelArray": level_targets(),
         "Level": ["Levels/Level_%02d" % i for i in range(N_LEVELS)],
         "levelComplete": "HUD/levelComplete", "Wheeling_Reward": p + "TargetBox/Wheeling_Reward",
-        "TimeArray": [40 + 5 * i for i in range(N_LEVELS)],
+        "TimeArray": level_countdowns(),
         "timer": p + "timer", "LevelFail_panel": "HUD/LevelFail_panel",
         "spawnPoints": ["SpawnPoints/SpawnPoint_%d" % i for i in range(14)],
         "Panel_Reward": p + "Panel_Reward",

@@ -72,7 +72,7 @@ void BalanceIndicator::onLateUpdate() {
     if (engine::UiRect* r = needle.get()) place(*r, pitch, pitch);
     if (engine::UiText* h = hint.get()) {
         // Green in the band, amber below it, red above it towards the loop.
-        h->text = lean > 0 ? "LEAN FORWARD (F)" : lean < 0 ? "SIT UP" : "HOLD IT";
+        h->text = lean > 0 ? kTooHigh : lean < 0 ? kTooLow : kInBand;
         h->color = lean > 0 ? engine::Color{1, 0.3f, 0.2f, 1} : lean < 0 ? engine::Color{1, 0.8f, 0.2f, 1} : engine::Color{0.3f, 1, 0.4f, 1};
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The balance indicator, shown while the wheelie key is held or the front wheel is up: a bar from
 // level (left) to the selected bike's loop-over angle (right) with the band the rider should keep
-// the nose in, a needle at the bike's nose-up pitch, and which way to lean. Above the band the
-// nose is heading for a loop: lean forward; below it the nose is coming down: sit up (no lean),
-// and full throttle lifts it again.
+// the nose in, a needle at the bike's nose-up pitch, and which way to lean. Key 2 keeps lifting
+// the nose; a tap of F (lean forward) lowers it a little. Above the band the nose is heading for
+// a loop: tap F; below it the nose is coming down: let go of F and 2 lifts it again. V (lean
+// back) never raises the nose.
 #include "engine/core/KeptComponent.h"
 #include "engine/core/Registry.h"
 
@@ -31,6 +32,10 @@ public:
     // Read by tests and shown by the needle: degrees the nose is up, the balance point, the loop.
     float pitch = 0, balance = 0, loopAngle = 0;
     int lean = 0;  // +1 lean forward, 0 hold, -1 sit up
+
+    static constexpr const char* kTooHigh = "TAP F: NOSE TOO HIGH";
+    static constexpr const char* kInBand = "HOLD 2, TAP F NOW AND THEN";
+    static constexpr const char* kTooLow = "LET GO OF F: 2 LIFTS IT";
 
     void onStart() override;
     void onLateUpdate() override;

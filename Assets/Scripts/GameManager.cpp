@@ -314,7 +314,7 @@ void GameManager::Gear_needle() {
         setActive(gear, true);
         setActive(firstChild(gear), true);
         setActive(Reverse_R, false);
-        setText(Needle_gear, std::to_string(c->CurrentGear));
+        setText(Needle_gear, c->gearText());
     }
 }
 

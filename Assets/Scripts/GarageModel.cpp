@@ -1,5 +1,8 @@
 #include "Scripts/GarageModel.h"
 
+#include "Scripts/GarageModelHands.h"
+#include "kestrelrig/Scripts/BikerAnim.h"
+
 #include "engine/anim/Animator.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/MeshRenderer.h"
@@ -11,7 +14,9 @@ void GarageModel::reflect(engine::TypeBuilder<GarageModel>& t) {
 void GarageModel::onCreate() {
     if (bikeTemplate.empty()) return;
     try {
-        copyVisible(runtime().templateObject(bikeTemplate), object());
+        const engine::SceneObject& original = runtime().templateObject(bikeTemplate);
+        copyVisible(original, object());
+        placeHands(original, original);
     } catch (const std::exception& e) {
         log().error("GarageModel: " + std::string(e.what()));
     }
@@ -39,6 +44,39 @@ void GarageModel::copyVisible(const engine::SceneObject& from, engine::SceneObje
             }
         }
         copyVisible(*child, copy);
+    }
+}
+
+namespace {
+
+// `o`'s path below `root` ("rigid_bike/Rider"); empty for the root itself or outside it.
+std::string pathBelow(const engine::SceneObject& root, const engine::SceneObject& o) {
+    std::string path;
+    for (const engine::SceneObject* at = &o; at != &root; at = at->transform().parent()) {
+        if (!at) return {};
+        path = path.empty() ? at->name : at->name + "/" + path;
+    }
+    return path;
+}
+
+} // namespace
+
+// Each rider of the template gets its hands on the copied grips it rides with.
+void GarageModel::placeHands(const engine::SceneObject& root, const engine::SceneObject& from) {
+    for (engine::SceneObject* child : from.transform().children()) {
+        if (!child->activeSelf()) continue;
+        if (const BikerAnim* rider = child->getComponent<BikerAnim>()) {
+            engine::SceneObject* copy = transform().find(pathBelow(root, *child));
+            auto copied = [&](const engine::Ref<engine::SceneObject>& target) -> engine::SceneObject* {
+                return target ? transform().find(pathBelow(root, *target)) : nullptr;
+            };
+            if (copy && copy->getComponent<engine::Animator>()) {
+                auto& hands = copy->addComponent<GarageModelHands>();
+                hands.leftHandTarget = copied(rider->IK_leftHandTarget);
+                hands.rightHandTarget = copied(rider->IK_rightHandTarget);
+            }
+        }
+        placeHands(root, *child);
     }
 }
 

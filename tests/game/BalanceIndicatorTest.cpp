@@ -26,12 +26,12 @@ TEST_F(GameFixture, BalanceIndicatorShowsThePitchAgainstTheBalanceBandAndWhichWa
     EXPECT_GT(bi.balance, 0.3f * bi.loopAngle);
     EXPECT_LT(bi.balance, 0.7f * bi.loopAngle);
     EXPECT_EQ(bi.lean, -1);  // nose still down: keep the throttle, sit up
-    EXPECT_EQ(component<engine::UiText>("BalanceHint").text, "SIT UP");
+    EXPECT_EQ(component<engine::UiText>("BalanceHint").text, BalanceIndicator::kTooLow);
 
     // The nose climbs past the band: lean forward. The needle sits where the pitch is on the bar.
     for (int i = 0; i < 300 && bi.lean != 1; ++i) frames(1);
     ASSERT_EQ(bi.lean, 1);
-    EXPECT_EQ(component<engine::UiText>("BalanceHint").text, "LEAN FORWARD (F)");
+    EXPECT_EQ(component<engine::UiText>("BalanceHint").text, BalanceIndicator::kTooHigh);
     const float nose = 360 - bike.transform().localEulerAngles().x;
     EXPECT_NEAR(bi.pitch, nose, 1e-3f);
     const float width = component<engine::UiRect>("BalanceTrack").sizeDelta.get().x;

@@ -57,6 +57,7 @@ struct Fixture : ::testing::Test {
     void start(const engine::Json& scene, int width = 1280, int height = 720) {
         rt = app::makeRuntime(app::defaultAssetDir(), width, height, true);
         rt->spawnFromJson(scene, "test scene");
+        bike = nullptr;  // a scene without the bike (a test may start twice)
         if (engine::SceneObject* b = rt->find("rigid_bike")) bike = b->getComponent<BikeController>();
         // The controller never starts, so it never derives its brake torque: the rig's is 1000 N·m.
         if (bike) bike->frontBrakeTorque = 1000;

@@ -6,6 +6,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Joint.h"
+#include "Scripts/MainMenu.h"
 #include "kestrelrig/Scripts/BikerAnim.h"
 
 #include <cmath>
@@ -228,6 +229,27 @@ TEST_F(RiderOnBikes, HandsStayWithinACentimetreOfTheGripsAtEverySteeringAngle) {
             }
         }
         EXPECT_LT(worst, 0.01f);
+    }
+}
+
+// The garage's previews put the rider's hands where the ride does, the chopper's high bars too.
+TEST_F(RiderOnBikes, GaragePreviewHandsSitOnTheGripsOfEveryBike) {
+    load("MainMenu");
+    for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE(kBikes[b]);
+        const std::string base = "Garage3D/bike_" + std::to_string(b) + "/rigid_bike/";
+        engine::SceneObject* preview = rt->findPath("Garage3D/bike_" + std::to_string(b));
+        ASSERT_NE(preview, nullptr);
+        rt->componentsOfType<MainMenu>().at(0)->BikePreview(b);
+        frames(3);
+        ASSERT_TRUE(preview->activeInHierarchy());
+        for (const char* side : {"l", "r"}) {
+            const std::string arm = std::string(side) + "Shoulder/" + side + "Arm/" + side + "Forearm/" + side + "Hand";
+            engine::SceneObject* hand = rt->findPath(base + "Rider/root/Hips/Spine/Chest/" + arm);
+            engine::SceneObject* grip = rt->findPath(base + "handlebar/front_frame/ik_grip_" + side);
+            ASSERT_TRUE(hand && grip) << side;
+            EXPECT_LT(glm::distance(hand->transform().position(), grip->transform().position()), 0.01f) << side;
+        }
     }
 }
 

@@ -105,15 +105,15 @@ TEST_F(Bests, AFailedLevelStillSetsItsBestAndTheNextRideShowsItAndItsGhost) {
 
     // Beaten: the panel says so with the one stored value the HUD and the next ride show.
     ride();
-    rideOutTheClock(94.4f);
-    EXPECT_FLOAT_EQ(rt->system<engine::Store>().getFloat("BestDistance0"), 94.4f);
+    rideOutTheClock(54.4f);
+    EXPECT_FLOAT_EQ(rt->system<engine::Store>().getFloat("BestDistance0"), 54.4f);
     EXPECT_TRUE(shown(kFailBest));
-    EXPECT_EQ(text(kFailBest), "NEW BEST! 94");
-    EXPECT_EQ(text(kHudBest), "BEST 94");
+    EXPECT_EQ(text(kFailBest), "NEW BEST! 54");
+    EXPECT_EQ(text(kHudBest), "BEST 54");
     gm().distanceSave += 87;  // a wheelie let go on the panel
     rt->call(gm(), "Restart");
     frames(2, 50);
-    EXPECT_EQ(text(kHudBest), "BEST 94");
+    EXPECT_EQ(text(kHudBest), "BEST 54");
 }
 
 TEST_F(Bests, ADistanceThatShowsAsNothingIsNoBest) {

@@ -130,6 +130,30 @@ TEST_F(Ride, ThrottleFromRestPullsPastFortyThroughTheGearsUprightOnTheRoad) {
     EXPECT_FALSE(bike->isFrontWheelInAir);
 }
 
+// The readout shows N at rest, 1 in the first gear, and steps one gear at a time however the
+// gearbox jumps (a wheelie spins the rear wheel up).
+TEST_F(Ride, TheGearReadoutStepsFromNThroughOneAGearAtATime) {
+    auto readout = [&] { return GameManager::instance(*rt)->Needle_gear->text; };
+    frames(2 * kPerSecond);
+    EXPECT_EQ(readout(), "N");
+    key("W", true);
+    std::string last = readout();
+    bool sawFirst = false;
+    for (int i = 0; i < 8 * kPerSecond; ++i) {
+        key("2", i > 4 * kPerSecond);  // the wheelie's spin from the fourth second on
+        frames(1);
+        const std::string now = readout();
+        sawFirst = sawFirst || now == "1";
+        if (now != last && last != "N" && now != "N") {
+            EXPECT_EQ(std::abs(std::stoi(now) - std::stoi(last)), 1) << last << " to " << now;
+        }
+        last = now;
+    }
+    EXPECT_TRUE(sawFirst);
+    key("2", false);
+    key("W", false);
+}
+
 TEST_F(Ride, FullThrottleAtThirtyLiftsTheFrontWithinASecondAndAHalf) {
     rideUpTo(30);
     key("2", true);
@@ -340,25 +364,28 @@ TEST_F(Ride, AStoppedBikeReadsZeroWithinAThirdOfASecondAndReverseEngages) {
     }
 }
 
-// Ridden head-on into a trackside board or the field's fence, the bike stops there and crashes
+// Ridden head-on into a trackside board, a straw bale or the fence, the bike stops there and crashes
 // with a reason of its own; a slow bump is no crash.
 TEST_F(Ride, AFrontalImpactAtSpeedCrashesTheBike) {
     struct Case {
         const char* name;
-        engine::Vec3 from;  // m, heading -x towards the obstacle
+        engine::Vec3 from;  // m
+        float yaw;          // degrees, straight at the obstacle
         float kmh;
-        float obstacleX;    // m, the obstacle's face
+        float face;         // m along the heading from `from` to the obstacle's face
         bool crashes;
     };
-    for (const Case c : {Case{"board at 60 km/h", {0, 0, 44}, 60, -7.14f, true},
-                         Case{"fence at 95 km/h", {-225, 0, 100}, 95, -250, true},
-                         Case{"board at 15 km/h", {-3, 0, 44}, 15, -7.14f, false}}) {
+    for (const Case c : {Case{"board at 60 km/h", {0, 0, 44}, 270, 60, 7.14f, true},
+                         Case{"fence at 95 km/h", {-225, 0, 100}, 270, 95, 25, true},
+                         Case{"straw bale at 60 km/h", {50, 0, 420}, 0, 60, 16.9f, true},
+                         Case{"board at 15 km/h", {-3, 0, 44}, 270, 15, 4.14f, false}}) {
         SCOPED_TRACE(c.name);
         SetUp();
         frames(kPerSecond);  // on its wheels
         bike->transform().setPosition({c.from.x, position().y, c.from.z});
-        bike->transform().setRotation(engine::euler(0, 270, 0));
-        body().setVelocity({-c.kmh / 3.6f, 0, 0});
+        bike->transform().setRotation(engine::euler(0, c.yaw, 0));
+        const engine::Vec3 ahead = bike->transform().forward();
+        body().setVelocity(ahead * (c.kmh / 3.6f));
         key("W", true);
         bool impactLogged = false;
         for (int i = 0; i < 3 * kPerSecond && !bike->crashed; ++i) {
@@ -369,7 +396,7 @@ TEST_F(Ride, AFrontalImpactAtSpeedCrashesTheBike) {
         EXPECT_EQ(bike->crashed, c.crashes);
         EXPECT_EQ(impactLogged, c.crashes);
         EXPECT_EQ(bike->crashCause() == BikeController::CrashCause::Impact, c.crashes);
-        EXPECT_GT(position().x, c.obstacleX - 0.5f) << "passed through";
+        EXPECT_LT(glm::dot(position() - engine::Vec3(c.from.x, position().y, c.from.z), ahead), c.face + 0.5f) << "passed through";
     }
 }
 

@@ -62,7 +62,7 @@ TEST(LevelGameScenario, FirstLessonWonWithTheWheelieKeyThenTheNextLevelStartsFre
 
 TEST(LevelGameScenario, AnUnwonLessonFailsWhenItsTimeRunsOut) {
     TempDir dir;
-    RunResult r = runGame(dir, "--headless --scene GamePlay --frames 2500 --data-dir " + quote(dir.path.string()) +
+    RunResult r = runGame(dir, "--headless --scene GamePlay --frames 3700 --data-dir " + quote(dir.path.string()) +
                                    " --store-set Levelmode=1 --watch GameManager:GameManager.timerstart"
                                    " --report " + quote((dir / "r.json").string()));
     ASSERT_EQ(r.status, 0) << r.err;

@@ -82,7 +82,7 @@ TEST(Replay, ARecordedRideThatSetsALevelsBestIsKeptAsThatLevelsBestRide) {
     d.write("in.json", R"([{"frame": 0, "axis": "Vertical", "value": 0.5}, {"frame": 150, "key": "2", "down": true},
                            {"frame": 190, "key": "2", "down": false}])");
     const std::string trace = " --trace ";
-    ASSERT_EQ(runGame(d, base(d, "data") + " --scene GamePlay --store-set Levelmode=1 --frames 2200 --fps 50 --input " +
+    ASSERT_EQ(runGame(d, base(d, "data") + " --scene GamePlay --store-set Levelmode=1 --frames 3200 --fps 50 --input " +
                              quote((d / "in.json").string()) + " --record " + quote((d / "r.json").string()) + trace +
                              quote((d / "a.csv").string()))
                   .status,
@@ -92,8 +92,8 @@ TEST(Replay, ARecordedRideThatSetsALevelsBestIsKeptAsThatLevelsBestRide) {
     ASSERT_EQ(runGame(d, base(d, "x") + " --replay " + quote(best.string()) + trace + quote((d / "b.csv").string())).status, 0);
     const std::string full = readFile(d / "a.csv"), kept = readFile(d / "b.csv");
     const auto rows = readCsv(d / "b.csv");
-    EXPECT_GT(rows.size(), 1900u);  // the countdown of 40 s ran out
-    EXPECT_LT(rows.size(), 2201u);
+    EXPECT_GT(rows.size(), 2900u);  // the countdown of 60 s ran out
+    EXPECT_LT(rows.size(), 3201u);
     EXPECT_EQ(full.substr(0, kept.size()), kept);
 }
 

@@ -66,6 +66,40 @@ TEST(Runner, MalformedFilesAreRefusedWithWhereAndWhat) {
     }
 }
 
+// Objects that appear later in the run: the ride after the main menu, and the ragdoll of a
+// crash. Their columns stay empty until then and follow them from then on.
+TEST(Runner, WatchesOfObjectsThatAppearLaterFillInWhenTheyDo) {
+    TempDir d;
+    d.write("in.json", R"([{"frame": 10, "scene": "GamePlay"}, {"frame": 30, "key": "W", "down": true},
+                           {"frame": 90, "key": "2", "down": true}])");
+    RunResult r = runGame(d, headless(d, "--frames 600 --input " + quote((d / "in.json").string()) +
+                                             " --watch rigid_bike:BikeController.bikeSpeed"
+                                             " --watch " + quote("char_ragDoll(Clone)/root/Hips:Transform.position.z") +
+                                             " --watch scene.name"
+                                             " --trace " + quote((d / "t.csv").string())));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = readCsv(d / "t.csv");
+    ASSERT_EQ(rows.size(), 601u);
+    EXPECT_EQ(rows[1][4], "MainMenu");
+    EXPECT_EQ(rows[1][2], "");
+    int rideFrom = -1, dollFrom = -1;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (rideFrom < 0 && !rows[i][2].empty()) rideFrom = static_cast<int>(i) - 1;
+        if (dollFrom < 0 && !rows[i][3].empty()) dollFrom = static_cast<int>(i) - 1;
+        EXPECT_TRUE(rideFrom < 0 || !rows[i][2].empty()) << "frame " << i - 1;
+        EXPECT_TRUE(dollFrom < 0 || !rows[i][3].empty()) << "frame " << i - 1;
+    }
+    EXPECT_GE(rideFrom, 10);
+    EXPECT_LE(rideFrom, 12);
+    EXPECT_GT(std::stof(rows[90][2]), 5);  // riding
+    EXPECT_GT(dollFrom, 90) << "the wheelie key held loops the bike over";
+
+    // A name that never appears is still an error, told at the end.
+    RunResult never = runGame(d, headless(d, "--scene GamePlay --frames 5 --watch nobody:Transform.position"));
+    EXPECT_EQ(never.status, 2);
+    EXPECT_NE(never.err.find("no object \"nobody\""), std::string::npos) << never.err;
+}
+
 TEST(Runner, TraceOfScriptedKeysIsByteIdenticalRunToRun) {
     TempDir d;
     d.write("in.json", R"([{"frame": 5, "key": "W", "down": true}, {"frame": 60, "key": "2", "down": true},

@@ -72,7 +72,7 @@ TEST(LeaderboardServer, AScriptedWinIsVerifiedRankedAndServedAsAGhost) {
     EXPECT_EQ(ghost.body, win.replay);
     const Reply levels = call(c, "GET", "/v1/levels");
     EXPECT_EQ(levels.body["data"], win.replay["data"]);
-    EXPECT_EQ(levels.body["levels"][0]["target"], 100);
+    EXPECT_EQ(levels.body["levels"][0]["target"], 60);
 }
 
 TEST(LeaderboardServer, ForgedRidesAreRefusedWithTheirReasonAndListNothing) {

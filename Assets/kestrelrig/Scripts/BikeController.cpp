@@ -34,6 +34,8 @@ constexpr float kImpactCrashKmh = 25;             // a frontal impact from above
 constexpr float kImpactSpeedLoss = 3;             // m/s of forward speed lost in one step: 15 g
 constexpr float kImpactProbeHeight = 0.2f;        // m above the body's origin
 constexpr float kImpactProbeLength = 2.5f;        // m ahead of it
+constexpr float kStandstillKmh = 1;               // the readout's standstill: a crashed bike rocks a little
+constexpr int kStepsPerShownGear = 12;            // physics steps a shown gear holds: 0.24 s
 const Vec3 kStartPosition{0, 1, -11};              // m, the full restart's place
 } // namespace
 
@@ -267,6 +269,7 @@ void BikeController::onPhysicsStep() {
     restartOnRequest(*hub);
     detectCrash();
     if (crashed) coll_rearWheel->motorTorque = 0;
+    stepShownGear();
     lastForwardSpeed_ = glm::dot(m_body->velocity(), heading());
 }
 
@@ -492,6 +495,20 @@ Vec3 BikeController::heading() const {
     f.y = 0;
     const float n = glm::length(f);
     return n > 1e-3f ? f / n : Vec3(0);
+}
+
+// A wheel spinning up in the air makes the gearbox jump several gears and back within a few
+// steps; the readout goes through them one at a time, a quarter second each.
+void BikeController::stepShownGear() {
+    if (++stepsSinceGearShown_ < kStepsPerShownGear || shownGear_ == CurrentGear) return;
+    shownGear_ += CurrentGear > shownGear_ ? 1 : -1;
+    stepsSinceGearShown_ = 0;
+}
+
+std::string BikeController::gearText() const {
+    if (isReverseOn) return "R";
+    if (bikeSpeed < kStandstillKmh) return "N";
+    return std::to_string(shownGear_ + 1);
 }
 
 void BikeController::restartInStep() { restartUpright(0); }

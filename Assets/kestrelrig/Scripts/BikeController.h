@@ -60,6 +60,10 @@ public:
     std::string validate() const override;
 
 
+    // The gear as a rider reads it: "R" in reverse, "N" below 1 km/h, otherwise 1 for the first
+    // gear and up, stepping one gear at a time towards CurrentGear.
+    std::string gearText() const;
+
     void ShiftGears();
     void ApplyLocalPositionToVisuals(engine::PhysicsWheel& wheel);
     void RearSuspensionRestoration();
@@ -107,6 +111,9 @@ private:
     static void setSpringRate(engine::PhysicsWheel& wheel, float rate);
     static void setSidewaysStiffness(engine::PhysicsWheel& wheel, float stiffness);
 
+    void stepShownGear();
+    int shownGear_ = 0;          // index, follows CurrentGear a gear at a time
+    int stepsSinceGearShown_ = 0;
     CrashCause crashCause_ = CrashCause::None;
     float impactKmh_ = 0;
     float lastForwardSpeed_ = 0;  // m/s along the bike's heading at the end of the last step

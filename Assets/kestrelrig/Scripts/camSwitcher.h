@@ -1,7 +1,9 @@
 #pragma once
 // The chase camera of the ride: hangs behind and above the selected bike's camera target with
 // damped yaw and height, rolls with the bike at a tenth of its lean and widens its field of
-// view under throttle. It keeps the back camera on and the around camera off.
+// view under throttle. It keeps the back camera on and the around camera off. After a crash it
+// frames the bike and the thrown rider together, from behind the way the bike was heading, with a
+// level horizon, until the bike is restarted.
 #include "engine/core/Registry.h"
 #include "engine/render/Camera.h"
 #include "kestrelrig/Scripts/controlHub.h"
@@ -28,6 +30,7 @@ public:
     static constexpr float kFovMax = 85;
     static constexpr float kYawDamping = 3;        // per second
     static constexpr float kHeightDamping = 2;     // per second
+    static constexpr float kRollMax = 10;          // degrees either way: the horizon stays near level
 
     void onStart() override;
     void onLateUpdate() override;
@@ -36,4 +39,10 @@ public:
 
 private:
     engine::SceneObject* target() const;
+    bool selectedBikeCrashed() const;
+    void frameCrash(engine::Transform& cam, const engine::Transform& bike, float dt);
+
+    bool framingCrash_ = false;
+    float crashYaw_ = 0;   // degrees, the camera's heading when the crash began
+    float crashBack_ = 0;  // m behind the middle of bike and rider
 };
