@@ -118,8 +118,11 @@ bool SdlInput::handle(const SDL_Event& e, Input& input, Vec2 pointScale, Vec2 pi
             SDL_GameControllerClose(it->controller);
             pads_.erase(it);
             // Whatever that controller held is let go.
-            for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+            for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
                 if (const std::string* k = padKey(input, b)) setKey(input, *k, false, false);
+                if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)))
+                    setKey(input, Input::padKeyName(name), false, false);
+            }
             updatePadAxes(input);
         }
         return true;
@@ -135,9 +138,13 @@ bool SdlInput::handle(const SDL_Event& e, Input& input, Vec2 pointScale, Vec2 pi
         return true;
     }
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-        if (const std::string* k = padKey(input, e.cbutton.button)) setKey(input, *k, false, e.type == SDL_CONTROLLERBUTTONDOWN);
+    case SDL_CONTROLLERBUTTONUP: {
+        const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+        if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+            setKey(input, Input::padKeyName(name), false, down);
+        if (const std::string* k = padKey(input, e.cbutton.button)) setKey(input, *k, false, down);
         return true;
+    }
     default:
         return false;
     }

@@ -4,7 +4,7 @@
 //
 // A game controller plays like the keyboard: the left stick is "Horizontal", the right trigger
 // minus the left one is "Vertical", and its buttons press the keys the game bound to them
-// (Input::setPadButtons). Keyboard keys act as the game keys the input's bindings say; the game
+// (Input::setPadButtons) and a key of their own ("Pad a", Input::padKeyName). Keyboard keys act as the game keys the input's bindings say; the game
 // controller is not rebound.
 #include "engine/math/Types.h"
 

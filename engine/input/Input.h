@@ -111,6 +111,14 @@ public:
     // Game controller buttons, by SDL's names ("a", "b", "x", "y", "leftshoulder", "dpdown", ...),
     // and the key each presses; the game sets them. Unbound buttons press nothing.
     void setPadButtons(std::map<std::string, std::string, std::less<>> keysByButton) { padButtons_ = std::move(keysByButton); }
+    // The key a controller button also presses of its own, whatever the game bound to it:
+    // "Pad " and SDL's name ("Pad a", "Pad dpup", "Pad start"). Menus read these.
+    static std::string padKeyName(std::string_view button) { return "Pad " + std::string(button); }
+    // A controller button as a script or a test presses it: its own key and the bound key.
+    void setPadButton(std::string_view button, bool down) {
+        setKey(padKeyName(button), down);
+        if (const std::string* k = padButtonKey(button)) setKey(*k, down);
+    }
     // The key bound to `button`; null when none.
     const std::string* padButtonKey(std::string_view button) const {
         auto it = padButtons_.find(button);
