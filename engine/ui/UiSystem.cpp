@@ -328,7 +328,7 @@ Color UiSystem::stateTint(const Tree& t, const Node& n, Color c) const {
     }
     // Hovered: lighter, or darker where lighter would not show (a white button).
     auto hoverTint = [](Color& col) {
-        if (std::max({col.r, col.g, col.b}) > 0.8f) {
+        if (std::max({col.r, col.g, col.b}) > 0.92f) {
             col.r *= 0.8f, col.g *= 0.8f, col.b *= 0.8f;
         } else {
             col.r += (1 - col.r) * 0.25f, col.g += (1 - col.g) * 0.25f, col.b += (1 - col.b) * 0.25f;
