@@ -177,29 +177,31 @@ def wallet():
         "downloadOffer": "HUD/Wallet/ShopPanel/ShopBody/DownloadOffer", "downloadNote": "HUD/Wallet/ShopPanel/ShopBody/DownloadNote"}}
     return full("Wallet", {"type": "CanvasGroup"}, returns, {"type": "Coin", "fields": {
         "icon": "coin",
-        "coinText": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/CoinText",
+        "coinText": "HUD/Wallet/CoinsPanel/CoinText",
         "gemText": "HUD/Wallet/GemsPanel/GemText",
-        "coinImage": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/CoinIcon",
+        "coinImage": "HUD/Wallet/CoinsPanel/CoinIcon",
         "animatedCoins": "HUD/Wallet/CoinAnimatedpanel/AnimatedCoins",
         "animatedGems": "HUD/Wallet/GemsPanel/AnimatedGems",
-        "coinBar": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/CoinIcon",
+        "coinBar": "HUD/Wallet/CoinsPanel/CoinIcon",
         "gemBar": "HUD/Wallet/GemsPanel/GemIcon",
         "shopPanel": "HUD/Wallet/ShopPanel",
         "inviteBtn": "HUD/Wallet/ShopPanel/ShopBody/InviteBtn",
         "facebookInviteBtn": "HUD/Wallet/ShopPanel/ShopBody/FacebookInviteBtn",
         "downloadBtn": "HUD/Wallet/ShopPanel/ShopBody/DownloadOffer/DownloadBtn",
         "OffAdPos": "HUD/Wallet/OffAdPos",
-        "coinspanel": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel",
+        "coinspanel": "HUD/Wallet/CoinsPanel",
         "gemspanel": "HUD/Wallet/GemsPanel",
         "alertText": "HUD/Wallet/ShopPanel/ShopBody/AlertText"}}, children=[
+        # The coin display stays out of the coin-animation panel: the ride hides that panel on a
+        # pause and shows it again only with the next coins, and the shop's + lives here.
+        node("CoinsPanel", rect(tl, tl, (20, -20), (190, 64), (0, 1)), image((0, 0, 0, 0.45), "white"), children=[
+            node("CoinIcon", rect((0, 0.5), (0, 0.5), (8, 0), (48, 48), (0, 0.5)), image((1, 1, 1, 1), "coin")),
+            node("CoinText", rect((0, 0), (1, 1), (64, 0), (-115, 0), (0, 0.5)), text("0", 36, GOLD, 0)),
+            node("ShopButton", rect((1, 0.5), (1, 0.5), (-8, 0), (40, 40), (1, 0.5)), image((0.2, 0.75, 0.3, 1), "button_round", raycast=True),
+                 button(action("HUD/Wallet", "Coin", "ShowShopPanel")),
+                 children=[node("ShopButtonLabel", rect((0, 0), (1, 1)), text("+", 30))]),
+        ]),
         full("CoinAnimatedpanel", children=[
-            node("CoinsPanel", rect(tl, tl, (20, -20), (190, 64), (0, 1)), image((0, 0, 0, 0.45), "white"), children=[
-                node("CoinIcon", rect((0, 0.5), (0, 0.5), (8, 0), (48, 48), (0, 0.5)), image((1, 1, 1, 1), "coin")),
-                node("CoinText", rect((0, 0), (1, 1), (64, 0), (-115, 0), (0, 0.5)), text("0", 36, GOLD, 0)),
-                node("ShopButton", rect((1, 0.5), (1, 0.5), (-8, 0), (40, 40), (1, 0.5)), image((0.2, 0.75, 0.3, 1), "button_round", raycast=True),
-                     button(action("HUD/Wallet", "Coin", "ShowShopPanel")),
-                     children=[node("ShopButtonLabel", rect((0, 0), (1, 1)), text("+", 30))]),
-            ]),
             node("AnimatedCoins", rect((0.5, 0.5), (0.5, 0.5), (0, 60), (10, 10)), children=coin_images),
         ]),
         node("GemsPanel", rect(tl, tl, (220, -20), (130, 64), (0, 1)), image((0, 0, 0, 0.45), "white"), children=[
@@ -253,7 +255,7 @@ def ride_keys():
               ("levelComplete", "levelComplete/levelCompleteCard/HomeButton"),
               ("LevelFail_panel", "LevelFail_panel/LevelFail_panelCard/HomeButton"),
               ("Wallet/ShopPanel", "Wallet/ShopPanel/ShopBody/ShopClose")]
-    respawn, shop = h + "GamePlay_panel/RespawnButton", h + "Wallet/CoinAnimatedpanel/CoinsPanel/ShopButton"
+    respawn, shop = h + "GamePlay_panel/RespawnButton", h + "Wallet/CoinsPanel/ShopButton"
     return node("RideKeys", {"type": "MenuKeys", "fields": {
         "panels": [h + p for p, _ in panels], "panelBack": [h + b for _, b in panels],
         "rootBack": h + "GamePlay_panel/PauseButton", "navigateRoot": False,
@@ -347,7 +349,7 @@ def manager_fields(old):
         "R": p + "SpeedBox/R", "D": p + "SpeedBox/D", "CoinAnimatedpanel": "HUD/Wallet/CoinAnimatedpanel",
         "CoinsArray": [50 + 25 * i for i in range(N_LEVELS)],
         "needle": p + "SpeedBox/needle", "distancetext": p + "distancetext", "Needle_gear": p + "SpeedBox/Needle_gear",
-        "Coins": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/CoinText", "Coin": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel",
+        "Coins": "HUD/Wallet/CoinsPanel/CoinText", "Coin": "HUD/Wallet/CoinsPanel",
         "Speed_Show": p + "SpeedBox/Speed_Show", "Pause_Panel": "HUD/Pause_Panel", "GamePlay_panel": "HUD/GamePlay_panel",
         "FirstPoint": "WheelieMarkers/FirstPoint", "SecondPoint": "WheelieMarkers/SecondPoint",
         "ShowDistance": p + "TargetBox/ShowDistance",
