@@ -43,6 +43,7 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
     std::set<std::string> pressed;    // paths, from the log
     std::set<std::string> reachable;  // paths, every screen's controls
     bool sawAd = false;
+    int adsClosed = 0;
 
     void tap(const char* key) {
         if (dev.pad) {
@@ -67,6 +68,7 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
     void closeAd() {
         for (int i = 0; i < 3 && adShown(); ++i) {
             sawAd = true;
+            ++adsClosed;
             const char* k = dev.pad ? "b" : "Escape";
             if (dev.pad) in().setPadButton(k, true); else in().setKey(k, true);
             frames(1);
@@ -114,6 +116,16 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
     // press would) and pressing the arrow; then every offered control must be reachable from the
     // starting focus by arrows alone. The focus is put back where it started.
     std::map<engine::SceneObject*, std::vector<const char*>> mapScreen() {
+        // An advertisement that came up on the way moved the focus about: map again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int ads = adsClosed;
+            auto paths = mapOnce();
+            if (ads == adsClosed) return paths;
+        }
+        ADD_FAILURE() << "advertisements kept coming while the screen was mapped";
+        return {};
+    }
+    std::map<engine::SceneObject*, std::vector<const char*>> mapOnce() {
         engine::SceneObject* start = focused();
         std::map<engine::SceneObject*, std::vector<const char*>> paths;
         if (!start) return paths;
@@ -150,9 +162,13 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
         ASSERT_NE(target, nullptr) << path;
         if (focused() == target) return;
         // From here: the arrows that lead there, learned from this focus.
-        auto paths = mapScreen();
-        ASSERT_TRUE(paths.count(target)) << dev.name << ": " << path << " not reachable from " << focusedPath();
-        for (const char* d : paths[target]) tap(d);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto paths = mapScreen();
+            ASSERT_TRUE(paths.count(target)) << dev.name << ": " << path << " not reachable from " << focusedPath();
+            const int ads = adsClosed;
+            for (const char* d : paths[target]) tap(d);
+            if (ads == adsClosed) break;  // else an advertisement came between: again from here
+        }
         ASSERT_EQ(focused(), target) << dev.name << ": the arrows did not lead to " << path;
     }
     void use(const std::string& path) {
@@ -319,6 +335,12 @@ TEST_P(Session, ReachesAndUsesEveryControl) {
     tap(dev.pause);
     use(H + "Pause_Panel/Pause_PanelCard/ResumeButton");
     EXPECT_EQ(rt->time().timeScale, 1);
+    tap(dev.shop);
+    EXPECT_TRUE(shown(H + "Wallet/ShopPanel")) << "the shop's + is back after a pause";
+    frames(30);
+    tap(dev.back);
+    frames(30);
+    EXPECT_FALSE(shown(H + "Wallet/ShopPanel"));
     tap(dev.pause);
     use(H + "Pause_Panel/Pause_PanelCard/RestartButton");
     waitForScene("GamePlay", 5);
@@ -361,7 +383,7 @@ TEST_P(Session, ReachesAndUsesEveryControl) {
     EXPECT_TRUE(sawAd) << "an advertisement came up and was closed by the back key";
     EXPECT_TRUE(pressed.count("AdMediation/AdOverlay/AdClose"));
     // The ride's own buttons are pressed by their keys: they count as reached.
-    for (const char* hud : {"GamePlay_panel/RespawnButton", "GamePlay_panel/PauseButton", "Wallet/CoinAnimatedpanel/CoinsPanel/ShopButton"}) {
+    for (const char* hud : {"GamePlay_panel/RespawnButton", "GamePlay_panel/PauseButton", "Wallet/CoinsPanel/ShopButton"}) {
         EXPECT_TRUE(pressed.count(H + hud)) << dev.name << ": " << hud;
         reachable.insert(H + hud);
     }
