@@ -235,6 +235,25 @@ TEST_F(Screenshot, TooSmallAWindowOpensAtTheSizeTheDialsNeed) {
     EXPECT_LE(y + 128, img.height - 8);
 }
 
+// Fullscreen takes the display's size for what it draws: on a bare X server the picture once kept
+// the windowed size in a corner of the display, the rest black.
+TEST_F(Screenshot, FullscreenDrawsTheWholeDisplay) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path shot = scratch("full.png"), log = scratch("full.log");
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene LevelSelection --fullscreen --width 907 --height 680 " +
+                            "--frames 20 --no-vsync --quiet --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
+    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
+    const Image img = Image::load(shot);
+    ASSERT_EQ(img.width, 1280) << readFile(log);
+    ASSERT_EQ(img.height, 720);
+    // The screen's clear colour at the top, right of where a 907-wide picture would end, and the
+    // last level button in the lower right.
+    for (const auto& [x, y] : {std::pair{1200, 10}, std::pair{640, 10}, std::pair{960, 600}}) {
+        const auto c = img.mean(x, y, 4);
+        EXPECT_GT(c[0] + c[1] + c[2], 30) << x << ", " << y << " is black";
+    }
+}
+
 // Without a sound card the sound libraries' complaints stay off the console: the game says it
 // once, in its own log line, and plays on in silence.
 TEST_F(Screenshot, WindowedRunWithoutSoundSaysSoInOneLine) {
