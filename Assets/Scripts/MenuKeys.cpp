@@ -244,7 +244,7 @@ bool MenuKeys::keysCaptured() const {
 
 void MenuKeys::onUpdate() {
     engine::Input& in = runtime().system<engine::Input>();
-    // A pointer pressed a control: the focus is there now.
+    // A pointer pressed a control: the focus goes with it.
     if (engine::SceneObject* f = runtime().system<engine::UiSystem>().focus(); f && f != focus_.get() && usable(f))
         focus_ = engine::Ref<engine::SceneObject>(f);
     trackPanels();

@@ -187,54 +187,50 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
         ASSERT_EQ(rt->sceneName(), name);
         frames(3);
     }
-};
+    const std::string C = "Canvas/", M = "Canvas/Mainmenu/", G = "Canvas/Garage/", L = "Canvas/levelSelection/";
+    const std::string H = "HUD/";
+    // The main panel: sound off and on again in place, the coin offer.
+    void mainMenuPanels() {
+        // Sound off and on again, in place.
+        use(M + "SoundOn");
+        EXPECT_TRUE(shown(M + "SoundOff"));
+        use(M + "SoundOff");
+        EXPECT_TRUE(shown(M + "SoundOn"));
 
-TEST_P(Session, ReachesAndUsesEveryControl) {
-    load("MainMenu", 1280, 720);
-    frames(3);
-    const std::string C = "Canvas/", M = "Canvas/Mainmenu/", G = "Canvas/Garage/";
-    ASSERT_EQ(focusedPath(), M + "Btn_Levels");
-    mapScreen();
-
-    // Sound off and on again, in place.
-    use(M + "SoundOn");
-    EXPECT_TRUE(shown(M + "SoundOff"));
-    use(M + "SoundOff");
-    EXPECT_TRUE(shown(M + "SoundOn"));
-
-    // The coin offer, closed by the back key, then by its own button.
-    use(M + "CoinBar/More");
-    ASSERT_TRUE(shown(C + "CoinsPanel"));
-    mapScreen();
-    tap(dev.back);
-    EXPECT_FALSE(shown(C + "CoinsPanel"));
-    use(M + "CoinBar/More");
-    use(C + "CoinsPanel/Box/Watch");
-    frames(3);
-    if (shown(C + "CoinsPanel")) use(C + "CoinsPanel/Box/Close");
-    EXPECT_TRUE(shown(C + "Mainmenu"));
-
+        // The coin offer, closed by the back key, then by its own button.
+        use(M + "CoinBar/More");
+        ASSERT_TRUE(shown(C + "CoinsPanel"));
+        mapScreen();
+        tap(dev.back);
+        EXPECT_FALSE(shown(C + "CoinsPanel"));
+        use(M + "CoinBar/More");
+        use(C + "CoinsPanel/Box/Watch");
+        frames(3);
+        if (shown(C + "CoinsPanel")) use(C + "CoinsPanel/Box/Close");
+        EXPECT_TRUE(shown(C + "Mainmenu"));
+    }
     // Settings: both sliders by left and right, the controls page over it.
-    use(M + "Btn_Settings");
-    ASSERT_TRUE(shown(C + "SettingsPanel"));
-    mapScreen();
-    goTo(C + "SettingsPanel/Box/MusicSlider");
-    const float music = focused()->getComponent<engine::UiSlider>()->value();
-    tap(dev.left);
-    tap(dev.left);
-    EXPECT_LT(focused()->getComponent<engine::UiSlider>()->value(), music);
-    EXPECT_LT(rt->system<engine::Store>().getFloat("MusicVolume", 1), music);
-    goTo(C + "SettingsPanel/Box/EffectsSlider");
-    tap(dev.left);
-    tap(dev.right);
-    use(C + "SettingsPanel/Box/Controls");
-    ASSERT_TRUE(shown(C + "ControlsPanel"));
-    mapScreen();
-    for (int i = 0; i < 14; ++i) {
-        use(C + "ControlsPanel/Box/Row_" + std::to_string(i));
-        EXPECT_NE(rt->findPath(C + "ControlsPanel/Box/Prompt")->getComponent<engine::UiText>()->text.find("Press a key"), std::string::npos);
-        tap(dev.back);  // gives up the rebinding, keeps the page
-        ASSERT_TRUE(shown(C + "ControlsPanel")) << i;
+    void settingsAndControls() {
+        use(M + "Btn_Settings");
+        ASSERT_TRUE(shown(C + "SettingsPanel"));
+        mapScreen();
+        goTo(C + "SettingsPanel/Box/MusicSlider");
+        const float music = focused()->getComponent<engine::UiSlider>()->value();
+        tap(dev.left);
+        tap(dev.left);
+        EXPECT_LT(focused()->getComponent<engine::UiSlider>()->value(), music);
+        EXPECT_LT(rt->system<engine::Store>().getFloat("MusicVolume", 1), music);
+        goTo(C + "SettingsPanel/Box/EffectsSlider");
+        tap(dev.left);
+        tap(dev.right);
+        use(C + "SettingsPanel/Box/Controls");
+        ASSERT_TRUE(shown(C + "ControlsPanel"));
+        mapScreen();
+        for (int i = 0; i < 14; ++i) {
+            use(C + "ControlsPanel/Box/Row_" + std::to_string(i));
+            EXPECT_NE(rt->findPath(C + "ControlsPanel/Box/Prompt")->getComponent<engine::UiText>()->text.find("Press a key"), std::string::npos);
+            tap(dev.back);  // gives up the rebinding, keeps the page
+            ASSERT_TRUE(shown(C + "ControlsPanel")) << i;
     }
     use(C + "ControlsPanel/Box/Reset");
     use(C + "ControlsPanel/Box/Done");
@@ -242,63 +238,65 @@ TEST_P(Session, ReachesAndUsesEveryControl) {
     use(C + "SettingsPanel/Box/Close");
     EXPECT_TRUE(shown(C + "Mainmenu"));
 
+    }
     // The garage: the next bike, asked and declined, bought, chosen; the one too dear.
-    use(M + "Btn_Garage");
-    ASSERT_TRUE(shown(C + "Garage"));
-    mapScreen();
-    use(G + "Selecetd");
-    use(G + "Arrow_R");
-    EXPECT_EQ(rt->findPath(G + "BikeCount")->getComponent<engine::UiText>()->text, "2 / 3");
-    use(G + "Purchasebtn");
-    ASSERT_TRUE(shown(C + "PurchaseConfirm"));
-    mapScreen();
-    use(C + "PurchaseConfirm/Box/No");
-    use(G + "Purchasebtn");
-    use(C + "PurchaseConfirm/Box/Yes");
-    EXPECT_EQ(rt->system<engine::Store>().getInt("Bike1", 0), 1);
-    use(G + "Playbtn");
-    EXPECT_EQ(rt->system<engine::Store>().getInt("biker", 0), 1);
-    use(G + "Arrow_R");
-    EXPECT_FALSE(rt->findPath(G + "Arrow_R")->getComponent<engine::UiButton>()->interactable) << "the last bike greys >";
-    rt->system<engine::Store>().setInt("PlayerCoins", 10);  // whatever the videos paid: too few for it
-    use(G + "Purchasebtn");
-    ASSERT_TRUE(shown(C + "Purchase_panel"));
-    mapScreen();
-    tap(dev.back);  // its OK button
-    ASSERT_TRUE(shown(C + "Garage"));
-    use(G + "Purchasebtn");
-    use(C + "Purchase_panel/Box/Watch");
-    frames(3);
-    if (shown(C + "Purchase_panel")) use(C + "Purchase_panel/Box/Close");
-    ASSERT_TRUE(shown(C + "Garage"));
-    use(G + "CoinBar/More");
-    ASSERT_TRUE(shown(C + "CoinsPanel1"));
-    mapScreen();
-    tap(dev.back);  // NO THANKS
-    ASSERT_TRUE(shown(C + "Garage"));
-    use(G + "CoinBar/More");
-    use(C + "CoinsPanel1/Box/Watch");
-    frames(3);
-    if (shown(C + "CoinsPanel1")) use(C + "CoinsPanel1/Box/Close");
-    use(G + "Arrow_L");
-    use(G + "Back");
-    EXPECT_TRUE(shown(C + "Mainmenu"));
-
+    void garage() {
+        use(M + "Btn_Garage");
+        ASSERT_TRUE(shown(C + "Garage"));
+        mapScreen();
+        use(G + "Selecetd");
+        use(G + "Arrow_R");
+        EXPECT_EQ(rt->findPath(G + "BikeCount")->getComponent<engine::UiText>()->text, "2 / 3");
+        use(G + "Purchasebtn");
+        ASSERT_TRUE(shown(C + "PurchaseConfirm"));
+        mapScreen();
+        use(C + "PurchaseConfirm/Box/No");
+        use(G + "Purchasebtn");
+        use(C + "PurchaseConfirm/Box/Yes");
+        EXPECT_EQ(rt->system<engine::Store>().getInt("Bike1", 0), 1);
+        use(G + "Playbtn");
+        EXPECT_EQ(rt->system<engine::Store>().getInt("biker", 0), 1);
+        use(G + "Arrow_R");
+        EXPECT_FALSE(rt->findPath(G + "Arrow_R")->getComponent<engine::UiButton>()->interactable) << "the last bike greys >";
+        rt->system<engine::Store>().setInt("PlayerCoins", 10);  // whatever the videos paid: too few for it
+        use(G + "Purchasebtn");
+        ASSERT_TRUE(shown(C + "Purchase_panel"));
+        mapScreen();
+        tap(dev.back);  // its OK button
+        ASSERT_TRUE(shown(C + "Garage"));
+        use(G + "Purchasebtn");
+        use(C + "Purchase_panel/Box/Watch");
+        frames(3);
+        if (shown(C + "Purchase_panel")) use(C + "Purchase_panel/Box/Close");
+        ASSERT_TRUE(shown(C + "Garage"));
+        use(G + "CoinBar/More");
+        ASSERT_TRUE(shown(C + "CoinsPanel1"));
+        mapScreen();
+        tap(dev.back);  // NO THANKS
+        ASSERT_TRUE(shown(C + "Garage"));
+        use(G + "CoinBar/More");
+        use(C + "CoinsPanel1/Box/Watch");
+        frames(3);
+        if (shown(C + "CoinsPanel1")) use(C + "CoinsPanel1/Box/Close");
+        use(G + "Arrow_L");
+        use(G + "Back");
+        EXPECT_TRUE(shown(C + "Mainmenu"));
+    }
     // Quit asked and declined; then the level selection.
-    use(M + "Btn_Quit");
-    ASSERT_TRUE(shown(C + "GameQuit_panel"));
-    mapScreen();
-    use(C + "GameQuit_panel/Box/No");
-    tap(dev.back);
-    ASSERT_TRUE(shown(C + "GameQuit_panel")) << "the back key with nothing open asks before quitting";
-    tap(dev.back);
-    use(M + "Btn_Levels");
-    waitForScene("LevelSelection");
-    const std::string L = "Canvas/levelSelection/";
-    mapScreen();
-    for (int i = 1; i < 20; ++i) {
-        use(L + "Levels/Level_" + std::to_string(i));
-        EXPECT_EQ(rt->findPath(L + "LockedNote")->getComponent<engine::UiText>()->text, "Win level " + std::to_string(i) + " first");
+    void quitAndLevels() {
+        use(M + "Btn_Quit");
+        ASSERT_TRUE(shown(C + "GameQuit_panel"));
+        mapScreen();
+        use(C + "GameQuit_panel/Box/No");
+        tap(dev.back);
+        ASSERT_TRUE(shown(C + "GameQuit_panel")) << "the back key with nothing open asks before quitting";
+        tap(dev.back);
+        use(M + "Btn_Levels");
+        waitForScene("LevelSelection");
+        mapScreen();
+        for (int i = 1; i < 20; ++i) {
+            use(L + "Levels/Level_" + std::to_string(i));
+            EXPECT_EQ(rt->findPath(L + "LockedNote")->getComponent<engine::UiText>()->text, "Win level " + std::to_string(i) + " first");
     }
     use(L + "CoinBar/More");
     ASSERT_TRUE(shown("Canvas/Coinspanel"));
@@ -313,73 +311,87 @@ TEST_P(Session, ReachesAndUsesEveryControl) {
     use(L + "Levels/Level_0");
     waitForScene("GamePlay");
 
+    }
     // The ride: its buttons by their keys, the shop, pause, success and failure.
-    const std::string H = "HUD/", P = "HUD/GamePlay_panel/";
-    tap(dev.respawn);
-    tap(dev.shop);
-    ASSERT_TRUE(shown(H + "Wallet/ShopPanel"));
-    frames(30);
-    mapScreen();
-    use(H + "Wallet/ShopPanel/ShopBody/InviteBtn");
-    use(H + "Wallet/ShopPanel/ShopBody/FacebookInviteBtn");
-    use(H + "Wallet/ShopPanel/ShopBody/DownloadOffer/DownloadBtn");
-    EXPECT_EQ(rt->findPath(H + "Wallet/ShopPanel/ShopBody/DownloadNote")->getComponent<engine::UiText>()->text, "App offer claimed");
-    use(H + "Wallet/ShopPanel/ShopBody/ShopClose");
-    frames(30);
-    EXPECT_FALSE(shown(H + "Wallet/ShopPanel"));
-    tap(dev.pause);
-    ASSERT_TRUE(shown(H + "Pause_Panel"));
-    mapScreen();
-    tap(dev.back);
-    EXPECT_FALSE(shown(H + "Pause_Panel")) << "back resumes";
-    tap(dev.pause);
-    use(H + "Pause_Panel/Pause_PanelCard/ResumeButton");
-    EXPECT_EQ(rt->time().timeScale, 1);
-    tap(dev.shop);
-    EXPECT_TRUE(shown(H + "Wallet/ShopPanel")) << "the shop's + is back after a pause";
-    frames(30);
-    tap(dev.back);
-    frames(30);
-    EXPECT_FALSE(shown(H + "Wallet/ShopPanel"));
-    tap(dev.pause);
-    use(H + "Pause_Panel/Pause_PanelCard/RestartButton");
-    waitForScene("GamePlay", 5);
-    component<GameManager>("GameManager").distanceSave = 1e6f;  // the target is reached
-    frames(3);
-    ASSERT_TRUE(shown(H + "levelComplete"));
-    mapScreen();
-    use(H + "levelComplete/levelCompleteCard/NextLevelButton");
-    EXPECT_FALSE(shown(H + "levelComplete"));
-    component<GameManager>("GameManager").distanceSave = 1e6f;
-    frames(3);
-    use(H + "levelComplete/levelCompleteCard/RestartButton");
-    frames(3);
-    component<GameManager>("GameManager").distanceSave = 1e6f;
-    frames(3);
-    use(H + "levelComplete/levelCompleteCard/HomeButton");
-    waitForScene("MainMenu");
-    use(M + "Btn_Levels");
-    waitForScene("LevelSelection");
-    use(L + "Levels/Level_0");
-    waitForScene("GamePlay");
-    for (int i = 0; i < 4000 && !shown(H + "LevelFail_panel"); ++i) frames(1);  // the countdown runs out
-    ASSERT_TRUE(shown(H + "LevelFail_panel"));
-    mapScreen();
-    use(H + "LevelFail_panel/LevelFail_panelCard/RestartButton");
-    frames(3);
-    for (int i = 0; i < 4000 && !shown(H + "LevelFail_panel"); ++i) frames(1);
-    use(H + "LevelFail_panel/LevelFail_panelCard/HomeButton");
-    waitForScene("MainMenu");
-    use(M + "Btn_FreeRide");
-    waitForScene("GamePlay");
-    tap(dev.pause);
-    use(H + "Pause_Panel/Pause_PanelCard/HomeButton");
-    waitForScene("MainMenu");
-    use(M + "Btn_Quit");
-    use("Canvas/GameQuit_panel/Box/Yes");
-    EXPECT_TRUE(rt->quitRequested());
-    collectPresses();
+    void ride() {
+        tap(dev.respawn);
+        tap(dev.shop);
+        ASSERT_TRUE(shown(H + "Wallet/ShopPanel"));
+        frames(30);
+        mapScreen();
+        use(H + "Wallet/ShopPanel/ShopBody/InviteBtn");
+        use(H + "Wallet/ShopPanel/ShopBody/FacebookInviteBtn");
+        use(H + "Wallet/ShopPanel/ShopBody/DownloadOffer/DownloadBtn");
+        EXPECT_EQ(rt->findPath(H + "Wallet/ShopPanel/ShopBody/DownloadNote")->getComponent<engine::UiText>()->text, "App offer claimed");
+        use(H + "Wallet/ShopPanel/ShopBody/ShopClose");
+        frames(30);
+        EXPECT_FALSE(shown(H + "Wallet/ShopPanel"));
+        tap(dev.pause);
+        ASSERT_TRUE(shown(H + "Pause_Panel"));
+        mapScreen();
+        tap(dev.back);
+        EXPECT_FALSE(shown(H + "Pause_Panel")) << "back resumes";
+        tap(dev.pause);
+        use(H + "Pause_Panel/Pause_PanelCard/ResumeButton");
+        EXPECT_EQ(rt->time().timeScale, 1);
+        tap(dev.shop);
+        EXPECT_TRUE(shown(H + "Wallet/ShopPanel")) << "the shop's + is back after a pause";
+        frames(30);
+        tap(dev.back);
+        frames(30);
+        EXPECT_FALSE(shown(H + "Wallet/ShopPanel"));
+        tap(dev.pause);
+        use(H + "Pause_Panel/Pause_PanelCard/RestartButton");
+        waitForScene("GamePlay", 5);
+        component<GameManager>("GameManager").distanceSave = 1e6f;  // the target is reached
+        frames(3);
+        ASSERT_TRUE(shown(H + "levelComplete"));
+        mapScreen();
+        use(H + "levelComplete/levelCompleteCard/NextLevelButton");
+        EXPECT_FALSE(shown(H + "levelComplete"));
+        component<GameManager>("GameManager").distanceSave = 1e6f;
+        frames(3);
+        use(H + "levelComplete/levelCompleteCard/RestartButton");
+        frames(3);
+        component<GameManager>("GameManager").distanceSave = 1e6f;
+        frames(3);
+        use(H + "levelComplete/levelCompleteCard/HomeButton");
+        waitForScene("MainMenu");
+        use(M + "Btn_Levels");
+        waitForScene("LevelSelection");
+        use(L + "Levels/Level_0");
+        waitForScene("GamePlay");
+        for (int i = 0; i < 4000 && !shown(H + "LevelFail_panel"); ++i) frames(1);  // the countdown runs out
+        ASSERT_TRUE(shown(H + "LevelFail_panel"));
+        mapScreen();
+        use(H + "LevelFail_panel/LevelFail_panelCard/RestartButton");
+        frames(3);
+        for (int i = 0; i < 4000 && !shown(H + "LevelFail_panel"); ++i) frames(1);
+        use(H + "LevelFail_panel/LevelFail_panelCard/HomeButton");
+        waitForScene("MainMenu");
+        use(M + "Btn_FreeRide");
+        waitForScene("GamePlay");
+        tap(dev.pause);
+        use(H + "Pause_Panel/Pause_PanelCard/HomeButton");
+        waitForScene("MainMenu");
+        use(M + "Btn_Quit");
+        use("Canvas/GameQuit_panel/Box/Yes");
+        EXPECT_TRUE(rt->quitRequested());
+        collectPresses();
+    }
+};
 
+TEST_P(Session, ReachesAndUsesEveryControl) {
+    load("MainMenu", 1280, 720);
+    frames(3);
+    ASSERT_EQ(focusedPath(), M + "Btn_Levels");
+    mapScreen();
+
+    mainMenuPanels();
+    settingsAndControls();
+    garage();
+    quitAndLevels();
+    ride();
     EXPECT_TRUE(sawAd) << "an advertisement came up and was closed by the back key";
     EXPECT_TRUE(pressed.count("AdMediation/AdOverlay/AdClose"));
     // The ride's own buttons are pressed by their keys: they count as reached.
