@@ -226,7 +226,7 @@ def main_menu():
     ], active=False)
     offer = lambda name, close: panel_box(name, "FREE COINS", (560, 390), [
         node("Offer", [rect((0, 60), (400, 50))], [
-            node("CoinIcon", [rect((60, 0), (44, 44), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
+            node("CoinIcon", [rect((50, 0), (44, 44), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
             node("Text", [rect((30, 0), (300, 50)), text("+500 for a short video", 26, GOLD)]),
         ]),
         button("Watch", "WATCH VIDEO", (0, -62), (300, 64), [mm("GetReward1")], GREEN, 26),
@@ -418,7 +418,7 @@ def level_selection():
     ])
     coins = panel_box("Coinspanel", "FREE COINS", (560, 300), [
         node("Offer", [rect((0, 30), (400, 50))], [
-            node("CoinIcon", [rect((90, 0), (44, 44), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
+            node("CoinIcon", [rect((80, 0), (44, 44), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
             node("Text", [rect((30, 0), (240, 50)), text("+500 coins", 28, GOLD)]),
         ]),
         button("Collect", "COLLECT", (0, -50), (260, 64), [ls("CoinsReward")], GREEN, 26),
