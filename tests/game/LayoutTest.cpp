@@ -59,7 +59,14 @@ const Screen kScreens[] = {
          call(f, "MainMenu", "MainMenu", "RightArrowCalled");
          call(f, "Canvas/PurchaseConfirm", "PurchaseConfirm", "Ask");
      }},
+    {"coin offer", "MainMenu", [](GameFixture& f) { call(f, "MainMenu", "MainMenu", "CoinsReward_panel"); }},
+    {"not enough coins", "MainMenu", [](GameFixture& f) {
+         call(f, "MainMenu", "MainMenu", "Main_tO_Garage");
+         call(f, "MainMenu", "MainMenu", "PurchasePanel");
+     }},
+    {"quit question", "MainMenu", [](GameFixture& f) { call(f, "MainMenu", "MainMenu", "Qiutgame_panel"); }},
     {"level selection", "LevelSelection", [](GameFixture&) {}},
+    {"level coin offer", "LevelSelection", [](GameFixture& f) { call(f, "LevelSelection", "LevelSelect", "Coins_Panel"); }},
     {"locked level note", "LevelSelection", [](GameFixture& f) {
          engine::SceneObject* o = f.rt->findPath("LevelSelection");
          for (const auto& c : o->components())
