@@ -185,8 +185,8 @@ void MenuKeys::moveFocus(engine::SceneObject* within, engine::Vec2 direction) {
 }
 
 void MenuKeys::navigate(engine::Input& in, engine::SceneObject* within) {
-    const bool left = in.getKeyDown("Left") || in.getKeyDown("Pad dpleft");
-    const bool right = in.getKeyDown("Right") || in.getKeyDown("Pad dpright");
+    const bool left = in.getKeyDown("Left") || in.getKeyDown("Pad dpleft") || in.getKeyDown("Pad stickleft");
+    const bool right = in.getKeyDown("Right") || in.getKeyDown("Pad dpright") || in.getKeyDown("Pad stickright");
     engine::SceneObject* current = focus_.get();
     engine::UiSlider* slider = current ? current->getComponent<engine::UiSlider>() : nullptr;
     if (slider && (left || right)) {
@@ -201,8 +201,8 @@ void MenuKeys::navigate(engine::Input& in, engine::SceneObject* within) {
     } else if (right) {
         moveFocus(within, {1, 0});
     }
-    if (in.getKeyDown("Up") || in.getKeyDown("Pad dpup")) moveFocus(within, {0, 1});
-    if (in.getKeyDown("Down") || in.getKeyDown("Pad dpdown")) moveFocus(within, {0, -1});
+    if (in.getKeyDown("Up") || in.getKeyDown("Pad dpup") || in.getKeyDown("Pad stickup")) moveFocus(within, {0, 1});
+    if (in.getKeyDown("Down") || in.getKeyDown("Pad dpdown") || in.getKeyDown("Pad stickdown")) moveFocus(within, {0, -1});
     if (in.getKeyDown("Return") || in.getKeyDown("Keypad Enter") || in.getKeyDown("Space") || in.getKeyDown("Pad a")) {
         engine::SceneObject* f = focus_.get();
         if (engine::UiButton* b = f ? f->getComponent<engine::UiButton>() : nullptr; b && usable(f)) press(*b);
