@@ -25,6 +25,11 @@
 #include "Scripts/LevelSelect.h"
 #include "Scripts/MainMenu.h"
 #include "Scripts/MenuKeys.h"
+#include "Scripts/GarageLabels.h"
+#include "Scripts/LockedLevelHint.h"
+#include "Scripts/MenuColumn.h"
+#include "Scripts/PurchaseConfirm.h"
+#include "Scripts/ShopReturnTimes.h"
 #include "Scripts/ModeSelection.h"
 #include "Scripts/OrbitMovement.h"
 #include "Scripts/PersonalBest.h"
@@ -84,6 +89,11 @@ void registerGameTypes(engine::Registry& registry) {
     registry.add<GarageModel>();
     registry.add<GarageModelHands>();
     registry.add<MenuKeys>();
+    registry.add<MenuColumn>();
+    registry.add<GarageLabels>();
+    registry.add<PurchaseConfirm>();
+    registry.add<LockedLevelHint>();
+    registry.add<ShopReturnTimes>();
     registry.add<SoundManager>();
     registry.add<SoundSettings>();
     registry.add<AppServicesBootstrap>();

@@ -50,6 +50,7 @@ void installAdOverlay(Runtime& runtime) {
     SceneObject& root = runtime.createObject("AdOverlay", &host.object());
     Canvas& canvas = root.addComponent<Canvas>();
     canvas.sortOrder = 1000;  // above every screen of the game
+    canvas.modal = true;
     rectOn(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
 
     // The backdrop takes every pointer hit, so nothing of the game under the ad reacts.

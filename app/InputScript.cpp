@@ -69,6 +69,11 @@ InputScript InputScript::parse(const Json& j, const std::string& label) {
             a.name = stringKey(e, "key", label, i);
             if (!e.contains("down") || !e["down"].is_boolean()) bad(label, i, "a key action needs \"down\": true or false");
             a.down = e["down"].get<bool>();
+        } else if (e.contains("pad")) {
+            a.kind = ScriptAction::Kind::Pad;
+            a.name = stringKey(e, "pad", label, i);
+            if (!e.contains("down") || !e["down"].is_boolean()) bad(label, i, "a pad action needs \"down\": true or false");
+            a.down = e["down"].get<bool>();
         } else if (e.contains("axis")) {
             a.kind = ScriptAction::Kind::Axis;
             a.name = stringKey(e, "axis", label, i);
@@ -102,7 +107,7 @@ InputScript InputScript::parse(const Json& j, const std::string& label) {
             a.kind = ScriptAction::Kind::Scene;
             a.name = stringKey(e, "scene", label, i);
         } else {
-            bad(label, i, "expected one of \"key\", \"axis\", \"click\", \"pointer\", \"call\", \"scene\"");
+            bad(label, i, "expected one of \"key\", \"pad\", \"axis\", \"click\", \"pointer\", \"call\", \"scene\"");
         }
         s.actions_.push_back(std::move(a));
     }
@@ -125,7 +130,12 @@ void InputScript::apply(long long frame, engine::Runtime& rt) const {
         engine::Input& in = rt.system<engine::Input>();
         switch (a.kind) {
         case ScriptAction::Kind::Key:
+            // A scripted key is a physical one too: the controls page can take it.
+            if (a.down) in.notePhysicalKeyDown(a.name);
             in.setKey(a.name, a.down);
+            break;
+        case ScriptAction::Kind::Pad:
+            in.setPadButton(a.name, a.down);
             break;
         case ScriptAction::Kind::Axis:
             in.setAxisOverride(a.name, a.value);

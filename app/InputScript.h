@@ -2,6 +2,7 @@
 // A scripted input of a run: a JSON array of timed actions, applied at the start of the frame
 // named by "frame" (0-based), before input is polled.
 //   {"frame": 10, "key": "2", "down": true}            held until a matching "down": false
+//   {"frame": 10, "pad": "dpdown", "down": true}       a game controller button (SDL's name)
 //   {"frame": 10, "axis": "Horizontal", "value": -1}   overrides the axis until set again
 //   {"frame": 30, "click": "Button_R"}                  pointer down and up on a UI object
 //   {"frame": 5, "pointer": "down", "x": 900, "y": 80, "id": 0}   ("drag", "up"; id -1 = mouse)
@@ -20,11 +21,11 @@ class Runtime;
 namespace app {
 
 struct ScriptAction {
-    enum class Kind { Key, Axis, Click, Pointer, Call, Scene };
+    enum class Kind { Key, Pad, Axis, Click, Pointer, Call, Scene };
     long long frame = 0;
     Kind kind = Kind::Key;
-    std::string name;     // key, axis, object, "Type.Method" or scene
-    bool down = false;    // key
+    std::string name;     // key, pad button, axis, object, "Type.Method" or scene
+    bool down = false;    // key, pad
     float value = 0;      // axis
     std::string phase;    // pointer: down, drag, up
     float x = 0, y = 0;   // pointer, pixels from the bottom left

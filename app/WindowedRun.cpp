@@ -3,6 +3,7 @@
 #include "app/FramePacer.h"
 #include "app/DesktopSettings.h"
 #include "app/FrameOverlay.h"
+#include "app/ScreenNotice.h"
 #include "app/Runner.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -93,10 +94,9 @@ bool renderQualityFromEnvironment(engine::RenderQuality& quality) {
 constexpr int kHudMinWidth = 907;
 constexpr int kHudMinHeight = 680;
 
-// F12: a PNG named after the local time, in the data folder's screenshots/, and one log line; a
-// failure is shown on the screen too, since nothing else would tell the player.
-void saveScreenshot(engine::Runtime& runtime, const engine::Renderer& renderer, const std::filesystem::path& dir,
-                    FrameOverlay& overlay) {
+// F12: a PNG named after the local time, in the data folder's screenshots/, and one log line.
+// Empty when saved, else what the player is told: nothing else would tell them.
+std::string saveScreenshot(engine::Runtime& runtime, const engine::Renderer& renderer, const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     char stamp[32];
@@ -106,21 +106,28 @@ void saveScreenshot(engine::Runtime& runtime, const engine::Renderer& renderer, 
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     std::filesystem::path file = dir / ("wheelie-" + std::string(stamp) + ".png");
     for (int n = 2; std::filesystem::exists(file, ec); ++n) file = dir / ("wheelie-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
-    if (renderer.screenshot(file))
+    if (renderer.screenshot(file)) {
         runtime.log().info("screenshot saved to " + file.string());
-    else
-        overlay.notice("screenshot not saved: " + file.string() + " cannot be written");
+        return {};
+    }
+    runtime.log().error("screenshot " + file.string() + ": cannot be written");
+    return "Screenshot not saved: " + file.string() + " cannot be written";
 }
 
-} // namespace
-
-int runWindowed(engine::Runtime& runtime, const Options& options, const std::function<void(long long)>& beforeFrame,
-                const std::function<void(long long)>& afterFrame, const std::function<float(long long)>& frameTime,
-                const std::function<void(int, int, bool)>& windowState) {
+// The window and its renderer, or the exit status when they cannot be had.
+struct Display {
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::Renderer> renderer;
+    int status = 0;
+};
+
+Display openDisplay(engine::Runtime& runtime, const Options& options) {
+    Display d;
     engine::RendererSettings rendererSettings;
-    if (!renderQualityFromEnvironment(rendererSettings.quality)) return 2;
+    if (!renderQualityFromEnvironment(rendererSettings.quality)) {
+        d.status = 2;
+        return d;
+    }
     // WHEELIE_PARTIAL_FRAMES=0 draws every frame whole: the check that a partly drawn frame
     // comes out as a whole one.
     if (const char* partial = std::getenv("WHEELIE_PARTIAL_FRAMES")) rendererSettings.partialFrames = std::string(partial) != "0";
@@ -137,37 +144,73 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         if (options.width < kHudMinWidth || options.height < kHudMinHeight)
             std::fprintf(stderr, "wheelie: a %dx%d window would cut off the dials; opening it at least %dx%d\n",
                          options.width, options.height, kHudMinWidth, kHudMinHeight);
-        window = std::make_unique<engine::Window>(ws);
-        window->syncScreenSize(runtime);
-        renderer = std::make_unique<engine::Renderer>(runtime, rendererSettings);
+        d.window = std::make_unique<engine::Window>(ws);
+        d.window->syncScreenSize(runtime);
+        d.renderer = std::make_unique<engine::Renderer>(runtime, rendererSettings);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wheelie: %s\n", e.what());
-        return 1;
+        d.status = 1;
     }
-    {
-        const std::filesystem::path configDir = options.configDir.empty() ? defaultConfigDir() : options.configDir;
-        std::string error;
-        engine::KeyBindings bindings = engine::KeyBindings::load(configDir / "bindings.json", error);
-        if (!error.empty()) runtime.log().error(error);
-        runtime.system<engine::Input>().setBindings(std::move(bindings), configDir / "bindings.json");
-    }
-    const std::filesystem::path shotDir = (options.dataDir.empty() ? defaultDataDir() : options.dataDir) / "screenshots";
-    FrameOverlay overlay;
-    runtime.setFrameDrawer([&](engine::Runtime&) {
-        overlay.draw(runtime.system<engine::Gui>());
-        renderer->draw();
-    });
-    // Frame rates measured with vsync still on would only show the display's rate.
-    if (!options.vsync && window->swapInterval() != 0)
-        std::fprintf(stderr, "wheelie: --no-vsync: the GL driver keeps waiting for the display (swap interval %d)\n",
-                     window->swapInterval());
+    return d;
+}
 
+// Keyboard keys act as the config folder's bindings.json says.
+void applyKeyBindings(engine::Runtime& runtime, const Options& options) {
+    const std::filesystem::path configDir = options.configDir.empty() ? defaultConfigDir() : options.configDir;
+    std::string error;
+    engine::KeyBindings bindings = engine::KeyBindings::load(configDir / "bindings.json", error);
+    if (!error.empty()) runtime.log().error(error);
+    runtime.system<engine::Input>().setBindings(std::move(bindings), configDir / "bindings.json");
+}
+
+FramePacer makePacer(const Options& options, const engine::Window& window) {
     FramePacer::Settings pacing;
     pacing.vsync = options.vsync;
-    pacing.swapInterval = window->swapInterval();
-    pacing.refreshHz = window->refreshRate();
+    pacing.swapInterval = window.swapInterval();
+    pacing.refreshHz = window.refreshRate();
     if (options.maxFps) pacing.maxFps = *options.maxFps;
-    FramePacer pacer(pacing);
+    return FramePacer(pacing);
+}
+
+// What the loop measured, for the closing lines.
+struct RunStats {
+    long long frames = 0;
+    long long framesDrawn = 0;  // the others looked as the frame before and were not drawn
+    double seconds = 0;
+    double cpuInFrames = 0;           // s of the main thread inside frames
+    double processCpuAfterFirst = 0;  // all threads, s, at the end of the first frame
+    double firstFrameAt = -1;         // s from the process start to the first frame on screen
+};
+
+struct Loop {
+    engine::Runtime& runtime;
+    const Options& options;
+    Display& display;
+    FrameOverlay overlay;
+    ScreenNotice notice;
+    std::filesystem::path shotDir;
+    bool screenshotWanted = false;
+};
+
+// F12 saves a frame drawn, the next one if this was not, and says so on screen.
+void takeScreenshotIfAsked(Loop& loop, bool drawn) {
+    loop.screenshotWanted = loop.display.window->takeScreenshotRequest() || loop.screenshotWanted;
+    if (loop.screenshotWanted && drawn) {
+        const std::string failure = saveScreenshot(loop.runtime, *loop.display.renderer, loop.shotDir);
+        loop.notice.show(failure.empty() ? "Screenshot saved" : failure);
+        loop.screenshotWanted = false;
+    } else if (loop.screenshotWanted) {
+        loop.display.renderer->redrawNextFrame();
+    }
+}
+
+RunStats runFrames(Loop& loop, const std::function<void(long long)>& beforeFrame, const std::function<void(long long)>& afterFrame,
+                   const std::function<float(long long)>& frameTime) {
+    engine::Runtime& runtime = loop.runtime;
+    engine::Window& window = *loop.display.window;
+    engine::Renderer& renderer = *loop.display.renderer;
+    const Options& options = loop.options;
+    FramePacer pacer = makePacer(options, window);
     bool saidCap = false;
     auto sayCap = [&] {
         if (saidCap || !pacer.cap() || !pacer.vsyncIgnored()) return;
@@ -179,48 +222,38 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
-    double cpuInFrames = 0;
-    double processCpuAfterFirst = 0;  // all threads, from the end of the first frame
-    double firstFrameAt = -1;  // s from the process start to the first frame on screen
-    long long frame = 0;
-    bool screenshotWanted = false;
-    long long framesDrawn = 0;  // the others looked as the frame before and were not drawn
+    RunStats stats;
     // The first frame has no measured time before it; it counts as one at 60 Hz.
     float dt = 1.0f / 60;
-    while (!options.frames || frame < *options.frames) {
-        if (!window->pollEvents(runtime)) break;
-        if (window->takeOverlayToggle()) overlay.shown = !overlay.shown;
-        // The last frame is drawn whatever it shows, for --screenshot to read; a lost picture is
-        // drawn whole.
-        if (window->takeExposed())
-            renderer->redrawNextFrame();
-        else if (options.frames && frame + 1 == *options.frames)
-            renderer->drawNextFrame();
-        beforeFrame(frame);
+    while (!options.frames || stats.frames < *options.frames) {
+        if (!window.pollEvents(runtime)) break;
+        if (window.takeOverlayToggle()) loop.overlay.shown = !loop.overlay.shown;
+        // The last frame is drawn whatever it shows, for --screenshot to read; a lost picture, and
+        // a frame whose notice comes or goes, are drawn whole.
+        const bool noticeBefore = loop.notice.shown();
+        if (window.takeExposed() || noticeBefore)
+            renderer.redrawNextFrame();
+        else if (options.frames && stats.frames + 1 == *options.frames)
+            renderer.drawNextFrame();
+        beforeFrame(stats.frames);
         const double cpu0 = cpuSeconds();
-        const float frameDt = frameTime ? frameTime(frame) : dt;
+        const float frameDt = frameTime ? frameTime(stats.frames) : dt;
         runtime.frame(frameDt);
-        cpuInFrames += cpuSeconds() - cpu0;
-        overlay.frame(frameDt, runtime.time().physicsSteps);
-        afterFrame(frame);
-        ++frame;
+        stats.cpuInFrames += cpuSeconds() - cpu0;
+        loop.overlay.frame(frameDt, runtime.time().physicsSteps);
+        loop.notice.frame(dt);
+        afterFrame(stats.frames);
+        ++stats.frames;
         // A frame that would look as the last one is not drawn: the window keeps showing that.
-        const bool drawn = renderer->drewFrame();
+        const bool drawn = renderer.drewFrame();
         if (drawn) {
-            window->swap();
-            ++framesDrawn;
+            window.swap();
+            ++stats.framesDrawn;
         }
-        // F12 saves a frame drawn, the next one if this was not.
-        screenshotWanted = window->takeScreenshotRequest() || screenshotWanted;
-        if (screenshotWanted && drawn) {
-            saveScreenshot(runtime, *renderer, shotDir, overlay);
-            screenshotWanted = false;
-        } else if (screenshotWanted) {
-            renderer->redrawNextFrame();
-        }
-        if (firstFrameAt < 0) {
-            firstFrameAt = secondsSinceProcessStart();
-            processCpuAfterFirst = processCpuSeconds();
+        takeScreenshotIfAsked(loop, drawn);
+        if (stats.firstFrameAt < 0) {
+            stats.firstFrameAt = secondsSinceProcessStart();
+            stats.processCpuAfterFirst = processCpuSeconds();
         }
         if (const auto next = drawn ? pacer.afterSwap(Clock::now()) : pacer.afterSkippedFrame(Clock::now()))
             std::this_thread::sleep_until(*next);
@@ -230,26 +263,53 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
         dt = std::chrono::duration<float>(now - last).count();
         last = now;
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    stats.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return stats;
+}
+
+void printSummary(const RunStats& s, const engine::Renderer& renderer) {
     // Frames after the first, whose cost includes loading and the shaders' first compile.
     const double allThreadsMs =
-        frame > 1 ? (processCpuSeconds() - processCpuAfterFirst) * 1000.0 / static_cast<double>(frame - 1) : 0.0;
+        s.frames > 1 ? (processCpuSeconds() - s.processCpuAfterFirst) * 1000.0 / static_cast<double>(s.frames - 1) : 0.0;
+    std::printf("frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f, all threads %.3f, peak memory %.0f MB, "
+                "first frame after %.2f s\n",
+                s.frames, s.seconds, s.seconds > 0 ? static_cast<double>(s.frames) / s.seconds : 0.0,
+                s.frames > 0 ? s.cpuInFrames * 1000.0 / static_cast<double>(s.frames) : 0.0, allThreadsMs,
+                peakResidentMegabytes(), s.firstFrameAt);
+    const engine::RenderStats& drawn = renderer.stats();
+    std::printf("last frame: %d draw calls, %d triangles; %lld frames drawn\n", drawn.drawCalls, drawn.triangles, s.framesDrawn);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int runWindowed(engine::Runtime& runtime, const Options& options, const std::function<void(long long)>& beforeFrame,
+                const std::function<void(long long)>& afterFrame, const std::function<float(long long)>& frameTime,
+                const std::function<void(int, int, bool)>& windowState) {
+    Display display = openDisplay(runtime, options);
+    if (display.status != 0) return display.status;
+    applyKeyBindings(runtime, options);
+    Loop loop{runtime, options, display, {}, {}, (options.dataDir.empty() ? defaultDataDir() : options.dataDir) / "screenshots"};
+    runtime.setFrameDrawer([&loop](engine::Runtime& rt) {
+        loop.overlay.draw(rt.system<engine::Gui>());
+        loop.notice.draw(rt.system<engine::Gui>());
+        loop.display.renderer->draw();
+    });
+    // Frame rates measured with vsync still on would only show the display's rate.
+    if (!options.vsync && display.window->swapInterval() != 0)
+        std::fprintf(stderr, "wheelie: --no-vsync: the GL driver keeps waiting for the display (swap interval %d)\n",
+                     display.window->swapInterval());
+
+    const RunStats stats = runFrames(loop, beforeFrame, afterFrame, frameTime);
 
     int status = 0;
-    if (!options.screenshot.empty() && !renderer->screenshot(options.screenshot)) {
+    if (!options.screenshot.empty() && !display.renderer->screenshot(options.screenshot)) {
         std::fprintf(stderr, "wheelie: --screenshot %s: cannot be written\n", options.screenshot.string().c_str());
         status = kExitWriteFailed;
     }
     runtime.setFrameDrawer({});
-    if (windowState) windowState(window->width(), window->height(), window->fullscreen());
-    std::printf("frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f, all threads %.3f, peak memory %.0f MB, "
-                "first frame after %.2f s\n",
-                frame, seconds, seconds > 0 ? static_cast<double>(frame) / seconds : 0.0,
-                frame > 0 ? cpuInFrames * 1000.0 / static_cast<double>(frame) : 0.0, allThreadsMs,
-                peakResidentMegabytes(), firstFrameAt);
-    const engine::RenderStats& drawn = renderer->stats();
-    std::printf("last frame: %d draw calls, %d triangles; %lld frames drawn\n", drawn.drawCalls, drawn.triangles, framesDrawn);
-    std::fflush(stdout);
+    if (windowState) windowState(display.window->width(), display.window->height(), display.window->fullscreen());
+    printSummary(stats, *display.renderer);
     return status;
 }
 

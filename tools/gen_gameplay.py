@@ -11,7 +11,7 @@ import math
 import pathlib
 
 SCENE = pathlib.Path(__file__).resolve().parent.parent / "Assets/Scenes/GamePlay.scene.json"
-OWNED = ["HUD", "Levels", "Stunts", "TrackCoins", "WheelieMarkers", "BGMusic", "SpawnPoints"]
+OWNED = ["HUD", "Levels", "Stunts", "TrackCoins", "WheelieMarkers", "BGMusic", "SpawnPoints", "RideKeys"]
 
 # The circuit: the main straight runs +z along x = 0 from the start (z = -20), the north turn
 # is a half circle about (50, 360) of radius 50, the back straight runs -z along x = 100 and
@@ -81,19 +81,30 @@ def label_button(name, caption, pos, size, colour, *actions, anchor=(0.5, 0.5)):
                     **text(caption, 30)["fields"], "raycastTarget": False}))])
 
 def panel(name, title, title_colour, buttons, extra=(), size=(520, 390)):
-    card = node(name + "Card", rect((0.5, 0.5), (0.5, 0.5), (-10, 10), size), image(CARD, "white"), children=[
-        node(name + "Title", rect((0, 1), (1, 1), (0, -60), (0, 70)), text(title, 52, title_colour)),
+    # Raised so the card ends above the dials (they start at 70 % of the height).
+    raised = 60 + (size[1] - 390) // 2
+    card = node(name + "Card", rect((0.5, 0.5), (0.5, 0.5), (-10, raised), size), image(CARD, "white"), children=[
+        node(name + "Title", rect((0, 1), (1, 1), (0, -50), (0, 70)), text(title, 52, title_colour)),
         *extra, *buttons])
     # The dim backdrop also keeps the ride's own buttons from taking the pointer.
     return full(name, image(DARK, "white", raycast=True), children=[card], active=False)
 
 # ---- the HUD ----------------------------------------------------------------------------------
+# Laid out on a canvas of at least 960 x 720 (the narrowest screen, 4:3); wider screens spread the
+# edge-anchored boxes apart. Across the top: the wallet on the left, the countdown in the middle,
+# respawn and pause on the right. Down the left edge: speed, the wheelie distance against the
+# target, the best. The middle, under the countdown, holds the wheelie indicators; the dials
+# take the lower right (SpeedoMeter).
+
+def caption(name, t, amin, amax):
+    """A small caption over the top of a box, clear of the value under it."""
+    return node(name, rect(amin, amax, (0, -10), (0, 16)), text(t, 14, (0.85, 0.85, 0.9, 1)))
 
 def ride_panel():
     tl = (0, 1)
     return full("GamePlay_panel", children=[
-        # Speed, gear and reverse, down the left edge between the wallet and the stick.
-        node("SpeedBox", rect(tl, tl, (20, -110), (230, 150), (0, 1)), image((0, 0, 0, 0.35), "white"), children=[
+        # Speed, gear and reverse, down the left edge under the wallet.
+        node("SpeedBox", rect(tl, tl, (20, -100), (230, 150), (0, 1)), image((0, 0, 0, 0.35), "white"), children=[
             node("needle", rect((0, 1), (0, 1), (16, -10), (130, 64), (0, 1)), text("0", 56, (1, 1, 1, 1), 0)),
             node("SpeedUnit", rect((0, 1), (0, 1), (150, -34), (70, 30), (0, 1)), text("km/h", 22, (0.85, 0.85, 0.9, 1), 0)),
             node("SpeedBarBack", rect((0, 1), (0, 1), (16, -84), (198, 14), (0, 1)), image((1, 1, 1, 0.18), "white")),
@@ -107,33 +118,34 @@ def ride_panel():
             node("Reverse_R", rect((0, 1), (0, 1), (16, -104), (130, 40), (0, 1)), image((0.85, 0.25, 0.2, 0.9), "white"), active=False, children=[
                 node("ReverseLabel", rect((0, 0), (1, 1)), text("REVERSE", 24))]),
         ]),
-        # Countdown, target and distance, across the top.
-        node("timer", rect((0.5, 1), (0.5, 1), (-150, -20), (200, 64), (0.5, 1)), image((0, 0, 0, 0.45), "white"), children=[
-            node("TimerText", rect((0, 0), (1, 1), (24, 0)), text("0", 44, (1, 1, 1, 1))),
+        # The countdown, top middle.
+        node("timer", rect((0.5, 1), (0.5, 1), (0, -20), (200, 64), (0.5, 1)), image((0, 0, 0, 0.45), "white"), children=[
+            node("TimerText", rect((0, 0), (1, 1), (30, 0), (-60, 0)), text("0", 44, (1, 1, 1, 1))),
             node("TimerIcon", rect((0, 0.5), (0, 0.5), (8, 0), (48, 48), (0, 0.5)), image((1, 1, 1, 1), "chrono")),
         ]),
-        node("TargetBox", rect((0.5, 1), (0.5, 1), (80, -20), (240, 64), (0.5, 1)), image((0, 0, 0, 0.45), "white"), children=[
-            node("ShowDistance", rect((0, 0), (0.5, 1), (0, -6)), text("0", 40, GOLD)),
-            node("Wheeling_Reward", rect((0.5, 0), (1, 1), (0, -6)), text("0", 40), children=[
-                node("TargetLabel", rect((0, 1), (1, 1), (0, -8), (0, 16)), text("TARGET", 14, (0.85, 0.85, 0.9, 1)))]),
-            node("DistanceLabel", rect((0, 1), (0.5, 1), (0, -8), (0, 16)), text("DISTANCE", 14, (0.85, 0.85, 0.9, 1))),
+        # Distance against the target, under the speed.
+        node("TargetBox", rect(tl, tl, (20, -262), (240, 64), (0, 1)), image((0, 0, 0, 0.45), "white"), children=[
+            node("ShowDistance", rect((0, 0), (0.5, 1), (0, -10), (0, -20)), text("0", 36, GOLD)),
+            node("Wheeling_Reward", rect((0.5, 0), (1, 1), (0, -10), (0, -20)), text("0", 36)),
+            caption("DistanceLabel", "DISTANCE", (0, 1), (0.5, 1)),
+            caption("TargetLabel", "TARGET", (0.5, 1), (1, 1)),
         ]),
-        # The level's personal best, beside the target (level mode only).
-        node("BestBox", rect((0.5, 1), (0.5, 1), (272, -20), (130, 64), (0.5, 1)), image((0, 0, 0, 0.45), "white"), children=[
-            node("BestDistance", rect((0, 0), (1, 1), (0, -6)), text("BEST -", 24, (0.6, 0.9, 1, 1)))]),
-        # The wheelie indicators and the running counter, high in the middle.
-        node("WheelingShow", rect((0.5, 1), (0.5, 1), (-40, -120), (320, 56), (0.5, 1)), text("WHEELIE!", 48, (1, 0.6, 0.1, 1)), active=False),
-        node("WheelingShowtext", rect((0.5, 1), (0.5, 1), (-40, -172), (420, 30), (0.5, 1)), text("keep holding 2", 22, (1, 1, 1, 0.9)), active=False),
-        node("distancetext", rect((0.5, 1), (0.5, 1), (170, -118), (120, 60), (0.5, 1)), text("0", 52, (0, 1, 0, 1))),
-        # Reward badge of a ride that came through level selection.
-        node("Panel_Reward", rect((0.5, 1), (0.5, 1), (-20, -90), (460, 26), (0.5, 1)), children=[
+        # The level's personal best, under the target (level mode only).
+        node("BestBox", rect(tl, tl, (20, -336), (240, 44), (0, 1)), image((0, 0, 0, 0.45), "white"), children=[
+            node("BestDistance", rect((0, 0), (1, 1)), text("BEST -", 24, (0.6, 0.9, 1, 1)))]),
+        # Reward badge of a ride that came through level selection, under the countdown.
+        node("Panel_Reward", rect((0.5, 1), (0.5, 1), (0, -100), (440, 26), (0.5, 1)), children=[
             node("RewardText", rect((0, 0), (1, 1)), text("beat the target before the time runs out", 18, (1, 1, 1, 0.85)))]),
-        # Pause and respawn, top right above the touch buttons.
+        # The wheelie indicators and the running counter, under the badge.
+        node("WheelingShow", rect((0.5, 1), (0.5, 1), (0, -140), (320, 56), (0.5, 1)), text("WHEELIE!", 48, (1, 0.6, 0.1, 1)), active=False),
+        node("WheelingShowtext", rect((0.5, 1), (0.5, 1), (0, -198), (420, 30), (0.5, 1)), text("keep holding 2", 22, (1, 1, 1, 0.9)), active=False),
+        node("distancetext", rect((0.5, 1), (0.5, 1), (230, -140), (120, 60), (0.5, 1)), text("0", 52, (0, 1, 0, 1))),
+        # Pause and respawn, top right; keys: Escape (pad Start) pauses, Backspace (pad Back) respawns.
         node("PauseButton", rect((1, 1), (1, 1), (-20, -20), (72, 72), (1, 1)), image((1, 1, 1, 0.85), "button_round", raycast=True),
              button(action(GM, GM, "Pause")), children=[node("PauseLabel", rect((0, 0), (1, 1)), text("II", 34, (0.1, 0.1, 0.15, 1)))]),
-        node("RespawnButton", rect((1, 1), (1, 1), (-104, -20), (72, 72), (1, 1)), image((1, 1, 1, 0.85), "button_round", raycast=True),
+        node("RespawnButton", rect((1, 1), (1, 1), (-104, -24), (150, 64), (1, 1)), image((1, 1, 1, 0.85), "button", raycast=True),
              button(action(GM, GM, "SpawnPlayerAtNearestPoint")),
-             children=[node("RespawnLabel", rect((0, 0), (1, 1)), text("<>", 28, (0.1, 0.1, 0.15, 1)))]),
+             children=[node("RespawnLabel", rect((0, 0), (1, 1)), text("RESPAWN", 24, (0.1, 0.1, 0.15, 1)))]),
     ])
 
 def wallet():
@@ -146,41 +158,51 @@ def wallet():
                   for i, (dx, dy) in enumerate([(-40, 0), (0, 30), (40, -10)])]
     shop_button = lambda name, caption, pos, method: label_button(name, caption, pos, (300, 62), (0.2, 0.55, 0.95, 1),
                                                                    action("HUD/Wallet", "Coin", method))
+    # Where a claimed reward's button was, when it comes back (ShopReturnTimes).
+    note = lambda name, pos: node(name, rect((0.5, 0.5), (0.5, 0.5), pos, (440, 62)), text("", 22, (0.8, 0.84, 0.9, 1)))
     shop = full("ShopPanel", image(DARK, "white", raycast=True), active=False, children=[
-        node("ShopBody", rect((0.5, 0.5), (0.5, 0.5), (-20, 10), (480, 440)), image(CARD, "white"), children=[
+        node("ShopBody", rect((0.5, 0.5), (0.5, 0.5), (-20, 80), (480, 440)), image(CARD, "white"), children=[
             node("ShopTitle", rect((0, 1), (1, 1), (0, -50), (0, 60)), text("FREE COINS", 44, GOLD)),
             shop_button("InviteBtn", "Invite  +30", (0, 80), "InviteReward"),
             shop_button("FacebookInviteBtn", "Share  +40", (0, 5), "facebookInviteReward"),
             node("DownloadOffer", rect((0.5, 0.5), (0.5, 0.5), (0, -70), (300, 62)), children=[
                 shop_button("DownloadBtn", "Try an app  +50", (0, 0), "claimReward")]),
-            label_button("ShopClose", "Close", (0, -160), (200, 56), (0.45, 0.45, 0.5, 1), action("HUD/Wallet", "Coin", "ShowShopPanel")),
+            note("InviteNote", (0, 80)), note("FacebookInviteNote", (0, 5)), note("DownloadNote", (0, -70)),
+            label_button("ShopClose", "Close", (0, -150), (200, 56), (0.45, 0.45, 0.5, 1), action("HUD/Wallet", "Coin", "ShowShopPanel")),
             node("AlertText", rect((0.5, 0), (0.5, 0), (0, 24), (460, 30)), text("", 22, (1, 0.85, 0.3, 1)), scale=[0, 0, 0]),
         ])])
-    return full("Wallet", {"type": "CanvasGroup"}, {"type": "Coin", "fields": {
+    returns = {"type": "ShopReturnTimes", "fields": {
+        "inviteBtn": "HUD/Wallet/ShopPanel/ShopBody/InviteBtn", "inviteNote": "HUD/Wallet/ShopPanel/ShopBody/InviteNote",
+        "facebookInviteBtn": "HUD/Wallet/ShopPanel/ShopBody/FacebookInviteBtn",
+        "facebookInviteNote": "HUD/Wallet/ShopPanel/ShopBody/FacebookInviteNote",
+        "downloadOffer": "HUD/Wallet/ShopPanel/ShopBody/DownloadOffer", "downloadNote": "HUD/Wallet/ShopPanel/ShopBody/DownloadNote"}}
+    return full("Wallet", {"type": "CanvasGroup"}, returns, {"type": "Coin", "fields": {
         "icon": "coin",
-        "coinText": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/CoinText",
+        "coinText": "HUD/Wallet/CoinsPanel/CoinText",
         "gemText": "HUD/Wallet/GemsPanel/GemText",
-        "coinImage": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/CoinIcon",
+        "coinImage": "HUD/Wallet/CoinsPanel/CoinIcon",
         "animatedCoins": "HUD/Wallet/CoinAnimatedpanel/AnimatedCoins",
         "animatedGems": "HUD/Wallet/GemsPanel/AnimatedGems",
-        "coinBar": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/CoinIcon",
+        "coinBar": "HUD/Wallet/CoinsPanel/CoinIcon",
         "gemBar": "HUD/Wallet/GemsPanel/GemIcon",
         "shopPanel": "HUD/Wallet/ShopPanel",
         "inviteBtn": "HUD/Wallet/ShopPanel/ShopBody/InviteBtn",
         "facebookInviteBtn": "HUD/Wallet/ShopPanel/ShopBody/FacebookInviteBtn",
         "downloadBtn": "HUD/Wallet/ShopPanel/ShopBody/DownloadOffer/DownloadBtn",
         "OffAdPos": "HUD/Wallet/OffAdPos",
-        "coinspanel": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel",
+        "coinspanel": "HUD/Wallet/CoinsPanel",
         "gemspanel": "HUD/Wallet/GemsPanel",
         "alertText": "HUD/Wallet/ShopPanel/ShopBody/AlertText"}}, children=[
+        # The coin display stays out of the coin-animation panel: the ride hides that panel on a
+        # pause and shows it again only with the next coins, and the shop's + lives here.
+        node("CoinsPanel", rect(tl, tl, (20, -20), (190, 64), (0, 1)), image((0, 0, 0, 0.45), "white"), children=[
+            node("CoinIcon", rect((0, 0.5), (0, 0.5), (8, 0), (48, 48), (0, 0.5)), image((1, 1, 1, 1), "coin")),
+            node("CoinText", rect((0, 0), (1, 1), (64, 0), (-115, 0), (0, 0.5)), text("0", 36, GOLD, 0)),
+            node("ShopButton", rect((1, 0.5), (1, 0.5), (-8, 0), (40, 40), (1, 0.5)), image((0.2, 0.75, 0.3, 1), "button_round", raycast=True),
+                 button(action("HUD/Wallet", "Coin", "ShowShopPanel")),
+                 children=[node("ShopButtonLabel", rect((0, 0), (1, 1)), text("+", 30))]),
+        ]),
         full("CoinAnimatedpanel", children=[
-            node("CoinsPanel", rect(tl, tl, (20, -20), (190, 64), (0, 1)), image((0, 0, 0, 0.45), "white"), children=[
-                node("CoinIcon", rect((0, 0.5), (0, 0.5), (8, 0), (48, 48), (0, 0.5)), image((1, 1, 1, 1), "coin")),
-                node("CoinText", rect((0, 0), (1, 1), (64, 0), (-100, 0), (0, 0.5)), text("0", 36, GOLD, 0)),
-                node("ShopButton", rect((1, 0.5), (1, 0.5), (-8, 0), (40, 40), (1, 0.5)), image((0.2, 0.75, 0.3, 1), "button_round", raycast=True),
-                     button(action("HUD/Wallet", "Coin", "ShowShopPanel")),
-                     children=[node("ShopButtonLabel", rect((0, 0), (1, 1)), text("+", 30))]),
-            ]),
             node("AnimatedCoins", rect((0.5, 0.5), (0.5, 0.5), (0, 60), (10, 10)), children=coin_images),
         ]),
         node("GemsPanel", rect(tl, tl, (220, -20), (130, 64), (0, 1)), image((0, 0, 0, 0.45), "white"), children=[
@@ -221,7 +243,8 @@ def panels():
     return [pause, done, fail]
 
 def toast():
-    return node("Toast", rect((0.5, 0), (0.5, 0), (0, 170), (560, 56)), {"type": "CanvasGroup", "fields": {"alpha": 0}},
+    # Above the dials' height on the narrowest screen.
+    return node("Toast", rect((0.5, 0), (0.5, 0), (0, 260), (560, 56)), {"type": "CanvasGroup", "fields": {"alpha": 0}},
                 image((0, 0, 0, 0.6), "white"), {"type": "Toast"},
                 children=[node("ToastText", rect((0, 0), (1, 1)), text("", 26))])
 
@@ -229,8 +252,27 @@ def hud():
     best = {"type": "BestDisplay", "fields": {"hudBest": "HUD/GamePlay_panel/BestBox/BestDistance",
                                               "successNewBest": "HUD/levelComplete/levelCompleteCard/NewBest",
                                               "failureNewBest": "HUD/LevelFail_panel/LevelFail_panelCard/NewBest"}}
-    return node("HUD", {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortOrder": 10}},
+    return node("HUD", {"type": "Canvas", "fields": {"referenceResolution": [960, 720], "expand": True, "sortOrder": 10}},
                 rect((0, 0), (1, 1)), best, children=[ride_panel(), wallet(), *panels(), toast()])
+
+def ride_keys():
+    """Keys in the ride: the arrows and Space ride, so only open panels are navigated. Escape or
+    the pad's Start pauses and resumes (and leaves an ended level); the pad's B, the rear brake
+    while riding, closes a panel; Backspace (pad Back) respawns, + (pad up) opens the shop."""
+    h = "HUD/"
+    panels = [("Pause_Panel", "Pause_Panel/Pause_PanelCard/ResumeButton"),
+              ("levelComplete", "levelComplete/levelCompleteCard/HomeButton"),
+              ("LevelFail_panel", "LevelFail_panel/LevelFail_panelCard/HomeButton"),
+              ("Wallet/ShopPanel", "Wallet/ShopPanel/ShopBody/ShopClose")]
+    respawn, shop = h + "GamePlay_panel/RespawnButton", h + "Wallet/CoinsPanel/ShopButton"
+    return node("RideKeys", {"type": "MenuKeys", "fields": {
+        "panels": [h + p for p, _ in panels], "panelBack": [h + b for _, b in panels],
+        "rootBack": h + "GamePlay_panel/PauseButton", "navigateRoot": False,
+        "backKeys": ["Escape", "Pad start"], "popKeys": ["Pad b"],
+        "hotkeys": ["Backspace", "Pad back", "=", "Keypad +", "Pad dpup"],
+        "hotkeyButtons": [respawn, respawn, shop, shop, shop],
+        "firstFocus": [h + "Pause_Panel/Pause_PanelCard/ResumeButton", h + "levelComplete/levelCompleteCard/NextLevelButton",
+                       h + "LevelFail_panel/LevelFail_panelCard/RestartButton", h + "Wallet/ShopPanel/ShopBody/InviteBtn"]}})
 
 # ---- levels, spawn points, props and coins --------------------------------------------------
 
@@ -332,7 +374,7 @@ def manager_fields(old):
         "R": p + "SpeedBox/R", "D": p + "SpeedBox/D", "CoinAnimatedpanel": "HUD/Wallet/CoinAnimatedpanel",
         "CoinsArray": [50 + 25 * i for i in range(N_LEVELS)],
         "needle": p + "SpeedBox/needle", "distancetext": p + "distancetext", "Needle_gear": p + "SpeedBox/Needle_gear",
-        "Coins": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/CoinText", "Coin": "HUD/Wallet/CoinAnimatedpanel/CoinsPanel",
+        "Coins": "HUD/Wallet/CoinsPanel/CoinText", "Coin": "HUD/Wallet/CoinsPanel",
         "Speed_Show": p + "SpeedBox/Speed_Show", "Pause_Panel": "HUD/Pause_Panel", "GamePlay_panel": "HUD/GamePlay_panel",
         "FirstPoint": "WheelieMarkers/FirstPoint", "SecondPoint": "WheelieMarkers/SecondPoint",
         "ShowDistance": p + "TargetBox/ShowDistance",
@@ -366,7 +408,7 @@ def main():
            {"name": "WheelieMarkers", "components": [], "children": [
                {"name": "FirstPoint", "components": []}, {"name": "SecondPoint", "components": []}]},
            # The ride's music comes from the sound manager, at the settings' music volume.
-           hud()]
+           hud(), ride_keys()]
     objs[at:at] = new
     scene["objects"] = objs
     SCENE.write_text(json.dumps(scene, indent=1) + "\n")

@@ -2,7 +2,8 @@
 """Writes the menu scenes Assets/Scenes/MainMenu.scene.json and LevelSelection.scene.json.
 
 Run by hand after changing the layout: python3 tools/menu_scenes.py
-The layout is made for a 1280 x 720 canvas; the canvas scales it to other screens.
+The layout is made for a 960 x 720 canvas, the narrowest screen (4:3): the canvas scales it to
+fit any screen and grows wider on wider ones, where everything anchored to an edge moves out.
 """
 import json
 import math
@@ -74,11 +75,14 @@ def action(target, component, method, arg=None):
     return a
 
 
-def button(name, caption, pos, size, actions, color=BLUE, font=26, anchor=(0.5, 0.5), icon=None, active=True):
+def button(name, caption, pos, size, actions, color=BLUE, font=26, anchor=(0.5, 0.5), icon=None, active=True, locked=None):
     children = [node("Label", [fill_rect(), text(caption, font)])]
     if icon:
         children.insert(0, node("Icon", [rect((18 + size[1] * 0.3, 0), (size[1] * 0.6, size[1] * 0.6), (0, 0.5)), image([1, 1, 1, 1], icon, False)]))
-    return node(name, [rect(pos, size, anchor), image(color, "button"), {"type": "UiButton", "fields": {"onClick": actions}}],
+    fields = {"onClick": actions}
+    if locked:
+        fields["onDisabledClick"] = locked
+    return node(name, [rect(pos, size, anchor), image(color, "button"), {"type": "UiButton", "fields": fields}],
                 children, active)
 
 
@@ -154,7 +158,7 @@ def sound_manager():
 
 
 def canvas(children, name="Canvas"):
-    return node(name, [{"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5}},
+    return node(name, [{"type": "Canvas", "fields": {"referenceResolution": [960, 720], "expand": True}},
                        fill_rect()], children)
 
 
@@ -172,7 +176,7 @@ def buy_button(act):
     b = button("Purchasebtn", "BUY", (SIDE / 2, 75), (320, 70), [act], GREEN, 30, (0, 0))
     b["children"] = [
         node("Label", [rect((20, 0), (120, 70), (0, 0.5), pivot=(0, 0.5)), text("BUY", 30)]),
-        node("CoinIcon", [rect((-130, 0), (38, 38), (1, 0.5)), image([1, 1, 1, 1], "coin", False)]),
+        node("CoinIcon", [rect((-145, 0), (38, 38), (1, 0.5)), image([1, 1, 1, 1], "coin", False)]),
         node("Price", [rect((-16, 0), (100, 60), (1, 0.5), pivot=(1, 0.5)), text("0", 30, GOLD, 2)]),
     ]
     return b
@@ -190,7 +194,7 @@ def main_menu():
     C = "Canvas"
     main_panel = node("Mainmenu", [fill_rect()], [
         label("Title", "WHEELIE", (220, -110), (400, 90), 72, INK, 1, (0, 1)),
-        label("Subtitle", "ride it on one wheel", (220, -170), (400, 40), 24, GOLD, 1, (0, 1)),
+        label("Subtitle", "ride it on one wheel", (220, -178), (400, 40), 24, GOLD, 1, (0, 1)),
         button("Btn_Levels", "LEVELS", (220, 120), (320, 70), [mm("levelSelection")], ACCENT, 30, (0, 0.5)),
         button("Btn_FreeRide", "FREE RIDE", (220, 35), (320, 70), [mm("SceneLoad")], BLUE, 30, (0, 0.5)),
         button("Btn_Garage", "GARAGE", (220, -50), (320, 70), [mm("Main_tO_Garage")], BLUE, 30, (0, 0.5)),
@@ -200,27 +204,29 @@ def main_menu():
         button("SoundOff", "SOUND: OFF", (130, 60), (200, 56), [mm("Soundon")], GREY, 22, (0, 0), active=False),
         button("Btn_Quit", "QUIT", (320, 60), (140, 56), [mm("Qiutgame_panel")], GREY, 22, (0, 0)),
         coin_bar("CoinBar", "coinsM", (-24, -24), [mm("CoinsReward_panel")]),
-        label("Keys", "Arrows move  -  Enter selects  -  Esc back", (-24, 20), (520, 30), 18, MUTED, 2, (1, 0), (1, 0)),
+        label("Keys", "Arrows move  -  Enter selects  -  Esc back", (-24, 20), (480, 30), 18, MUTED, 2, (1, 0), (1, 0)),
     ])
     garage = node("Garage", [fill_rect()], [
         label("Title", "GARAGE", (220, -140), (400, 70), 52, INK, 1, (0, 1)),
+        label("BikeName", "", (220, -212), (400, 50), 40, GOLD, 1, (0, 1)),
+        label("BikeCount", "1 / 1", (220, -258), (400, 30), 22, MUTED, 1, (0, 1)),
         coin_bar("CoinBar", "coinsG", (-24, -24), [mm("CoinsReward_panel1")]),
         button("Back", "BACK", (100, -50), (150, 56), [mm("Garage_to_main")], GREY, 24, (0, 1)),
         button("Arrow_L", "<", (SIDE + 70, 0), (80, 110), [mm("leftArrowCalled")], GREY, 48, (0, 0.5)),
         button("Arrow_R", ">", (-70, 0), (80, 110), [mm("RightArrowCalled")], GREY, 48, (1, 0.5)),
-        node("Stats", [rect((20, 10), (400, 230), (0, 0.5), pivot=(0, 0.5)), image(PANEL_LIGHT, "button", False)], [
+        node("Stats", [rect((20, -40), (400, 230), (0, 0.5), pivot=(0, 0.5)), image(PANEL_LIGHT, "button", False)], [
             stat_bar("Topspeed", "Top speed", 85),
             stat_bar("Acceleration", "Acceleration", 35),
             stat_bar("Handling", "Handling", -15),
             stat_bar("Break", "Brakes", -65),
         ]),
-        buy_button(mm("Purchasebike")),
+        buy_button(action(C + "/PurchaseConfirm", "PurchaseConfirm", "Ask")),
         button("Playbtn", "CHOOSE", (SIDE / 2, 75), (320, 70), [mm("MainMenuReload")], BLUE, 30, (0, 0)),
         button("Selecetd", "CHOSEN", (SIDE / 2, 75), (320, 70), [], ACCENT, 30, (0, 0)),
     ], active=False)
     offer = lambda name, close: panel_box(name, "FREE COINS", (560, 390), [
         node("Offer", [rect((0, 60), (400, 50))], [
-            node("CoinIcon", [rect((60, 0), (44, 44), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
+            node("CoinIcon", [rect((50, 0), (44, 44), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
             node("Text", [rect((30, 0), (300, 50)), text("+500 for a short video", 26, GOLD)]),
         ]),
         button("Watch", "WATCH VIDEO", (0, -62), (300, 64), [mm("GetReward1")], GREEN, 26),
@@ -236,6 +242,13 @@ def main_menu():
         button("Watch", "WATCH VIDEO  +500", (0, -40), (340, 64), [mm("GetReward1")], GREEN, 26),
         button("Close", "OK", (0, -120), (200, 52), [mm("Purchase_No_btn")], GREY, 22),
     ])
+    confirm = panel_box("PurchaseConfirm", "BUY THIS BIKE?", (600, 300), [
+        label("Question", "", (0, 30), (540, 40), 26, GOLD),
+        button("Yes", "BUY", (-110, -70), (180, 60), [action(C + "/PurchaseConfirm", "PurchaseConfirm", "Yes")], GREEN, 26),
+        button("No", "NOT NOW", (110, -70), (180, 60), [action(C + "/PurchaseConfirm", "PurchaseConfirm", "No")], GREY, 24),
+    ])
+    confirm["components"].append({"type": "PurchaseConfirm", "fields": {
+        "question": C + "/PurchaseConfirm/Box/Question", "labels": {"path": M, "component": "GarageLabels"}}})
     settings = panel_box("SettingsPanel", "SETTINGS", (620, 380), [
         label("MusicCaption", "Music", (-170, 60), (160, 40), 26, INK, 0),
         node("MusicSlider", [rect((70, 60), (300, 22)), image(BAR_BG),
@@ -258,8 +271,10 @@ def main_menu():
         button("Yes", "QUIT", (-110, -50), (180, 60), [mm("GameQuitYes")], ACCENT, 26),
         button("No", "STAY", (110, -50), (180, 60), [mm("NoGamequit")], BLUE, 26),
     ])
-    ui = canvas([main_panel, garage, coins_panel, offer("CoinsPanel1", "No_CoinsRequired1"), purchase_panel, settings,
-                 controls, quit_panel, loading_screen(C)])
+    # The column beside the 3D view: its right edge is where the two cameras meet (MenuColumn).
+    column = node("Column", [rect((0, 0), (SIDE, 0), (0, 0), (0, 1), (0, 0.5))])
+    ui = canvas([column, main_panel, garage, coins_panel, offer("CoinsPanel1", "No_CoinsRequired1"), purchase_panel, confirm,
+                 settings, controls, quit_panel, loading_screen(C)])
 
     models = []
     infos = []
@@ -294,10 +309,18 @@ def main_menu():
             "CoinsPanel": C + "/CoinsPanel", "CoinsPanel1": C + "/CoinsPanel1",
             "Selecetd": C + "/Garage/Selecetd",
             "Sound_bg": {"path": "SoundManager/bg", "component": "AudioSource"}}},
-        {"type": "MenuKeys", "fields": {"backButtons": [
-            C + "/GameQuit_panel/Box/No", C + "/Purchase_panel/Box/Close", C + "/CoinsPanel1/Box/Close",
-            C + "/CoinsPanel/Box/Close", C + "/SettingsPanel/Box/Close", C + "/Garage/Back", C + "/Mainmenu/Btn_Quit"],
-            "firstButtons": [C + "/GameQuit_panel/Box/No", C + "/Mainmenu/Btn_Levels"]}},
+        menu_keys([("Garage", "Garage/Back"), ("CoinsPanel", "CoinsPanel/Box/Close"), ("CoinsPanel1", "CoinsPanel1/Box/Close"),
+                   ("Purchase_panel", "Purchase_panel/Box/Close"), ("PurchaseConfirm", "PurchaseConfirm/Box/No"),
+                   ("SettingsPanel", "SettingsPanel/Box/Close"), ("ControlsPanel", "ControlsPanel/Box/Done"),
+                   ("GameQuit_panel", "GameQuit_panel/Box/No")], "Mainmenu/Btn_Quit",
+                  ["Mainmenu/Btn_Levels", "Garage/Playbtn", "Garage/Purchasebtn", "Garage/Arrow_R", "CoinsPanel/Box/Watch",
+                   "CoinsPanel1/Box/Watch", "Purchase_panel/Box/Close", "PurchaseConfirm/Box/Yes", "SettingsPanel/Box/MusicSlider",
+                   "ControlsPanel/Box/Row_0", "GameQuit_panel/Box/No"]),
+        {"type": "GarageLabels", "fields": {
+            "names": [title for _, title, *_r in BIKES], "nameText": C + "/Garage/BikeName", "countText": C + "/Garage/BikeCount",
+            "leftArrow": C + "/Garage/Arrow_L", "rightArrow": C + "/Garage/Arrow_R"}},
+        {"type": "MenuColumn", "fields": {"column": C + "/Column", "view": {"path": "MenuCam", "component": "Camera"},
+                                          "columnCamera": {"path": "ColumnCam", "component": "Camera"}}},
     ])
     for m in models:
         m.pop("children", None)
@@ -333,6 +356,14 @@ def main_menu():
         ui,
     ]
     return {"objects": scene}
+
+
+def menu_keys(panels, root_back, first, C="Canvas"):
+    """Keyboard and pad use of a menu: the panels that stack over it with their close buttons,
+    the button a back key presses with none open, and the controls focused first."""
+    return {"type": "MenuKeys", "fields": {
+        "panels": [C + "/" + p for p, _ in panels], "panelBack": [C + "/" + b for _, b in panels],
+        "rootBack": C + "/" + root_back, "firstFocus": [C + "/" + f for f in first]}}
 
 
 def podium_side(radius=1.8, sides=48):
@@ -379,7 +410,7 @@ def level_board(C):
     ])
     # Without a server only this line shows.
     offline = label("BoardOffline", "leaderboard: offline", (0, 20), (216, 28), 16, MUTED, 1, (0.5, 0))
-    return node("LevelBoard", [rect((-16, -40), (232, 470), (1, 0.5), pivot=(1, 0.5))], [body, offline])
+    return node("LevelBoard", [rect((-16, -60), (232, 470), (1, 0.5), pivot=(1, 0.5))], [body, offline])
 
 
 def level_selection():
@@ -391,19 +422,22 @@ def level_selection():
     buttons = []
     for i in range(LEVEL_BUTTONS):
         r, c = divmod(i, cols)
-        buttons.append(button("Level_%d" % i, str(i + 1), (-320 + 160 * c, 165 - 112 * r), (128, 96),
-                              [ls("Levelindexer", i)], ACCENT if i == 0 else BLUE, 40))
+        buttons.append(button("Level_%d" % i, str(i + 1), (-272 + 136 * c, 165 - 112 * r), (120, 96),
+                              [ls("Levelindexer", i)], ACCENT if i == 0 else BLUE, 40,
+                              locked=[action(L, "LockedLevelHint", "Show", i)]))
     level_list = node("levelSelection", [fill_rect()], [
-        label("Title", "SELECT LEVEL", (0, -70), (600, 80), 52, INK, 1, (0.5, 1)),
+        label("Title", "SELECT LEVEL", (0, -70), (380, 70), 52, INK, 1, (0.5, 1)),
+        label("LockedNote", "", (0, -165), (500, 34), 24, GOLD, 1, (0.5, 1)),
         label("Hint", "Cover the wheelie distance before the clock runs out", (0, -125), (900, 36), 22, MUTED, 1, (0.5, 1)),
         button("Back", "BACK", (100, -50), (150, 56), [ls("Back_btn")], GREY, 24, (0, 1)),
         coin_bar("CoinBar", "coinsM", (-24, -24), [ls("Coins_Panel")]),
-        node("Levels", [rect((0, -50), (800, 440))], buttons),
+        # Centred in the width the board leaves, so the two never meet, down to a 4:3 screen.
+        node("Levels", [rect((-132, -50), (-264, 440), (0, 0.5), (1, 0.5))], buttons),
         level_board(C),
     ])
     coins = panel_box("Coinspanel", "FREE COINS", (560, 300), [
         node("Offer", [rect((0, 30), (400, 50))], [
-            node("CoinIcon", [rect((90, 0), (44, 44), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
+            node("CoinIcon", [rect((80, 0), (44, 44), (0, 0.5)), image([1, 1, 1, 1], "coin", False)]),
             node("Text", [rect((30, 0), (240, 50)), text("+500 coins", 28, GOLD)]),
         ]),
         button("Collect", "COLLECT", (0, -50), (260, 64), [ls("CoinsReward")], GREEN, 26),
@@ -420,8 +454,9 @@ def level_selection():
             "Coinspanel": C + "/Coinspanel", "levelSelection": C + "/levelSelection"}},
         {"type": "ModeSelection"},
         {"type": "LevelBests"},
-        {"type": "MenuKeys", "fields": {"backButtons": [C + "/Coinspanel/Box/Close", C + "/levelSelection/Back"],
-                                        "firstButtons": [C + "/levelSelection/Levels/Level_0"]}},
+        menu_keys([("Coinspanel", "Coinspanel/Box/Close")], "levelSelection/Back",
+                  ["levelSelection/Levels/Level_0", "Coinspanel/Box/Collect"]),
+        {"type": "LockedLevelHint", "fields": {"note": C + "/levelSelection/LockedNote"}},
         {"type": "LevelLeaderboard", "fields": {
             "title": C + "/levelSelection/LevelBoard/BoardBody/BoardTitle",
             "rows": [C + "/levelSelection/LevelBoard/BoardBody/Row_%d" % i for i in range(10)],

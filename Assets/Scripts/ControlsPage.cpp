@@ -42,9 +42,12 @@ void ControlsPage::refresh() {
                                 : "Pick a control to change its key";
 }
 
+bool ControlsPage::capturingKeys() const { return waiting_ >= 0 || tookAt_ == runtime().time().frameCount; }
+
 void ControlsPage::Rebind(int index) {
     if (index < 0 || index >= static_cast<int>(gameKeys.size())) return;
     waiting_ = index;
+    askedAt_ = runtime().time().frameCount;
     refresh();
 }
 
@@ -68,9 +71,16 @@ void ControlsPage::save() {
 
 void ControlsPage::onUpdate() {
     if (waiting_ < 0) return;
-    const std::string& key = runtime().system<engine::Input>().physicalKeyDown();
-    if (key.empty()) return;
-    if (key != "Escape") {
+    engine::Input& in = runtime().system<engine::Input>();
+    // A controller's B gives up, as Escape does: the controller itself is not rebound.
+    const bool cancelled = in.getKeyDown("Pad b");
+    const std::string& key = in.physicalKeyDown();
+    // The Enter or Space that pressed the row is not the key asked for.
+    const bool pressedRow = key == "Return" || key == "Space" || key == "Keypad Enter";
+    if (askedAt_ == runtime().time().frameCount && pressedRow) return;
+    if (key.empty() && !cancelled) return;
+    tookAt_ = runtime().time().frameCount;
+    if (!cancelled && key != "Escape") {
         runtime().system<engine::Input>().bindings().bind(gameKeys[static_cast<size_t>(waiting_)], key);
         save();
     }

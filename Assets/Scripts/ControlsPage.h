@@ -4,6 +4,7 @@
 // keeps the old one), and the bindings are saved at once to the bindings file the window loaded.
 #include "engine/core/Registry.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
 
     // The row waiting for a key, or -1.
     int waiting() const { return waiting_; }
+    // Waiting for a key, or took one this frame: the keys are not the menu's.
+    bool capturingKeys() const;
 
     static void reflect(engine::TypeBuilder<ControlsPage>& t);
 
@@ -36,4 +39,6 @@ private:
     void refresh();
     void save();
     int waiting_ = -1;
+    int64_t askedAt_ = -1;  // the frame the row started waiting
+    int64_t tookAt_ = -1;   // the frame a key was taken
 };

@@ -61,11 +61,11 @@ void LevelLeaderboard::Next() {
 void LevelLeaderboard::followHighlight() {
     const MenuKeys* keys = object().getComponent<MenuKeys>();
     const LevelSelect* select = object().getComponent<LevelSelect>();
-    engine::UiButton* focused = keys ? keys->focused() : nullptr;
+    engine::SceneObject* focused = keys ? keys->focused() : nullptr;
     if (!select || !focused || focused == followed_.get()) return;
     followed_ = focused;
     for (size_t i = 0; i < select->buttons.size(); ++i)
-        if (select->buttons[i].get() == &focused->object()) level_ = static_cast<int>(i);
+        if (select->buttons[i].get() == focused) level_ = static_cast<int>(i);
 }
 
 void LevelLeaderboard::onUpdate() {

@@ -38,5 +38,5 @@ private:
     void followHighlight();
     void show();
     int level_ = 0;
-    engine::Ref<engine::UiButton> followed_;  // the highlighted button last followed
+    engine::Ref<engine::SceneObject> followed_;  // the highlighted control last followed
 };

@@ -59,6 +59,18 @@ void SdlInput::updatePadAxes(Input& input) {
     input.setGamepadAxis("Vertical", vertical);
 }
 
+void SdlInput::updateStickKeys(Input& input, Pad& pad) {
+    constexpr float kPush = 0.6f, kLetGo = 0.4f;  // of full deflection, past the dead zone
+    static const char* const kNames[4] = {"stickleft", "stickright", "stickup", "stickdown"};
+    const float along[4] = {-pad.stickX, pad.stickX, pad.stickY, -pad.stickY};
+    for (int i = 0; i < 4; ++i) {
+        const bool held = pad.leans[i] ? along[i] > kLetGo : along[i] > kPush;
+        if (held == pad.leans[i]) continue;
+        pad.leans[i] = held;
+        setKey(input, Input::padKeyName(kNames[i]), false, held);
+    }
+}
+
 int SdlInput::fingerSlot(int64_t fingerId, bool allocate) {
     for (size_t i = 0; i < fingers_.size(); ++i)
         if (fingers_[i].used && fingers_[i].sdlId == fingerId) return static_cast<int>(i);
@@ -116,10 +128,15 @@ bool SdlInput::handle(const SDL_Event& e, Input& input, Vec2 pointScale, Vec2 pi
         auto it = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == e.cdevice.which; });
         if (it != pads_.end()) {
             SDL_GameControllerClose(it->controller);
+            it->stickX = it->stickY = 0;
+            updateStickKeys(input, *it);
             pads_.erase(it);
             // Whatever that controller held is let go.
-            for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+            for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
                 if (const std::string* k = padKey(input, b)) setKey(input, *k, false, false);
+                if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)))
+                    setKey(input, Input::padKeyName(name), false, false);
+            }
             updatePadAxes(input);
         }
         return true;
@@ -129,15 +146,21 @@ bool SdlInput::handle(const SDL_Event& e, Input& input, Vec2 pointScale, Vec2 pi
         if (it == pads_.end()) return true;
         const float trigger = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, 0.0f, 1.0f);
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) it->stickX = stick(e.caxis.value);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) it->stickY = -stick(e.caxis.value);  // SDL's y points down
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) updateStickKeys(input, *it);
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) it->leftTrigger = trigger;
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) it->rightTrigger = trigger;
         updatePadAxes(input);
         return true;
     }
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-        if (const std::string* k = padKey(input, e.cbutton.button)) setKey(input, *k, false, e.type == SDL_CONTROLLERBUTTONDOWN);
+    case SDL_CONTROLLERBUTTONUP: {
+        const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+        if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+            setKey(input, Input::padKeyName(name), false, down);
+        if (const std::string* k = padKey(input, e.cbutton.button)) setKey(input, *k, false, down);
         return true;
+    }
     default:
         return false;
     }

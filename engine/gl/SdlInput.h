@@ -4,7 +4,8 @@
 //
 // A game controller plays like the keyboard: the left stick is "Horizontal", the right trigger
 // minus the left one is "Vertical", and its buttons press the keys the game bound to them
-// (Input::setPadButtons). Keyboard keys act as the game keys the input's bindings say; the game
+// (Input::setPadButtons) and a key of their own ("Pad a", Input::padKeyName); the stick pushed
+// over holds "Pad stickleft" and the like (updateStickKeys). Keyboard keys act as the game keys the input's bindings say; the game
 // controller is not rebound.
 #include "engine/math/Types.h"
 
@@ -45,10 +46,16 @@ private:
         int32_t instance = -1;
         float leftTrigger = 0, rightTrigger = 0;  // 0..1
         float stickX = 0;                          // -1..1
+        float stickY = 0;                          // -1..1, up positive
+        // Which of "Pad stickleft/right/up/down" the stick holds down.
+        bool leans[4] = {false, false, false, false};
     };
 
     void setKey(Input& input, const std::string& name, bool keyboard, bool down);
     void updatePadAxes(Input& input);
+    // The left stick pushed well over holds a key per direction ("Pad stickup", ...), which menus
+    // move by as by the d-pad; letting it back lets go, so one push is one move.
+    void updateStickKeys(Input& input, Pad& pad);
     int fingerSlot(int64_t fingerId, bool allocate);
 
     std::map<std::string, Held> held_;

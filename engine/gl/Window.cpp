@@ -67,11 +67,18 @@ Window::Window(const WindowSettings& settings) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     minWidth_ = std::max(settings.minWidth, 0);
     minHeight_ = std::max(settings.minHeight, 0);
     const int width = std::max(settings.width, minWidth_), height = std::max(settings.height, minHeight_);
-    window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    windowedWidth_ = width;
+    windowedHeight_ = height;
+    // Fullscreen opens at the display's own size and place: without a window manager to honour
+    // the fullscreen request (a bare X server), the window would keep the windowed size while
+    // the game drew and placed pointers for the display's.
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = width, h = height;
+    SDL_Rect display{};
+    if (settings.fullscreen && SDL_GetDisplayBounds(0, &display) == 0) x = display.x, y = display.y, w = display.w, h = display.h;
+    window_ = SDL_CreateWindow(settings.title.c_str(), x, y, w, h, flags);
     if (!window_) {
         SDL_Quit();
         throw sdlError("cannot open a " + std::to_string(width) + "x" + std::to_string(height) + " window");
@@ -91,7 +98,9 @@ Window::Window(const WindowSettings& settings) {
     } else {
         SDL_GL_SetSwapInterval(0);
     }
-    fullscreen_ = settings.fullscreen;
+    // Made fullscreen once the context exists: made so by SDL_CreateWindow, a bare X server's GL
+    // drawable kept the windowed size however large the window became.
+    if (settings.fullscreen && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) fullscreen_ = true;
 }
 
 Window::~Window() {
@@ -130,7 +139,25 @@ void Window::syncScreenSize(Runtime& runtime) const {
 }
 
 void Window::setFullscreen(bool on) {
-    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+    if (on == fullscreen_) return;
+    if (on) {
+        // The display's size and place first, as when opening fullscreen (see the constructor).
+        SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        SDL_Rect display{};
+        const int index = SDL_GetWindowDisplayIndex(window_);
+        if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) == 0) {
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        }
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) fullscreen_ = true;
+        return;
+    }
+    if (SDL_SetWindowFullscreen(window_, 0) != 0) return;
+    fullscreen_ = false;
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    if (windowedX_ != kUnplaced) SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    else SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 bool Window::pollEvents(Runtime& runtime) {

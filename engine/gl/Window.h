@@ -21,7 +21,7 @@ struct WindowSettings {
     // Frames per second the run is held to at most (vsync or a cap); 0: as many as it can draw.
     // A software rasteriser starts fewer threads for a low one and a small window (Window.cpp).
     int frameRateCap = 0;
-    bool fullscreen = false;  // the desktop's resolution, no mode change
+    bool fullscreen = false;  // the display's resolution, no mode change; F11 toggles it
     int minWidth = 0;         // screen points; the window never gets smaller (0: no limit),
     int minHeight = 0;        // neither when it opens nor when the player resizes it
 };
@@ -69,6 +69,10 @@ private:
 
     bool fullscreen_ = false;
     bool focused_ = true;
+    // The windowed size and place to go back to from fullscreen.
+    static constexpr int kUnplaced = -1000000;
+    int windowedWidth_ = 0, windowedHeight_ = 0;
+    int windowedX_ = kUnplaced, windowedY_ = kUnplaced;
     int minWidth_ = 0, minHeight_ = 0;
     bool screenshotRequested_ = false;
     bool overlayToggled_ = false;

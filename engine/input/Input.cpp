@@ -311,6 +311,11 @@ bool Input::getKeyDown(std::string_view name) const {
     return b && b->down;
 }
 
+bool Input::getKeyDownPastHold(std::string_view name) const {
+    const Button* b = findKey(name);
+    return b && b->down;
+}
+
 bool Input::getKeyUp(std::string_view name) const {
     if (keysHeldBack_) return false;
     const Button* b = findKey(name);

@@ -91,6 +91,9 @@ public:
         keysHoldWanted_ = hold;
     }
     bool keysHeldBack() const { return keysHeldBack_; }
+    // The one reader past the hold: the advertisement itself, whose close button the keys and
+    // the pad reach while nothing of them reaches the game.
+    bool getKeyDownPastHold(std::string_view name) const;
 
     // --- once at the start of a frame ---
     void poll(float unscaledDt);
@@ -122,6 +125,14 @@ public:
     // Game controller buttons, by SDL's names ("a", "b", "x", "y", "leftshoulder", "dpdown", ...),
     // and the key each presses; the game sets them. Unbound buttons press nothing.
     void setPadButtons(std::map<std::string, std::string, std::less<>> keysByButton) { padButtons_ = std::move(keysByButton); }
+    // The key a controller button also presses of its own, whatever the game bound to it:
+    // "Pad " and SDL's name ("Pad a", "Pad dpup", "Pad start"). Menus read these.
+    static std::string padKeyName(std::string_view button) { return "Pad " + std::string(button); }
+    // A controller button as a script or a test presses it: its own key and the bound key.
+    void setPadButton(std::string_view button, bool down) {
+        setKey(padKeyName(button), down);
+        if (const std::string* k = padButtonKey(button)) setKey(*k, down);
+    }
     // The key bound to `button`; null when none.
     const std::string* padButtonKey(std::string_view button) const {
         auto it = padButtons_.find(button);

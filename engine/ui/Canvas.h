@@ -17,6 +17,12 @@ public:
     // 0 follows the screen width, 1 the height, between blends them (geometric mean at 0.5).
     float matchWidthOrHeight = 0.5f;
     int sortOrder = 0;  // higher draws on top and gets pointer hits first
+    // Scales so the whole reference resolution fits the screen, ignoring matchWidthOrHeight:
+    // the canvas is the reference size or larger in one direction, never smaller, so a layout
+    // made for the narrowest screen keeps everything on any other (anchored to edges it spreads).
+    bool expand = false;
+    // While shown, keyboard and gamepad act only on its controls (an advertisement on top).
+    bool modal = false;
 
     // Pixels per canvas unit on a screen of the given size.
     float scaleFactor(int screenWidth, int screenHeight) const;

@@ -2,7 +2,7 @@
 // A pressable area: a pointer that goes down and comes back up on the button while it is
 // interactable (and no canvas group above forbids it) runs its onClick actions in order.
 // It is drawn in its state: darker while held down, dimmed while it cannot be used, lighter
-// while keyboard navigation has it highlighted (its graphic and the graphics of its children).
+// under the mouse (its graphic and the graphics of its children); UiSystem rings the focused one.
 #include "engine/core/Component.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/BoundAction.h"
@@ -18,14 +18,16 @@ public:
 
     bool interactable = true;
     std::vector<BoundAction> onClick;
-    bool highlighted = false;  // has the keyboard focus
+    // Run instead by a click while it cannot be used, so a locked control can say why. A button
+    // that has these can take the keyboard focus while it cannot be used.
+    std::vector<BoundAction> onDisabledClick;
 
     // A pointer went down on it and has not come up yet.
     bool isPressed() const { return pressed_; }
 
     // Interactable itself and not locked by a canvas group.
     bool canInteract() const;
-    // Runs the actions as a click would.
+    // Runs the actions as a click would: onClick, or onDisabledClick while it cannot be used.
     void press();
 
     void onCreate() override;
@@ -36,6 +38,7 @@ public:
 
 private:
     bool pressed_ = false;
+    bool downWhileLocked_ = false;
 };
 
 } // namespace engine

@@ -46,7 +46,9 @@ bool UiSlider::canInteract() const { return interactable && CanvasGroup::interac
 void UiSlider::onEnable() { updateFill(); }
 
 void UiSlider::onPointerDown(const PointerEvent& e) {
-    if (canInteract()) setFromPointer(e.position);
+    if (!canInteract()) return;
+    runtime().system<engine::UiSystem>().setFocus(&object());
+    setFromPointer(e.position);
 }
 
 void UiSlider::onPointerDrag(const PointerEvent& e) {

@@ -116,7 +116,7 @@ bool UiSystem::layoutStale(int width, int height) const {
     if (width != laidWidth_ || height != laidHeight_) return true;
     for (const Tree& t : trees_) {
         const Canvas& c = *t.canvas;
-        if (c.referenceResolution != t.reference || c.matchWidthOrHeight != t.match || c.sortOrder != t.sortOrder) return true;
+        if (c.referenceResolution != t.reference || c.matchWidthOrHeight != t.match || c.expand != t.expand || c.sortOrder != t.sortOrder) return true;
     }
     return false;
 }
@@ -180,6 +180,7 @@ void UiSystem::layout() {
     for (Tree& t : trees_) {
         t.reference = t.canvas->referenceResolution;
         t.match = t.canvas->matchWidthOrHeight;
+        t.expand = t.canvas->expand;
         t.sortOrder = t.canvas->sortOrder;
     }
     laidWidth_ = w;
@@ -325,17 +326,57 @@ Color UiSystem::stateTint(const Tree& t, const Node& n, Color c) const {
         for (int i = static_cast<int>(&n - t.nodes.data()); i >= 0 && !button; i = t.nodes[static_cast<size_t>(i)].parent)
             button = t.nodes[static_cast<size_t>(i)].object->getComponent<UiButton>();
     }
-    if (!button || !button->enabled()) return c;
+    // Hovered: lighter, or darker where lighter would not show (a white button).
+    auto hoverTint = [](Color& col) {
+        if (std::max({col.r, col.g, col.b}) > 0.92f) {
+            col.r *= 0.8f, col.g *= 0.8f, col.b *= 0.8f;
+        } else {
+            col.r += (1 - col.r) * 0.25f, col.g += (1 - col.g) * 0.25f, col.b += (1 - col.b) * 0.25f;
+        }
+    };
+    const SceneObject* hovered = hovered_.get();
+    if (!button || !button->enabled()) {
+        // A slider under the mouse lights its own track.
+        if (hovered && hovered == n.object && n.object->getComponent<UiSlider>()) hoverTint(c);
+        return c;
+    }
     auto scale = [&c](float k) { c.r = std::min(1.0f, c.r * k), c.g = std::min(1.0f, c.g * k), c.b = std::min(1.0f, c.b * k); };
     if (!button->canInteract()) {
         scale(0.55f);
         c.a *= 0.6f;
     } else if (button->isPressed()) {
         scale(0.72f);
-    } else if (button->highlighted) {
-        scale(1.25f);
+    } else if (hovered && hovered == &button->object()) {
+        hoverTint(c);
     }
     return c;
+}
+
+size_t UiSystem::drawFocusRing(const Tree& t, size_t used) {
+    const SceneObject* focus = focus_.get();
+    if (!focus) return used;
+    for (const Node& n : t.nodes) {
+        if (n.object != focus) continue;
+        if (!n.active || n.alpha <= 0 || n.screen.width <= 0 || n.screen.height <= 0) return used;
+        // Four bars just outside the rect, so the control itself stays as it is drawn.
+        const float k = std::max(2.0f, std::round(3 * t.scaleFactor));
+        const Rect& r = n.screen;
+        const Rect bars[4] = {{r.x - k, r.y - k, r.width + 2 * k, k},
+                              {r.x - k, r.y + r.height, r.width + 2 * k, k},
+                              {r.x - k, r.y, k, r.height},
+                              {r.x + r.width, r.y, k, r.height}};
+        for (const Rect& b : bars) {
+            if (used == drawItems_.size()) drawItems_.emplace_back();
+            UiDrawItem& item = drawItems_[used++];
+            item = UiDrawItem{};
+            item.kind = UiDrawItem::Kind::Image;
+            item.rect = b;
+            item.color = kFocusColor;
+            item.color.a *= n.alpha;
+        }
+        return used;
+    }
+    return used;
 }
 
 const std::vector<UiDrawItem>& UiSystem::drawList() {
@@ -374,6 +415,7 @@ const std::vector<UiDrawItem>& UiSystem::drawList() {
                 item.alignment = text->alignment;
             }
         }
+        used = drawFocusRing(t, used);
     }
     drawItems_.resize(used);
     return drawItems_;
@@ -384,9 +426,12 @@ Json UiSystem::reportJson() {
     refreshFlags();
     const float screenHeight = static_cast<float>(runtime_.screenHeight());
     Json out = Json::array();
+    std::vector<int> listed;  // by node: its entry in `out`, -1 when it has none
     for (const Tree& t : trees_) {
         if (!t.visible) continue;
-        for (const Node& n : t.nodes) {
+        listed.assign(t.nodes.size(), -1);
+        for (size_t i = 0; i < t.nodes.size(); ++i) {
+            const Node& n = t.nodes[i];
             if (!n.active) continue;
             const UiGraphic* g = n.graphic && n.graphic->enabled() ? n.graphic : nullptr;
             const UiButton* button = n.object->getComponent<UiButton>();
@@ -398,6 +443,15 @@ Json UiSystem::reportJson() {
             Json e = {{"name", n.object->name}, {"rect", {r.x, screenHeight - r.y - r.height, r.width, r.height}}};
             if (g && g->kind() == UiGraphic::Kind::Text) e["text"] = static_cast<const UiText&>(*g).text;
             if (button || slider) e["interactable"] = button ? button->canInteract() : slider->canInteract();
+            // Faded out (a hidden toast, controls not shown yet, a clear touch area): on the list, but
+            // not to be seen.
+            const float alpha = n.alpha * (g ? g->color.a : 1.0f);
+            if (alpha < 1) e["alpha"] = alpha;
+            if (n.object == focus_.get()) e["focused"] = true;
+            int parent = -1;
+            for (int p = n.parent; p >= 0 && parent < 0; p = t.nodes[static_cast<size_t>(p)].parent) parent = listed[static_cast<size_t>(p)];
+            e["parent"] = parent;
+            listed[i] = static_cast<int>(out.size());
             out.push_back(std::move(e));
         }
     }
@@ -502,6 +556,27 @@ void UiSystem::routePointers() {
     }
 
     if (scriptedDown_ || !clickQueue_.empty()) scriptedClicks();
+    updateHover();
+}
+
+void UiSystem::setFocus(SceneObject* object) { focus_ = Ref<SceneObject>(object); }
+SceneObject* UiSystem::focus() const { return focus_.get(); }
+SceneObject* UiSystem::hovered() const { return hovered_.get(); }
+
+void UiSystem::updateHover() {
+    Input& in = runtime_.system<engine::Input>();
+    const Vec2 mouse = in.mousePosition();
+    // Looked for again only when the mouse moved or clicked: what it was over may have changed.
+    const bool clicked = in.getMouseButtonDown(0) || in.getMouseButtonUp(0);
+    if (mouse == hoverSeenAt_ && !clicked) return;
+    hoverSeenAt_ = mouse;
+    SceneObject* found = nullptr;
+    for (SceneObject* o = raycast(mouse); o && !found; o = o->transform().parent()) {
+        if (const UiButton* b = o->getComponent<UiButton>(); b && b->isActiveAndEnabled()) found = b->canInteract() ? o : nullptr;
+        else if (const UiSlider* s = o->getComponent<UiSlider>(); s && s->isActiveAndEnabled()) found = s->canInteract() ? o : nullptr;
+        if (o->getComponent<UiButton>() || o->getComponent<UiSlider>()) break;
+    }
+    hovered_ = Ref<SceneObject>(found);
 }
 
 void UiSystem::beforePhysics(Runtime&) { layout(); }

@@ -76,8 +76,18 @@ public:
     const std::vector<UiDrawItem>& drawList();
     // Every active element (a graphic, button or slider), in draw order, for reports: an array
     // of {"name", "rect": [x, y, w, h] in pixels from the top left, "text" (texts),
-    // "interactable" (buttons and sliders: whether a press would act)}.
+    // "interactable" (buttons and sliders: whether a press would act), "alpha" (its colour's times its groups', when below
+    // 1), "focused" (the focus), "parent" (the entry of the nearest listed ancestor, or -1)}.
     Json reportJson();
+
+    // The control that keyboard and gamepad act on, drawn inside a ring of kFocusColor (null:
+    // none). It is only drawn while it is on screen.
+    void setFocus(SceneObject* object);
+    SceneObject* focus() const;
+    // The button or slider under the mouse that would take a press, drawn lighter (darker when it
+    // is light already); found again whenever the mouse moves or a button of it changes.
+    SceneObject* hovered() const;
+    static constexpr Color kFocusColor{1.0f, 0.84f, 0.2f, 1.0f};
 
     // Lays out every canvas now.
     void layout();
@@ -126,6 +136,7 @@ private:
         // The canvas's scaling and order as of the latest layout.
         Vec2 reference{0, 0};
         float match = 0;
+        bool expand = false;
         int sortOrder = 0;
         // One watch per node (its Transform and its rect count into it), and the counts as of the
         // latest layout.
@@ -156,6 +167,9 @@ private:
     void refreshFlags();
     Component* handlerFor(SceneObject* hit) const;
     Color stateTint(const Tree& t, const Node& n, Color c) const;
+    // Appends the ring around the focused node of `t`, if it is there and shown.
+    size_t drawFocusRing(const Tree& t, size_t used);
+    void updateHover();
     Press* findPress(int pointerId);
     void pointerDown(int pointerId, Vec2 position);
     void pointerDrag(int pointerId, Vec2 position);
@@ -176,6 +190,9 @@ private:
     std::vector<Touch> touches_;  // this frame's touches, as routed  // (tree, node) roots of changed subtrees
     std::vector<Press> presses_;
     std::deque<Ref<SceneObject>> clickQueue_;
+    Ref<SceneObject> focus_;
+    Ref<SceneObject> hovered_;
+    Vec2 hoverSeenAt_{-1, -1};
     bool scriptedDown_ = false;
     Vec2 scriptedPosition_{0, 0};
 };

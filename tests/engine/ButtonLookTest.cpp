@@ -1,5 +1,5 @@
-// Buttons are drawn in their state: held down darker, unusable dimmed, keyboard-highlighted
-// lighter, with the labels under them following.
+// Buttons are drawn in their state: held down darker, unusable dimmed, under the mouse lighter,
+// with the labels under them following; the focused control gets a ring.
 #include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
@@ -37,7 +37,7 @@ TEST(ButtonLook, EachStateTintsTheButtonAndItsLabel) {
     };
     auto check = [&](const Case& c) {
         const auto cs = colours();
-        ASSERT_EQ(cs.size(), 3u);
+        ASSERT_GE(cs.size(), 3u);  // and a ring after them once a press has focused the button
         for (int i = 0; i < 2; ++i) {
             EXPECT_NEAR(cs[i].r, c.rgb, 1e-4f) << c.state << " item " << i;
             EXPECT_NEAR(cs[i].a, c.alpha, 1e-4f) << c.state << " item " << i;
@@ -45,10 +45,35 @@ TEST(ButtonLook, EachStateTintsTheButtonAndItsLabel) {
         EXPECT_NEAR(cs[2].r, 0.5f, 1e-4f) << "a graphic outside any button keeps its colour";
     };
     check({"normal", 0.5f, 1});
-    button.highlighted = true;
-    check({"highlighted", 0.625f, 1});
-    button.highlighted = false;
     const Vec2 centre{640, 360};
+    rt.system<engine::Input>().setMousePosition(centre);
+    rt.frame(1.0f / 60);
+    check({"hovered", 0.625f, 1});
+    rt.system<engine::Input>().setMousePosition({10, 10});
+    rt.frame(1.0f / 60);
+    check({"mouse gone", 0.5f, 1});
+
+    // The ring: four bars around the rect, drawn after the tree, the control itself unchanged.
+    UiSystem& ui = rt.system<engine::UiSystem>();
+    SceneObject& object = *rt.find("Button");
+    ui.setFocus(&object);
+    const auto& items = ui.drawList();
+    ASSERT_EQ(items.size(), 7u);
+    const Rect r = items[0].rect;
+    float left = 1e9f, right = -1e9f;
+    for (size_t i = 3; i < 7; ++i) {
+        EXPECT_EQ(items[i].color.r, UiSystem::kFocusColor.r);
+        left = std::min(left, items[i].rect.x);
+        right = std::max(right, items[i].rect.x + items[i].rect.width);
+    }
+    EXPECT_LT(left, r.x);
+    EXPECT_GT(right, r.x + r.width);
+    EXPECT_NEAR(items[0].color.r, 0.5f, 1e-4f);
+    object.setActive(false);
+    EXPECT_EQ(ui.drawList().size(), 1u) << "no ring around a control that is not shown";
+    object.setActive(true);
+    ui.setFocus(nullptr);
+
     rt.system<engine::Input>().setMousePosition(centre);
     rt.system<engine::Input>().setMouseButton(0, true);
     rt.frame(1.0f / 60);

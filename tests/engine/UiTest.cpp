@@ -7,6 +7,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiImage.h"
+#include "engine/ui/UiNavigation.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSlider.h"
 #include "engine/ui/UiSystem.h"
@@ -149,6 +150,40 @@ TEST(CanvasScale, BlendsWidthAndHeightInLogSpace) {
         c.matchWidthOrHeight = k.match;
         EXPECT_NEAR(c.scaleFactor(k.w, k.h), k.expected, 1e-5f) << k.w << "x" << k.h << " match " << k.match;
     }
+}
+
+// Expanding, the whole reference size fits: the scale is the smaller of the two ratios, so the
+// canvas is never narrower or shorter than the reference, whatever the screen's shape.
+TEST(CanvasScale, ExpandFitsTheWholeReference) {
+    struct Case {
+        int w, h;
+        float expected;
+    } cases[] = {{960, 720, 1.0f}, {907, 680, 680.0f / 720}, {1280, 720, 1.0f}, {2560, 1080, 1.5f}, {3840, 2160, 3.0f}, {907, 1500, 907.0f / 960}};
+    Canvas c;
+    c.referenceResolution = {960, 720};
+    c.expand = true;
+    c.matchWidthOrHeight = 0;  // not used when expanding
+    for (const Case& k : cases) EXPECT_NEAR(c.scaleFactor(k.w, k.h), k.expected, 1e-5f) << k.w << "x" << k.h;
+}
+
+// The arrows move to the nearest control ahead, in line before off to the side; nothing level
+// with the focus or behind it counts, and the first focus of a screen is its top left control.
+TEST(UiNavigation, NearestAheadPrefersControlsInLine) {
+    const Rect from{100, 100, 40, 20};  // centre (120, 110), y up
+    const std::vector<Rect> cs = {
+        {100, 40, 40, 20},   // 0: straight below, 60 away
+        {160, 60, 40, 20},   // 1: below and to the right, 40 down, 60 across
+        {300, 100, 40, 20},  // 2: level, far right
+        {100, 160, 40, 20},  // 3: straight above
+    };
+    EXPECT_EQ(nearestInDirection(from, cs, {0, -1}), 0) << "60 in line beats 40 + 2 x 60 across";
+    EXPECT_EQ(nearestInDirection(from, cs, {1, 0}), 1) << "60 + 2 x 40 beats 200 in line";
+    EXPECT_EQ(nearestInDirection(from, cs, {0, 1}), 3);
+    EXPECT_EQ(nearestInDirection(from, cs, {-1, 0}), -1) << "nothing to the left";
+    EXPECT_EQ(nearestInDirection(from, {}, {0, 1}), -1);
+    EXPECT_EQ(topLeftmost(cs), 3);
+    EXPECT_EQ(topLeftmost({{50, 100, 10, 10}, {10, 100.5f, 10, 10}, {0, 20, 10, 10}}), 1) << "level within a pixel: the left one";
+    EXPECT_EQ(topLeftmost({}), -1);
 }
 
 TEST_F(UiFixture, AnchorsPivotAndSizeLayOutInTheParentRect) {

@@ -222,31 +222,30 @@ TEST_F(Controls, AStickHeldStillKeepsDrivingThroughTheAxes) {
     EXPECT_EQ(hub->Vertical, 0.0f);
 }
 
-// Until a finger touches the screen the on-screen controls are drawn faint, and they still take
-// clicks; the first touch shows them in full.
-TEST_F(Controls, TouchControlsAreFaintUntilTheFirstTouchAndStillClickable) {
+// Until a finger touches the screen the on-screen controls are not drawn and take no pointer
+// (a mouse click where they would be presses nothing unseen); the first touch shows them.
+TEST_F(Controls, TouchControlsAreHiddenUntilTheFirstTouch) {
     auto stickAlpha = [&] {
         const engine::Rect r = rectOf("Stick");
         for (const engine::UiDrawItem& item : rt->system<engine::UiSystem>().drawList())
             if (item.rect.x == r.x && item.rect.y == r.y && item.rect.width == r.width) return item.color.a;
-        ADD_FAILURE() << "the stick is not drawn";
-        return -1.0f;
+        return 0.0f;
     };
-    const float full = stickAlpha() / component<engine::CanvasGroup>("gameScenario/Canvas/TouchControls").alpha;
-    EXPECT_LT(stickAlpha(), 0.3f * full);
+    EXPECT_EQ(stickAlpha(), 0.0f);
 
     in().setMousePosition(centreOf("Button_X"));
     in().setMouseButton(0, true);
     frames(1);
-    EXPECT_TRUE(hub->rearBrakeOn) << "a click on a faint button still presses it";
+    EXPECT_FALSE(hub->rearBrakeOn) << "a click where a hidden button is presses nothing";
     in().setMouseButton(0, false);
     frames(2);
-    EXPECT_LT(stickAlpha(), 0.3f * full) << "mouse clicks are not touches";
+    EXPECT_EQ(stickAlpha(), 0.0f) << "mouse clicks are not touches";
 
     in().setTouch(0, centreOf("Button_X"), true);
     frames(1);
-    EXPECT_FLOAT_EQ(stickAlpha(), full);
+    EXPECT_GT(stickAlpha(), 0.3f);
+    EXPECT_TRUE(hub->rearBrakeOn) << "the first touch itself reaches the control under it";
     in().setTouch(0, centreOf("Button_X"), false);
     frames(2);
-    EXPECT_FLOAT_EQ(stickAlpha(), full) << "and they stay shown";
+    EXPECT_GT(stickAlpha(), 0.3f) << "and they stay shown";
 }

@@ -89,6 +89,15 @@ TEST_F(MenuFixture, BuyingAtExactlyThePriceLeavesNothingAndOneCoinShortBuysNothi
         const auto before = entries();
         click(G + "Purchasebtn");
         if (shortBy == 0) {
+            // Affordable: asked first, and NOT NOW keeps the coins.
+            ASSERT_TRUE(shown("Canvas/PurchaseConfirm"));
+            EXPECT_EQ(textOf("Canvas/PurchaseConfirm/Box/Question"), "Buy CHOPPER for " + std::to_string(price) + " coins?");
+            click("Canvas/PurchaseConfirm/Box/No");
+            EXPECT_EQ(stored("PlayerCoins"), price);
+            EXPECT_TRUE(shown(G + "Purchasebtn"));
+            click(G + "Purchasebtn");
+            click("Canvas/PurchaseConfirm/Box/Yes");
+            EXPECT_FALSE(shown("Canvas/PurchaseConfirm"));
             EXPECT_EQ(stored("PlayerCoins"), 0);
             EXPECT_EQ(stored("Bike1"), 1);
             EXPECT_TRUE(shown(G + "Playbtn"));
@@ -201,22 +210,81 @@ TEST_F(MenuFixture, KeyboardMovesTheHighlightPressesAndGoesBack) {
         in().setKey(key, false);
         frames(1);
     };
+    auto focused = [&] { return keys.focused() ? keys.focused()->name : std::string("(none)"); };
+    // The highlight is there from the start, so the first arrow press moves it.
+    EXPECT_EQ(focused(), "Btn_Levels");
+    EXPECT_EQ(rt->system<engine::UiSystem>().focus(), keys.focused());
     tap("Down");
-    ASSERT_NE(keys.focused(), nullptr);
-    EXPECT_EQ(keys.focused()->object().name, "Btn_Levels");
+    EXPECT_EQ(focused(), "Btn_FreeRide");
     tap("Down");
-    tap("Down");
-    EXPECT_EQ(keys.focused()->object().name, "Btn_Garage");
-    EXPECT_TRUE(keys.focused()->highlighted);
+    EXPECT_EQ(focused(), "Btn_Garage");
     tap("Return");
     EXPECT_TRUE(shown("Canvas/Garage"));
     tap("Escape");
     EXPECT_TRUE(shown("Canvas/Mainmenu"));
     EXPECT_FALSE(shown("Canvas/Garage"));
+    EXPECT_EQ(focused(), "Btn_Garage") << "closing a panel gives back the focus it covered";
     tap("Escape");
     EXPECT_TRUE(shown("Canvas/GameQuit_panel")) << "Escape on the main panel asks before quitting";
     tap("Escape");
     EXPECT_TRUE(shown("Canvas/Mainmenu"));
+}
+
+// Settings, then Controls over it: each Escape closes only the panel on top, and the quit
+// question comes only once nothing is open.
+TEST_F(MenuFixture, EscapeClosesOnlyThePanelOnTop) {
+    open("MainMenu");
+    auto& keys = component<MenuKeys>("MainMenu");
+    auto tap = [&](const char* key) {
+        in().setKey(key, true);
+        frames(1);
+        in().setKey(key, false);
+        frames(1);
+    };
+    click("Canvas/Mainmenu/Btn_Settings");
+    click("Canvas/SettingsPanel/Box/Controls");
+    ASSERT_TRUE(shown("Canvas/ControlsPanel"));
+    EXPECT_EQ(keys.openPanels().size(), 2u);
+    EXPECT_EQ(keys.focused()->name, "Row_0") << "the panel on top takes the focus";
+    tap("Escape");
+    EXPECT_FALSE(shown("Canvas/ControlsPanel"));
+    EXPECT_TRUE(shown("Canvas/SettingsPanel")) << "the settings under the controls stay";
+    EXPECT_EQ(keys.focused()->name, "Controls");
+    tap("Escape");
+    EXPECT_FALSE(shown("Canvas/SettingsPanel"));
+    EXPECT_TRUE(shown("Canvas/Mainmenu"));
+    EXPECT_FALSE(shown("Canvas/GameQuit_panel"));
+    tap("Escape");
+    EXPECT_TRUE(shown("Canvas/GameQuit_panel"));
+    // The pad's B is a back key as well.
+    in().setPadButton("b", true);
+    frames(1);
+    in().setPadButton("b", false);
+    frames(1);
+    EXPECT_FALSE(shown("Canvas/GameQuit_panel"));
+}
+
+// A key asked for on the controls page is taken for the control, not by the menu: the Enter
+// that pressed the row does not bind itself, and Escape keeps the key without closing the page.
+TEST_F(MenuFixture, ControlsPageTakesItsKeyBeforeTheMenu) {
+    open("MainMenu");
+    auto tap = [&](const char* key) {
+        in().notePhysicalKeyDown(key);
+        in().setKey(key, true);
+        frames(1);
+        in().setKey(key, false);
+        frames(1);
+    };
+    click("Canvas/Mainmenu/Btn_Settings");
+    click("Canvas/SettingsPanel/Box/Controls");
+    tap("Return");
+    EXPECT_EQ(textOf("Canvas/ControlsPanel/Box/Row_0/Label"), "Throttle:  ...");
+    tap("Escape");
+    EXPECT_TRUE(shown("Canvas/ControlsPanel")) << "Escape only gave up the rebinding";
+    EXPECT_EQ(textOf("Canvas/ControlsPanel/Box/Row_0/Label"), "Throttle:  W");
+    tap("Return");
+    tap("I");
+    EXPECT_EQ(textOf("Canvas/ControlsPanel/Box/Row_0/Label"), "Throttle:  I");
 }
 
 TEST_F(MenuFixture, EscapeInARidePausesAndResumesAndTheArrowsOnlySteer) {

@@ -57,6 +57,27 @@ TEST_F(Meter, DialsSitInTheLowerRightWithNeedlesAboutTheirCentres) {
     EXPECT_EQ(rt->system<engine::Gui>().matrix(), engine::GuiMatrix{});
 }
 
+// On the smallest window the speed face stays inside the corner and the revolution face moves
+// left of it; above 1080 pixels of height both grow with the height, keeping their places.
+TEST_F(Meter, DialsFitTheSmallestWindowAndGrowOnTallScreens) {
+    struct Case {
+        int w, h;
+        Rect speed, revolutions;
+    } cases[] = {
+        {907, 680, {907 * 0.85f, 544, 128, 128}, {907 * 0.85f - 256 / 1.5f - 8, 476, 256 / 1.5f, 256 / 1.5f}},
+        {3840, 2160, {3264, 1728, 256, 256}, {2688, 1512, 512 / 1.5f, 512 / 1.5f}},
+    };
+    for (const Case& c : cases) {
+        open(c.w, c.h);
+        const auto d = draws();
+        ASSERT_EQ(d.size(), 4u);
+        expectRect(d[0].rect, c.speed, "speed face");
+        expectRect(d[2].rect, c.revolutions, "revolution face");
+        EXPECT_LE(d[2].rect.x + d[2].rect.width, d[0].rect.x) << c.w << "x" << c.h << ": the faces do not overlap";
+        EXPECT_LE(d[0].rect.y + d[0].rect.height, static_cast<float>(c.h)) << "on the screen";
+    }
+}
+
 TEST_F(Meter, OddTextureSizesAreHalvedWithWholePixels) {
     open(1920, 1080);
     meter->GUIDashboard.width = 301;

@@ -2,6 +2,7 @@
 // local date and time the reward times are stored in.
 #include "GameFixture.h"
 #include "Scripts/Coin.h"
+#include "Scripts/ShopReturnTimes.h"
 #include "Toast/Toast.h"
 #include "engine/core/LocalDateTime.h"
 #include "engine/core/Runtime.h"
@@ -195,3 +196,23 @@ TEST(LocalDateTimeText, ParsesBackExactlyAndRefusesAnythingElse) {
 }
 
 } // namespace
+
+// A claimed reward's note says when the shop gives it back: a day after the claim, today or
+// tomorrow by the clock; a stored time that does not parse says nothing.
+TEST(ShopReturn, ADayAfterTheClaim) {
+    const auto at = [](int d, int h, int m) { return engine::LocalDateTime::fromFields(2027, 1, d, h, m); };
+    struct Case {
+        engine::LocalDateTime now, claimed;
+        const char* says;
+    } cases[] = {
+        {at(5, 9, 0), at(4, 14, 5), "again at 14:05"},
+        {at(5, 9, 0), at(5, 8, 30), "again tomorrow at 08:30"},
+        {at(5, 23, 59), at(5, 0, 0), "again tomorrow at 00:00"},
+    };
+    for (const Case& c : cases) {
+        engine::LocalDateTime::setTestClock(c.now);
+        EXPECT_EQ(ShopReturnTimes::comesBack(c.claimed.toString()), c.says) << c.claimed.toString();
+    }
+    EXPECT_EQ(ShopReturnTimes::comesBack("yesterday"), "");
+    engine::LocalDateTime::setTestClock(std::nullopt);
+}

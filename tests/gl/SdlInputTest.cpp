@@ -161,6 +161,30 @@ TEST_F(VirtualPad, ButtonsPressTheGamesKeys) {
     }
 }
 
+// For the menus every button also holds a key of its own, bound or not, and the stick pushed
+// well over holds one per direction: one push is one key press, however long it is held.
+TEST_F(VirtualPad, ButtonsAndStickPushesHoldPadKeysForMenus) {
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    button(SDL_CONTROLLER_BUTTON_START, true);
+    pump();
+    EXPECT_TRUE(input_.getKeyDown("Pad a"));
+    EXPECT_TRUE(input_.getKeyDown("Pad start")) << "unbound, it still has its own key";
+    EXPECT_TRUE(input_.getKey("2"));
+    axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // up
+    pump();
+    EXPECT_TRUE(input_.getKeyDown("Pad stickup"));
+    axis(SDL_CONTROLLER_AXIS_LEFTY, -20000);  // still well over
+    pump();
+    EXPECT_TRUE(input_.getKey("Pad stickup"));
+    EXPECT_FALSE(input_.getKeyDown("Pad stickup"));
+    axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    pump();
+    EXPECT_FALSE(input_.getKey("Pad stickup"));
+    EXPECT_TRUE(input_.getKeyDown("Pad stickright"));
+    EXPECT_NEAR(input_.getAxis("Horizontal"), 1, 1e-3f) << "and the stick still steers";
+}
+
 TEST_F(VirtualPad, UnboundButtonsPressNothing) {
     input_.setPadButtons({{"a", "2"}});
     button(SDL_CONTROLLER_BUTTON_B, true);

@@ -1,4 +1,5 @@
-// Every place the game shows an interstitial, with the ad closing by itself and by its button:
+// Every place the game shows an interstitial, with the ad closing by itself, by its button and by
+// the back key (Escape, which reaches the ad and not the game):
 // while it is up the game stands still and nothing under it is clicked or keyed; after it the
 // game is as it would have been, the ride runs and W moves the bike, and no countdown time was
 // lost.
@@ -17,9 +18,9 @@
 
 namespace {
 
-enum class Close { ByItself, ByButton };
+enum class Close { ByItself, ByButton, ByBackKey };
 
-const char* const kShopButton = "HUD/Wallet/CoinAnimatedpanel/CoinsPanel/ShopButton";
+const char* const kShopButton = "HUD/Wallet/CoinsPanel/ShopButton";
 
 struct AdCallSites : GameFixture, ::testing::WithParamInterface<Close> {
     static constexpr float kAdSeconds = 2;
@@ -73,10 +74,10 @@ struct AdCallSites : GameFixture, ::testing::WithParamInterface<Close> {
         const int64_t steps = rt->time().physicsSteps;
         const GameManager* g = GameManager::instance(*rt);
         const float left = g ? g->secondsLeft() : 0;
-        in().setKey("Escape", true);
+        in().setKey("R", true);
         in().setKey("W", true);
         frames(1);
-        in().setKey("Escape", false);
+        in().setKey("R", false);
         if (!under.empty()) {
             const engine::Vec2 at = centreOf(under);
             in().setMousePosition(at);
@@ -97,6 +98,12 @@ struct AdCallSites : GameFixture, ::testing::WithParamInterface<Close> {
         if (GetParam() == Close::ByButton) {
             click("AdMediation/AdOverlay/AdClose");
             frames(2);
+        } else if (GetParam() == Close::ByBackKey) {
+            in().setKey("Escape", true);
+            frames(1);
+            in().setKey("Escape", false);
+            leftAtClose_ = GameManager::instance(*rt) ? gm().secondsLeft() : -1;
+            frames(1);
         } else {
             for (int i = 0; i < 60 * (kAdSeconds + 1) && ads().showing(); ++i) frames(1);
             leftAtClose_ = GameManager::instance(*rt) ? gm().secondsLeft() : -1;
@@ -184,7 +191,7 @@ TEST_P(AdCallSites, PauseInAFreeRide) {
 }
 
 TEST_P(AdCallSites, PauseInALevelShowsNoAdAndKeepsTheCountdown) {
-    if (GetParam() == Close::ByButton) GTEST_SKIP() << "no ad to close";
+    if (GetParam() != Close::ByItself) GTEST_SKIP() << "no ad to close";
     rideFromTheMenu(true);
     frames(30);
     click("PauseButton");
@@ -246,7 +253,11 @@ TEST_P(AdCallSites, LevelLost) {
     expectTheRideRuns();
 }
 
-INSTANTIATE_TEST_SUITE_P(, AdCallSites, ::testing::Values(Close::ByItself, Close::ByButton),
-                         [](const auto& info) { return info.param == Close::ByItself ? "ClosingByItself" : "ClosingByItsButton"; });
+INSTANTIATE_TEST_SUITE_P(, AdCallSites, ::testing::Values(Close::ByItself, Close::ByButton, Close::ByBackKey),
+                         [](const auto& info) {
+                             return info.param == Close::ByItself   ? "ClosingByItself"
+                                    : info.param == Close::ByButton ? "ClosingByItsButton"
+                                                                    : "ClosingByTheBackKey";
+                         });
 
 } // namespace

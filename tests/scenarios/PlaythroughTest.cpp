@@ -17,6 +17,7 @@ TEST(Playthrough, FirstRunToQuitLeavesTheStoreAsExpected) {
     script.push_back(click(9, "Arrow_R"));
     script.push_back(click(13, "Arrow_R"));
     script.push_back(click(17, "Purchasebtn"));
+    script.push_back(click(19, "Yes"));  // the purchase question
     script.push_back(click(21, "Back"));
     script.push_back(click(25, "Btn_Levels"));
     script.push_back(click(30, "Level_0"));

@@ -190,3 +190,28 @@ TEST(Runner, ScriptedPointersAndClicksReachTheTouchControls) {
     for (const json& e : report["log"]) logged = logged || e["text"] == "call: GameManager has no method NoSuch";
     EXPECT_TRUE(logged);
 }
+
+// A script can play with the pad alone, and the report's log says what the menu focused and
+// pressed.
+TEST(Runner, APadScriptDrivesTheMenusAndTheReportListsFocusAndPresses) {
+    TempDir d;
+    d.write("in.json", R"([{"frame": 3, "pad": "dpdown", "down": true}, {"frame": 4, "pad": "dpdown", "down": false},
+                           {"frame": 5, "pad": "dpdown", "down": true}, {"frame": 6, "pad": "dpdown", "down": false},
+                           {"frame": 7, "pad": "a", "down": true}, {"frame": 8, "pad": "a", "down": false},
+                           {"frame": 10, "pad": "b", "down": true}, {"frame": 11, "pad": "b", "down": false}])");
+    RunResult r = runGame(d, headless(d, "--scene MainMenu --frames 14 --input " + quote((d / "in.json").string()) +
+                                         " --report " + quote((d / "r.json").string())));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json report = json::parse(readFile(d / "r.json"));
+    std::vector<std::string> menu;
+    for (const json& e : report["log"])
+        if (e["text"].get<std::string>().rfind("menu: ", 0) == 0) menu.push_back(e["text"]);
+    const std::vector<std::string> expected = {"menu: focus Canvas/Mainmenu/Btn_Levels", "menu: focus Canvas/Mainmenu/Btn_FreeRide",
+                                               "menu: focus Canvas/Mainmenu/Btn_Garage", "menu: press Canvas/Mainmenu/Btn_Garage",
+                                               "menu: focus Canvas/Garage/Arrow_R", "menu: press Canvas/Garage/Back",
+                                               "menu: focus Canvas/Mainmenu/Btn_Garage"};
+    EXPECT_EQ(menu, expected);
+    bool focusedListed = false;
+    for (const json& e : report["ui"]) focusedListed = focusedListed || (e["name"] == "Btn_Garage" && e.value("focused", false));
+    EXPECT_TRUE(focusedListed) << "the ui list marks the focus";
+}

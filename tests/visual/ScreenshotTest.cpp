@@ -212,7 +212,7 @@ TEST_F(Screenshot, AStillMenuIsDrawnOnlyWhenItChanges) {
     const Image img = Image::load(shot);
     ASSERT_EQ(img.width, 1280) << text;
     EXPECT_GT(img.distinctColours(), 200u) << "the last frame is drawn whole, buttons and text";
-    const auto first = img.mean(290, 220), backdrop = img.mean(640, 680);
+    const auto first = img.mean(240, 230), backdrop = img.mean(640, 680);
     EXPECT_GT(distance(first, backdrop), 150) << "the first level's orange button over the dark panel";
 }
 
@@ -275,6 +275,25 @@ TEST_F(Screenshot, TooSmallAWindowOpensAtTheSizeTheDialsNeed) {
     EXPECT_LT(face[0] + face[1] + face[2], 200) << "dial face";
     EXPECT_LE(x + 128, img.width - 8);
     EXPECT_LE(y + 128, img.height - 8);
+}
+
+// Fullscreen takes the display's size for what it draws: on a bare X server the picture once kept
+// the windowed size in a corner of the display, the rest black.
+TEST_F(Screenshot, FullscreenDrawsTheWholeDisplay) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path shot = scratch("full.png"), log = scratch("full.log");
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene LevelSelection --fullscreen --width 907 --height 680 " +
+                            "--frames 20 --no-vsync --quiet --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
+    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
+    const Image img = Image::load(shot);
+    ASSERT_EQ(img.width, 1280) << readFile(log);
+    ASSERT_EQ(img.height, 720);
+    // The screen's clear colour at the top, right of where a 907-wide picture would end, and the
+    // last level button in the lower right.
+    for (const auto& [x, y] : {std::pair{1200, 10}, std::pair{640, 10}, std::pair{960, 600}}) {
+        const auto c = img.mean(x, y, 4);
+        EXPECT_GT(c[0] + c[1] + c[2], 30) << x << ", " << y << " is black";
+    }
 }
 
 // Without a sound card the sound libraries' complaints stay off the console: the game says it

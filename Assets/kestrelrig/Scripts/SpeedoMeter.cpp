@@ -79,18 +79,27 @@ void SpeedoMeter::onGui() {
     const int aw = dashboardArrow.width, ah = dashboardArrow.height;
     auto f = [](double v) { return static_cast<float>(v); };
 
-    const float sx = f(0.85 * W), sy = f(0.8 * H);
-    gui.drawTexture({sx, sy, f(tw / 2), f(th / 2)}, GUIDashboard.name);
-    const engine::Vec2 speedPivot{sx + f(tw / 4), sy + f(th / 4)};
+    // The faces sit at 85 % / 80 % (speed) and 70 % / 70 % (revolutions) of the screen, as far as
+    // the screen allows: on a small one the speed face is kept kMargin inside the lower right
+    // corner, and the revolution face moved left until it clears the speed face. Above 1080
+    // pixels of height everything grows with the height, as the rest of the HUD does.
+    constexpr float kMargin = 8;  // px
+    const float k = std::max(1.0f, f(H / 1080.0));
+    const float sw = f(tw / 2) * k, sh = f(th / 2) * k, rw = f(cw / 1.5) * k, rh = f(ch / 1.5) * k;
+    const float sx = std::min(f(0.85 * W), f(W) - sw - kMargin), sy = std::min(f(0.8 * H), f(H) - sh - kMargin);
+    gui.drawTexture({sx, sy, sw, sh}, GUIDashboard.name);
+    const engine::Vec2 speedPivot{sx + f(tw / 4) * k, sy + f(th / 4) * k};
     const engine::GuiMatrix saved = gui.matrix();
     gui.rotateAroundPivot(needleAngle(speed, topSpeed, stopAngle, topSpeedAngle), speedPivot);
-    gui.drawTexture({speedPivot.x, speedPivot.y - f(ah / 4), f(aw / 2), f(ah / 2)}, dashboardArrow.name);
+    gui.drawTexture({speedPivot.x, speedPivot.y - f(ah / 4) * k, f(aw / 2) * k, f(ah / 2) * k}, dashboardArrow.name);
     gui.setMatrix(saved);
 
-    const float rx = f(0.7 * W), ry = f(0.7 * H);
-    gui.drawTexture({rx, ry, f(cw / 1.5), f(ch / 1.5)}, chronoTex.name);
-    const engine::Vec2 rpmPivot{rx + f(cw / 3), ry + f(ch / 3)};
+    float rx = f(0.7 * W);
+    const float ry = f(0.7 * H);
+    if (rx + rw > sx && ry + rh > sy) rx = std::max(0.0f, sx - rw - kMargin);
+    gui.drawTexture({rx, ry, rw, rh}, chronoTex.name);
+    const engine::Vec2 rpmPivot{rx + f(cw / 3) * k, ry + f(ch / 3) * k};
     gui.rotateAroundPivot(needleAngle(RPM, topRPM, stopRPMAngle, topRPMAngle), rpmPivot);
-    gui.drawTexture({rpmPivot.x, rpmPivot.y - f(ah / 3), f(aw / 1.5), f(ah / 1.5)}, dashboardArrow.name);
+    gui.drawTexture({rpmPivot.x, rpmPivot.y - f(ah / 3) * k, f(aw / 1.5) * k, f(ah / 1.5) * k}, dashboardArrow.name);
     gui.setMatrix(saved);
 }

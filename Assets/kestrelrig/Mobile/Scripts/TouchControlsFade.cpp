@@ -18,5 +18,13 @@ void TouchControlsFade::onStart() {
 void TouchControlsFade::onUpdate() { apply(); }
 
 void TouchControlsFade::apply() {
-    if (engine::CanvasGroup* g = group.get()) g->alpha = runtime().system<engine::Input>().touchSeen() ? 1.0f : faintAlpha;
+    engine::CanvasGroup* g = group.get();
+    if (!g) return;
+    const bool shown = runtime().system<engine::Input>().touchSeen();
+    const float alpha = shown ? 1.0f : faintAlpha;
+    const bool takesPointers = alpha > 0;
+    // Written only when they change: the UI lays out and draws again for a changed group.
+    if (g->alpha != alpha) g->alpha = alpha;
+    if (g->blocksRaycasts != takesPointers) g->blocksRaycasts = takesPointers;
+    if (g->interactable != takesPointers) g->interactable = takesPointers;
 }

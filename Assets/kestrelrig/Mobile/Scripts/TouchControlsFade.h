@@ -1,14 +1,16 @@
 #pragma once
-// Keeps the on-screen controls faint until the player first touches the screen: on a desktop
-// they would otherwise cover a third of the ride. Only the drawing fades; the controls still
-// take clicks and scripted pointers. Sits beside a CanvasGroup over the controls.
+// Keeps the on-screen controls out of sight until the player first touches the screen: on a
+// desktop they would cover a third of the ride. Until then they are drawn at `faintAlpha`; at 0
+// (the default) they are not drawn at all and take no pointer, so a mouse click where they
+// would be does not press an unseen button. The first touch shows them for good. Sits beside a
+// CanvasGroup over the controls.
 #include "engine/core/Registry.h"
 #include "engine/ui/CanvasGroup.h"
 
 class TouchControlsFade : public engine::Component {
     WHEELIE_COMPONENT(TouchControlsFade)
 public:
-    float faintAlpha = 0.2f;  // 0..1, until the first touch
+    float faintAlpha = 0.0f;  // 0..1, until the first touch
 
     std::string validate() const override;
     void onStart() override;
