@@ -83,7 +83,7 @@ private:
     void refreshHookLists();
     std::vector<uint32_t> plainHookList(Pass pass) const;
 
-    std::vector<Component*> components_;  // hook order; null where destroyed
+    std::vector<Component*> components_;    // hook order; null where destroyed
     std::vector<unsigned char> hookMasks_;  // overriddenHooks() of components_[i]
     // Per pass: slots of those that override its hook, of the first hookListsSize_ slots, as laid
     // out after compaction number hookListsCompaction_. The destroyed stay listed (empty) until
@@ -108,4 +108,4 @@ private:
     bool plain_ = false;
 };
 
-} // namespace engine
+}  // namespace engine

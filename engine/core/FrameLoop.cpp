@@ -73,7 +73,7 @@ void Runtime::startPending() {
 void Runtime::physicsSteps() {
     // Steps are counted as integers against the scaled clock, so long rides do not drift.
     const double dt = Time::kFixedDeltaTime;
-    while ((time_.physicsSteps + 1) * dt <= time_.time + Time::kDueSlack) {
+    while (static_cast<double>(time_.physicsSteps + 1) * dt <= time_.time + Time::kDueSlack) {
         time_.inPhysicsStep = true;
         index_.forEachWithHook(ComponentIndex::kPhysicsStepPass, [](Component& c) { c.onPhysicsStep(); });
         eachSystem([&](System& s) { s.fixedStep(*this, Time::kFixedDeltaTime); });

@@ -79,7 +79,7 @@ struct RuntimeFixture : ::testing::Test {
     void write(const std::string& rel, const std::string& text) {
         std::ofstream(dir / rel) << text;
     }
-    size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
+    size_t count(const std::string& entry) const { return static_cast<size_t>(std::count(log.begin(), log.end(), entry)); }
 };
 
 } // namespace
@@ -464,7 +464,7 @@ std::vector<std::string> churn(bool plain, bool check) {
                 std::string name = "o";
                 name += std::to_string(objects.size());
                 SceneObject& n = rt.createObject(std::move(name), rng() % 3 ? nullptr : o);
-                const unsigned kind = rng() % 3;
+                const auto kind = rng() % 3;
                 if (kind == 0) n.addComponent<Recorder>();
                 if (kind == 1) n.addComponent<OnlyUpdate>();
                 if (kind == 2 || rng() % 2) n.addComponent<OnlyLate>();
