@@ -32,7 +32,7 @@ void Runtime::runPass(FramePass pass, float unscaledDeltaTime) {
         scheduler_.resumeRoutines(WaitKind::NextFrame, time_.time);
         scheduler_.resumeRoutines(WaitKind::Seconds, time_.time);
         break;
-    case FramePass::BackgroundLoads: advanceAsyncLoads(); break;
+    case FramePass::BackgroundLoads: loader_.advance(*this); break;
     case FramePass::Animation: eachSystem([&](System& s) { s.animate(*this); }); break;
     case FramePass::LateUpdates: index_.forEachWithHook(ComponentIndex::kLateUpdatePass, [](Component& c) { c.onLateUpdate(); }); break;
     case FramePass::Gui:
@@ -44,7 +44,7 @@ void Runtime::runPass(FramePass pass, float unscaledDeltaTime) {
         break;
     case FramePass::EndOfFrameRoutines: scheduler_.resumeRoutines(WaitKind::EndOfFrame, time_.time); break;
     case FramePass::Destroys: flushDestroys(); break;
-    case FramePass::SceneLoads: finishSceneLoads(); break;
+    case FramePass::SceneLoads: loader_.finish(*this); break;
     case FramePass::EndOfFrame: eachSystem([&](System& s) { s.endOfFrame(*this); }); break;
     }
 }
