@@ -514,3 +514,21 @@ TEST(ComponentIndex, KeptListsGiveWhatAPlainWalkGivesThroughChurn) {
     ASSERT_EQ(kept.size(), plain.size());
     for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i], plain[i]) << "entry " << i;
 }
+
+// A destroy asked of one runtime for another's object or component is done by the owner, at the
+// end of the owner's frame: the asker lists neither, so it must not tear them down.
+TEST(Runtimes, ADestroyOfAnotherRuntimesObjectGoesThroughItsOwner) {
+    Runtime mine{RuntimeSettings{}}, theirs{RuntimeSettings{}};
+    Ref<SceneObject> object(&theirs.createObject("o"));
+    OnlyUpdate& kept = theirs.createObject("k").addComponent<OnlyUpdate>();
+    Ref<OnlyUpdate> component(&theirs.createObject("c").addComponent<OnlyUpdate>());
+    mine.destroy(*object);
+    mine.destroy(*component);
+    mine.frame(0.02f);
+    EXPECT_TRUE(object && component) << "gone at the owner's frame end, not the asker's";
+    theirs.frame(0.02f);
+    EXPECT_FALSE(object);
+    EXPECT_FALSE(component);
+    EXPECT_EQ(theirs.componentIndex().checkKept(), "");
+    EXPECT_EQ(theirs.componentsOfType<OnlyUpdate>(), std::vector<OnlyUpdate*>{&kept});
+}
