@@ -392,7 +392,7 @@ TEST_F(Screenshot, WindowedRideAndItsReplayGiveTheSameTrace) {
 }
 
 // The ride has to look like a place, not flat colour: textured road and grass, clouds, hills and
-// scenery leave at most a quarter of the picture in flat blocks (it was 58 % before them).
+// scenery leave at most a quarter of the picture in flat blocks (58 % without them).
 TEST_F(Screenshot, RideAtFullThrottleIsMostlyTexturedNotFlatColour) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
     const Image img = shootRide("ride240", 10, 240);
