@@ -29,10 +29,6 @@ public:
     void vacated(const std::vector<Component*>& retired);
     // Closes the empty slots, when any component came or went since the last compaction.
     void compact();
-    // Changes with each compaction: slots move then.
-    uint64_t compactions() const { return compactions_; }
-    size_t slots() const { return components_.size(); }
-    Component* at(size_t slot) const { return components_[slot]; }
 
     // The live components that override `pass`'s hook, in hook order. Stops when a hook replaces
     // the scene (the slots being walked moved).
