@@ -68,7 +68,12 @@ void BM_ComponentsOfType(benchmark::State& state) {
     }
     state.SetLabel(mode(plain));
 }
-BENCHMARK(BM_ComponentsOfType)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ComponentsOfType)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The ride scene's frame with the component index kept and plain.
 void BM_GamePlayFrameIndex(benchmark::State& state) {
@@ -81,7 +86,12 @@ void BM_GamePlayFrameIndex(benchmark::State& state) {
     for (auto _ : state) rt->frame(1.0f / 60);
     state.SetLabel(mode(plain));
 }
-BENCHMARK(BM_GamePlayFrameIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GamePlayFrameIndex)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The world position worked out from the local poses up the chain, as without the kept pose.
 Vec3 composedPosition(const Transform& t) {
@@ -152,8 +162,13 @@ void BM_MovedAmongStills(benchmark::State& state) {
     }
     state.SetLabel(scanned ? "scanned" : "listed");
 }
-BENCHMARK(BM_MovedAmongStills)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MovedAmongStills)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

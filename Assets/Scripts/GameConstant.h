@@ -5,7 +5,7 @@ namespace engine {
 class Component;
 class Registry;
 class Runtime;
-}
+}  // namespace engine
 
 struct GameConstant {
     int Bikeselection = 0;   // index of the bike to ride

@@ -42,7 +42,8 @@ void ComponentIndex::refreshHookLists() {
     }
     for (int pass = 0; pass < kPassCount; ++pass)
         for (size_t i = from; i < n; ++i)
-            if (components_[i] && (hookMasks_[i] & kPassHooks[pass])) hookLists_[pass].push_back(static_cast<uint32_t>(i));
+            if (components_[i] && (hookMasks_[i] & kPassHooks[pass]))
+                hookLists_[pass].push_back(static_cast<uint32_t>(i));
     hookListsSize_ = n;
     hookListsCompaction_ = compactions_;
 }
@@ -68,7 +69,7 @@ const std::vector<Component*>& ComponentIndex::matching(std::type_index type, bo
 void ComponentIndex::compact() {
     plainAnswers_.clear();
     if (compactedVersion_ == version_) return;  // nothing came or went
-    const uint64_t was = version_++;  // slots move; the lists by type hold no slots
+    const uint64_t was = version_++;            // slots move; the lists by type hold no slots
     for (auto& [type, m] : typeMatches_)
         if (m.version == was) m.version = version_;
     compactedVersion_ = version_;
@@ -118,8 +119,11 @@ std::vector<uint32_t> ComponentIndex::plainHookList(Pass pass) const {
 std::string ComponentIndex::checkKept() const {
     for (size_t i = 0; i < components_.size(); ++i) {
         const Component* c = components_[i];
-        if (c && c->runtimeIndex_ != i) return "component in slot " + std::to_string(i) + " thinks it is in slot " + std::to_string(c->runtimeIndex_);
-        if (c && hookMasks_[i] != static_cast<unsigned char>(c->overriddenHooks())) return "hook mask of slot " + std::to_string(i);
+        if (c && c->runtimeIndex_ != i)
+            return "component in slot " + std::to_string(i) + " thinks it is in slot " +
+                   std::to_string(c->runtimeIndex_);
+        if (c && hookMasks_[i] != static_cast<unsigned char>(c->overriddenHooks()))
+            return "hook mask of slot " + std::to_string(i);
     }
     // The lists cover the first hookListsSize_ slots; refreshHookLists() appends the rest.
     if (hookListsCompaction_ == compactions_ && hookListsSize_ <= components_.size()) {
@@ -129,7 +133,8 @@ std::string ComponentIndex::checkKept() const {
                 if (components_[slot]) kept.push_back(slot);
             std::vector<uint32_t> plain = plainHookList(static_cast<Pass>(pass));
             std::erase_if(plain, [&](uint32_t slot) { return slot >= hookListsSize_; });
-            if (kept != plain) return "hook list of pass " + std::to_string(pass) + " differs from a walk over every slot";
+            if (kept != plain)
+                return "hook list of pass " + std::to_string(pass) + " differs from a walk over every slot";
         }
     }
     for (const auto& [type, m] : typeMatches_) {
@@ -142,4 +147,4 @@ std::string ComponentIndex::checkKept() const {
     return {};
 }
 
-} // namespace engine
+}  // namespace engine

@@ -29,10 +29,6 @@ public:
     void vacated(const std::vector<Component*>& retired);
     // Closes the empty slots, when any component came or went since the last compaction.
     void compact();
-    // Changes with each compaction: slots move then.
-    uint64_t compactions() const { return compactions_; }
-    size_t slots() const { return components_.size(); }
-    Component* at(size_t slot) const { return components_[slot]; }
 
     // The live components that override `pass`'s hook, in hook order. Stops when a hook replaces
     // the scene (the slots being walked moved).
@@ -83,7 +79,7 @@ private:
     void refreshHookLists();
     std::vector<uint32_t> plainHookList(Pass pass) const;
 
-    std::vector<Component*> components_;  // hook order; null where destroyed
+    std::vector<Component*> components_;    // hook order; null where destroyed
     std::vector<unsigned char> hookMasks_;  // overriddenHooks() of components_[i]
     // Per pass: slots of those that override its hook, of the first hookListsSize_ slots, as laid
     // out after compaction number hookListsCompaction_. The destroyed stay listed (empty) until
@@ -108,4 +104,4 @@ private:
     bool plain_ = false;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -32,7 +32,7 @@ void Runtime::runPass(FramePass pass, float unscaledDeltaTime) {
         scheduler_.resumeRoutines(WaitKind::NextFrame, time_.time);
         scheduler_.resumeRoutines(WaitKind::Seconds, time_.time);
         break;
-    case FramePass::BackgroundLoads: advanceAsyncLoads(); break;
+    case FramePass::BackgroundLoads: loader_.advance(*this); break;
     case FramePass::Animation: eachSystem([&](System& s) { s.animate(*this); }); break;
     case FramePass::LateUpdates: index_.forEachWithHook(ComponentIndex::kLateUpdatePass, [](Component& c) { c.onLateUpdate(); }); break;
     case FramePass::Gui:
@@ -44,7 +44,7 @@ void Runtime::runPass(FramePass pass, float unscaledDeltaTime) {
         break;
     case FramePass::EndOfFrameRoutines: scheduler_.resumeRoutines(WaitKind::EndOfFrame, time_.time); break;
     case FramePass::Destroys: flushDestroys(); break;
-    case FramePass::SceneLoads: finishSceneLoads(); break;
+    case FramePass::SceneLoads: loader_.finish(*this); break;
     case FramePass::EndOfFrame: eachSystem([&](System& s) { s.endOfFrame(*this); }); break;
     }
 }
@@ -73,7 +73,7 @@ void Runtime::startPending() {
 void Runtime::physicsSteps() {
     // Steps are counted as integers against the scaled clock, so long rides do not drift.
     const double dt = Time::kFixedDeltaTime;
-    while ((time_.physicsSteps + 1) * dt <= time_.time + Time::kDueSlack) {
+    while (static_cast<double>(time_.physicsSteps + 1) * dt <= time_.time + Time::kDueSlack) {
         time_.inPhysicsStep = true;
         index_.forEachWithHook(ComponentIndex::kPhysicsStepPass, [](Component& c) { c.onPhysicsStep(); });
         eachSystem([&](System& s) { s.fixedStep(*this, Time::kFixedDeltaTime); });

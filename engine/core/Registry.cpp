@@ -11,7 +11,7 @@ namespace detail {
 void loadFloats(const Json& j, float* out, int n, LoadContext& ctx, const char* what) {
     if (j.is_array() && static_cast<int>(j.size()) == n) {
         for (int i = 0; i < n; ++i) {
-            const std::optional<float> v = jsonFloat(j[i]);
+            const std::optional<float> v = jsonFloat(j[static_cast<size_t>(i)]);
             if (!v) ctx.fail(what, j);
             out[i] = *v;
         }
@@ -88,9 +88,9 @@ void FieldCodec<Curve>::load(const Json& j, Curve& v, LoadContext& ctx) {
         if (!k.is_array() || k.size() < 2 || k.size() > 4) ctx.fail(what, j);
         float n[4] = {0, 0, 0, 0};
         for (size_t i = 0; i < k.size(); ++i) {
-            const std::optional<float> v = jsonFloat(k[i]);
-            if (!v) ctx.fail(what, j);
-            n[i] = *v;
+            const std::optional<float> value = jsonFloat(k[i]);
+            if (!value) ctx.fail(what, j);
+            n[i] = *value;
         }
         CurveKey key{n[0], n[1], n[2], n[3]};
         keys.push_back(key);

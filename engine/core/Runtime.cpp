@@ -1,6 +1,9 @@
-// The runtime's set-up and teardown and its systems. The rest of Runtime is split by role:
-//   RuntimeObjects.cpp  the object registry, lookups, hook lists, destroys (the one teardown path)
-//   SceneLoading.cpp    scene files loaded at once or in the background, templates, clones
+// The runtime's set-up and teardown, its systems and its calls. The rest of Runtime is split by
+// role, with three parts of their own class:
+//   RuntimeObjects.cpp  the objects, lookups, destroys (the one teardown path)
+//   ComponentIndex.h    the components in hook order, the pass lists and the lists by type
+//   SceneLoading.cpp    scenes loaded at once and replaced, templates, clones
+//   SceneLoader.h       loads at the end of the frame and in the background
 //   Scheduler.h         delayed calls, routines and the main-thread queue (forwarded below)
 //   FrameLoop.cpp       one frame, pass by pass (FramePass.h)
 #include "engine/core/Runtime.h"

@@ -14,13 +14,14 @@
 //      and the store commits this frame's writes
 // Within one hook, components run in creation order (scene file order for loaded scenes).
 //
-// Sections below: systems, objects (RuntimeObjects.cpp), scenes (SceneLoading.cpp), calls
-// (Scheduler.h), the frame (FrameLoop.cpp).
+// Sections below: systems, objects (RuntimeObjects.cpp, ComponentIndex.h), scenes
+// (SceneLoading.cpp, SceneLoader.h), calls (Scheduler.h), the frame (FrameLoop.cpp).
 #include "engine/core/Component.h"
 #include "engine/core/ComponentIndex.h"
 #include "engine/core/FramePass.h"
 #include "engine/core/Log.h"
 #include "engine/core/Registry.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/System.h"
@@ -29,8 +30,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
@@ -47,16 +46,6 @@ struct RuntimeSettings {
     int screenWidth = 1280;          // pixels
     int screenHeight = 720;
     bool headless = true;
-};
-
-// An asynchronous scene load: progress goes from 0 to 1 over several frames while the current
-// scene keeps running; the new scene replaces it at the end of the frame in which it is done.
-struct AsyncLoad {
-    std::string scene;
-    float progress = 0;  // 0..1
-    bool isDone = false;
-    bool failed = false;
-    std::string error;
 };
 
 class Runtime {
@@ -187,6 +176,7 @@ private:
     friend class SceneObject;
     friend class Component;
     friend class SceneFile;
+    friend class SceneLoader;
 
     struct SystemSlot {
         const std::type_info* type;
@@ -218,11 +208,9 @@ private:
     // The one teardown path: disables them all, then destroys each (onDestroy, routines, handle,
     // hook lists). Their owners drop them afterwards.
     void retire(const std::vector<Component*>& comps);
-    void finishSceneLoads();
     void replaceScene(std::vector<std::unique_ptr<SceneObject>> staged, const std::string& name);
     // Makes built objects part of the current scene and activates them; returns the tops.
     std::vector<SceneObject*> adopt(std::vector<std::unique_ptr<SceneObject>> staged);
-    void advanceAsyncLoads();
 
     RuntimeSettings settings_;
     Registry registry_;
@@ -242,15 +230,7 @@ private:
 
     std::string sceneName_;
     int sceneId_ = 1;
-    std::optional<std::string> pendingLoad_;
-    struct PendingAsync {
-        std::shared_ptr<AsyncLoad> op;
-        int stage = 0;
-        Json parsed;
-        std::vector<std::unique_ptr<SceneObject>> built;  // built, not yet part of the scene
-        std::filesystem::path path;
-    };
-    std::vector<PendingAsync> asyncLoads_;
+    SceneLoader loader_{log_};
 
     std::function<void(Runtime&)> drawer_;
     std::function<void(Runtime&)> beforePoll_;

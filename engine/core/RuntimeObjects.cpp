@@ -68,6 +68,9 @@ void Runtime::activateTree(SceneObject& root) {
 }
 
 void Runtime::destroy(SceneObject& object, float delaySeconds) {
+    // An object of another runtime (a component that keeps one in a process-wide field) goes
+    // through its own: only that one lists it.
+    if (&object.runtime() != this) return object.runtime().destroy(object, delaySeconds);
     if (delaySeconds > 0) {
         timedDestroys_.push_back({Ref<SceneObject>(&object), time_.time + delaySeconds});
         return;
@@ -78,6 +81,7 @@ void Runtime::destroy(SceneObject& object, float delaySeconds) {
 }
 
 void Runtime::destroy(Component& component) {
+    if (&component.runtime() != this) return component.runtime().destroy(component);
     if (component.destroyQueued_) return;
     component.destroyQueued_ = true;
     componentDestroyQueue_.push_back(&component);

@@ -1,6 +1,5 @@
 // Scenes and copies of objects:
-//   scene paths and names
-//   loads: at once, at the end of the frame, in the background over several frames
+//   loads at once (the later and background ones are SceneLoader's)
 //   replacing the scene, and adopting built objects into it
 //   templates (prefabs), cloning and instantiating
 #include "engine/core/Runtime.h"
@@ -10,16 +9,7 @@
 namespace engine {
 
 std::filesystem::path Runtime::scenePath(const std::string& nameOrFile) const {
-    const std::string suffix = ".scene.json";
-    if (nameOrFile.size() > suffix.size() && nameOrFile.ends_with(suffix)) return nameOrFile;
-    return settings_.assetDir / "Scenes" / (nameOrFile + suffix);
-}
-
-static std::string sceneNameOf(const std::filesystem::path& p) {
-    std::string n = p.filename().string();
-    const std::string suffix = ".scene.json";
-    if (n.ends_with(suffix)) n.resize(n.size() - suffix.size());
-    return n;
+    return scenePathIn(settings_.assetDir, nameOrFile);
 }
 
 void Runtime::loadSceneNow(const std::string& nameOrFile) {
@@ -29,96 +19,10 @@ void Runtime::loadSceneNow(const std::string& nameOrFile) {
     replaceScene(std::move(built), sceneNameOf(path));
 }
 
-void Runtime::loadScene(const std::string& nameOrFile) { pendingLoad_ = nameOrFile; }
+void Runtime::loadScene(const std::string& nameOrFile) { loader_.loadAtEndOfFrame(nameOrFile); }
 
 std::shared_ptr<AsyncLoad> Runtime::loadSceneAsync(const std::string& nameOrFile) {
-    auto op = std::make_shared<AsyncLoad>();
-    op->scene = nameOrFile;
-    PendingAsync p;
-    p.op = op;
-    p.path = scenePath(nameOrFile);
-    asyncLoads_.push_back(std::move(p));
-    return op;
-}
-
-namespace {
-// The prefab names a parsed scene file starts objects from, at any depth.
-void collectTemplates(const Json& node, std::vector<std::string>& out) {
-    if (node.is_object()) {
-        if (auto it = node.find("template"); it != node.end() && it->is_string()) out.push_back(it->get<std::string>());
-        if (auto it = node.find("children"); it != node.end())
-            for (const Json& c : *it) collectTemplates(c, out);
-    }
-}
-} // namespace
-
-void Runtime::advanceAsyncLoads() {
-    // Reading, the templates and building each take a frame, and the bar is shown nearly full
-    // for two more before the swap, so a loading screen moves in every frame it is up; the
-    // objects are built here and started at the swap.
-    for (auto& p : asyncLoads_) {
-        if (p.op->isDone) continue;
-        try {
-            if (p.stage == 0) {
-                p.parsed = SceneFile::read(p.path);
-                p.op->progress = 0.2f;
-            } else if (p.stage == 1) {
-                std::vector<std::string> names;
-                if (auto it = p.parsed.find("objects"); it != p.parsed.end() && it->is_array())
-                    for (const Json& n : *it) collectTemplates(n, names);
-                for (const std::string& n : names) templateObject(n);
-                p.op->progress = 0.4f;
-            } else if (p.stage == 2) {
-                p.built = SceneFile::build(*this, p.parsed, p.path.string());
-                p.parsed = Json();
-                p.op->progress = 0.6f;
-            } else if (p.stage == 3) {
-                p.op->progress = 0.8f;
-            } else if (p.stage == 4) {
-                p.op->progress = 0.95f;
-            }
-        } catch (const SceneError& e) {
-            p.op->failed = true;
-            p.op->isDone = true;
-            p.op->error = e.what();
-            log_.error(std::string("scene load failed: ") + e.what());
-        }
-        ++p.stage;
-    }
-}
-
-void Runtime::finishSceneLoads() {
-    for (auto it = asyncLoads_.begin(); it != asyncLoads_.end();) {
-        if (it->op->isDone) {
-            it = asyncLoads_.erase(it);
-            continue;
-        }
-        if (it->stage >= 5) {
-            PendingAsync p = std::move(*it);
-            it = asyncLoads_.erase(it);
-            try {
-                p.op->progress = 1.0f;
-                p.op->isDone = true;
-                replaceScene(std::move(p.built), sceneNameOf(p.path));
-            } catch (const SceneError& e) {
-                p.op->failed = true;
-                p.op->isDone = true;
-                p.op->error = e.what();
-                log_.error(std::string("scene load failed: ") + e.what());
-            }
-            return;  // one scene change per frame
-        }
-        ++it;
-    }
-    if (pendingLoad_) {
-        const std::string name = *pendingLoad_;
-        pendingLoad_.reset();
-        try {
-            loadSceneNow(name);
-        } catch (const SceneError& e) {
-            log_.error(std::string("scene load failed: ") + e.what());
-        }
-    }
+    return loader_.loadInBackground(nameOrFile, scenePath(nameOrFile));
 }
 
 void Runtime::replaceScene(std::vector<std::unique_ptr<SceneObject>> staged, const std::string& name) {

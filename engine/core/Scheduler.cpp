@@ -93,4 +93,4 @@ void Scheduler::runPostedCalls() {
     for (auto& fn : posted) fn();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -64,4 +64,4 @@ private:
     std::mutex mainThreadMutex_;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -79,7 +79,7 @@ struct RuntimeFixture : ::testing::Test {
     void write(const std::string& rel, const std::string& text) {
         std::ofstream(dir / rel) << text;
     }
-    size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
+    size_t count(const std::string& entry) const { return static_cast<size_t>(std::count(log.begin(), log.end(), entry)); }
 };
 
 } // namespace
@@ -464,7 +464,7 @@ std::vector<std::string> churn(bool plain, bool check) {
                 std::string name = "o";
                 name += std::to_string(objects.size());
                 SceneObject& n = rt.createObject(std::move(name), rng() % 3 ? nullptr : o);
-                const unsigned kind = rng() % 3;
+                const auto kind = rng() % 3;
                 if (kind == 0) n.addComponent<Recorder>();
                 if (kind == 1) n.addComponent<OnlyUpdate>();
                 if (kind == 2 || rng() % 2) n.addComponent<OnlyLate>();
@@ -513,4 +513,22 @@ TEST(ComponentIndex, KeptListsGiveWhatAPlainWalkGivesThroughChurn) {
     ASSERT_GT(kept.size(), 2000u) << "the churn reached too few hooks to say much";
     ASSERT_EQ(kept.size(), plain.size());
     for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i], plain[i]) << "entry " << i;
+}
+
+// A destroy asked of one runtime for another's object or component is done by the owner, at the
+// end of the owner's frame: the asker lists neither, so it must not tear them down.
+TEST(Runtimes, ADestroyOfAnotherRuntimesObjectGoesThroughItsOwner) {
+    Runtime mine{RuntimeSettings{}}, theirs{RuntimeSettings{}};
+    Ref<SceneObject> object(&theirs.createObject("o"));
+    OnlyUpdate& kept = theirs.createObject("k").addComponent<OnlyUpdate>();
+    Ref<OnlyUpdate> component(&theirs.createObject("c").addComponent<OnlyUpdate>());
+    mine.destroy(*object);
+    mine.destroy(*component);
+    mine.frame(0.02f);
+    EXPECT_TRUE(object && component) << "gone at the owner's frame end, not the asker's";
+    theirs.frame(0.02f);
+    EXPECT_FALSE(object);
+    EXPECT_FALSE(component);
+    EXPECT_EQ(theirs.componentIndex().checkKept(), "");
+    EXPECT_EQ(theirs.componentsOfType<OnlyUpdate>(), std::vector<OnlyUpdate*>{&kept});
 }

@@ -38,7 +38,7 @@ TEST(ButtonLook, EachStateTintsTheButtonAndItsLabel) {
     auto check = [&](const Case& c) {
         const auto cs = colours();
         ASSERT_GE(cs.size(), 3u);  // and a ring after them once a press has focused the button
-        for (int i = 0; i < 2; ++i) {
+        for (size_t i = 0; i < 2; ++i) {
             EXPECT_NEAR(cs[i].r, c.rgb, 1e-4f) << c.state << " item " << i;
             EXPECT_NEAR(cs[i].a, c.alpha, 1e-4f) << c.state << " item " << i;
         }

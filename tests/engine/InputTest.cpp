@@ -94,9 +94,9 @@ TEST(InputAxes, HeldKeyReachesExactlyOneAfterAThirdOfASecondAndStays) {
         SCOPED_TRACE(fps);
         Input in;
         in.setKey("W", true);
-        for (int i = 0; i < fps / 3 - 1; ++i) in.poll(1.0f / fps);
+        for (int i = 0; i < fps / 3 - 1; ++i) in.poll(1.0f / static_cast<float>(fps));
         EXPECT_LT(in.getAxis("Vertical"), 1.0f);
-        in.poll(1.0f / fps);
+        in.poll(1.0f / static_cast<float>(fps));
         EXPECT_EQ(in.getAxis("Vertical"), 1.0f);
     }
 

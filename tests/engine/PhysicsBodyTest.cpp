@@ -68,7 +68,7 @@ TEST_F(PhysicsBody, ARowOfBallsOnAContactSpringSleepsOnTheGround) {
         for (int i = 0; i < 5; ++i) {
             auto& ball = limb.addComponent<SphereCollider>();
             ball.setRadius(0.05f);
-            ball.setCenter({-0.2f + 0.1f * i, 0, 0});
+            ball.setCenter({-0.2f + 0.1f * static_cast<float>(i), 0, 0});
         }
         RigidBodySettings s;
         s.mass = 2;
@@ -192,7 +192,7 @@ TEST_F(PhysicsBody, KinematicBodyStaysAndFollowsItsTransform) {
     steps(10);
     // Slide the kinematic body through the crate's place: it shoves the crate along.
     for (int i = 0; i < 100; ++i) {
-        k.transform().setPosition({-3 + 0.04f * i, 0.5f, 0});
+        k.transform().setPosition({-3 + 0.04f * static_cast<float>(i), 0.5f, 0});
         steps(1);
     }
     EXPECT_NEAR(k.transform().position().x, -3 + 0.04f * 99, 1e-5f);

@@ -300,7 +300,7 @@ uint64_t rideHash() {
     };
     for (int i = 0; i < 400; ++i) {
         b.rear->motorTorque = i < 200 ? 400.0f : -100.0f;
-        b.front->steerAngle = 15 * std::sin(i * 0.05f);
+        b.front->steerAngle = 15 * std::sin(static_cast<float>(i) * 0.05f);
         b.front->brakeTorque = i > 300 ? 800.0f : 0.0f;
         if (i == 100) b.body->setCenterOfMass({0, -0.9f, -0.4f});
         b.steps(1);

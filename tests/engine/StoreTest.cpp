@@ -225,7 +225,7 @@ TEST(Store, EachCommitIsOneTransactionAndIdleFramesWriteNothing) {
 
     for (int frame = 1; frame <= 3; ++frame) {
         s.setInt("Coins", frame);
-        s.setFloat("Speed", frame * 1.5f);
+        s.setFloat("Speed", static_cast<float>(frame) * 1.5f);
         s.setString("Bike", std::string("b") + std::to_string(frame));
         s.setInt("Owned." + std::to_string(frame), 1);
         s.setInt("Coins", frame * 10);  // same key twice in a frame: still one row
@@ -458,7 +458,7 @@ TEST(Store, SurvivesBeingKilledAtAnyMoment) {
                 Store s(file, log);
                 for (int n = s.getInt("frame") + 1;; ++n) {
                     s.setInt("frame", n);
-                    s.setFloat("half", n / 2.0f);
+                    s.setFloat("half", static_cast<float>(n) / 2.0f);
                     s.setString("name", "f" + std::to_string(n));
                     if (n % 3 == 0) s.setInt("third", n);
                     if (n % 5 == 0) s.setString("fifth", "x" + std::to_string(n));
@@ -496,7 +496,7 @@ TEST(Store, SurvivesBeingKilledAtAnyMoment) {
         ASSERT_LE(frame, reported + 1);  // the commit in flight may have landed unreported
         size_t keys = 0;
         if (frame > 0) {
-            EXPECT_EQ(s.value("half"), StoreValue(frame / 2.0f));
+            EXPECT_EQ(s.value("half"), StoreValue(static_cast<float>(frame) / 2.0f));
             EXPECT_EQ(s.value("name"), StoreValue("f" + std::to_string(frame)));
             keys = 3;
         }

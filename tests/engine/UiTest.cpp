@@ -223,7 +223,7 @@ TEST_F(UiFixture, AnchorsPivotAndSizeLayOutInTheParentRect) {
         r.setAnchoredPosition(k.position);
         r.sizeDelta = k.size;
         expectRect(r.screenRect(), k.expected, k.what);
-        const float sf = k.screenW / 1280.0f;
+        const float sf = static_cast<float>(k.screenW) / 1280.0f;
         EXPECT_NEAR(r.size().x, k.expected.width / sf, 1e-3f) << k.what << ": size is in canvas units";
     }
 }

@@ -103,7 +103,7 @@ TEST_F(AdsFixture, EachLoadFailureGivesOneReloadThreeSecondsLater) {
     record(12);
     ASSERT_EQ(failureTimes.size(), 2u);
     ASSERT_EQ(requestTimes.size(), 3u) << "the first load and one reload per failure";
-    for (int i = 0; i < 2; ++i) EXPECT_NEAR(requestTimes[i + 1] - failureTimes[i], 3.0, 0.05) << i;
+    for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(requestTimes[i + 1] - failureTimes[i], 3.0, 0.05) << i;
     EXPECT_TRUE(ads().isInterstitialReady());
 }
 

@@ -50,7 +50,7 @@ TEST_F(Controls, LeanRampsByATenthPerFrameAndDropsToZero) {
         frames(1);
         seen.push_back(hub->VerticalMassShift);
     }
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(seen[i], 0.1f * (i + 1), 1e-6f) << i;
+    for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(seen[i], 0.1f * static_cast<float>(i + 1), 1e-6f) << i;
     EXPECT_EQ(seen[9], 1.0f);
     EXPECT_EQ(seen[11], 1.0f);
     // F and V together: F's step and cap, then V's step and floor.

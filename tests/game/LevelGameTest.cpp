@@ -68,7 +68,7 @@ TEST_F(LevelGame, LevelZeroIsWonByShortWheeliesAndTheNextLevelStartsFresh) {
     }
     in().setKey("2", false);
     ASSERT_TRUE(rt->log().contains("Bar bar Call Ho raha Ya Win"));
-    EXPECT_LT(frame / 60.0f, gm().TimeArray[0] * 0.75f) << "the first lesson is won well within its countdown";
+    EXPECT_LT(static_cast<float>(frame) / 60.0f, gm().TimeArray[0] * 0.75f) << "the first lesson is won well within its countdown";
     EXPECT_EQ(rt->system<engine::Store>().getInt("UnlockLevel"), 1);
     // The level's coins, and the wheelie bonus when the winning wheelie was long enough.
     EXPECT_TRUE(paid == gm().CoinsArray[0] || paid == gm().CoinsArray[0] + 5) << paid;

@@ -29,14 +29,14 @@ TEST_F(RideStart, TheChosenBikeAloneRidesFromTheStartPoint) {
         ASSERT_EQ(gm.Bikes.size(), 3u);
         ASSERT_EQ(gm.Player.size(), 3u);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(gm.Bikes[i]->activeSelf(), i == selection) << selection << " " << i;
-            EXPECT_EQ(gm.Player[i]->activeInHierarchy(), i == selection) << selection << " " << i;
+            EXPECT_EQ(gm.Bikes[static_cast<size_t>(i)]->activeSelf(), i == selection) << selection << " " << i;
+            EXPECT_EQ(gm.Player[static_cast<size_t>(i)]->activeInHierarchy(), i == selection) << selection << " " << i;
         }
         const engine::Transform& start = gm.SpwanPoint->transform();
-        const engine::Transform& bike = gm.Bikes[selection]->transform();
+        const engine::Transform& bike = gm.Bikes[static_cast<size_t>(selection)]->transform();
         EXPECT_LT(glm::length(bike.position() - start.position()), 1e-4f) << selection;
         EXPECT_NEAR(engine::deltaAngle(bike.eulerAngles().y, start.eulerAngles().y), 0, 1e-3f) << selection;
-        EXPECT_EQ(rt->find("rigid_bike"), gm.Player[selection].get()) << selection;
+        EXPECT_EQ(rt->find("rigid_bike"), gm.Player[static_cast<size_t>(selection)].get()) << selection;
         EXPECT_FALSE(gm.spawnPoints.empty());
     }
 }

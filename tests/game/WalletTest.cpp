@@ -107,7 +107,7 @@ TEST_F(Wallet, EveryImageFliesAndComesHomeHidden) {
     frames(1);
     for (engine::SceneObject* c : coins.transform().children()) EXPECT_TRUE(c->activeSelf());
     // N images: 0.1·(N − 1) + 0.8 s.
-    frames(static_cast<int>((0.1f * (coins.transform().children().size() - 1) + 0.8f) * 60) + 3);
+    frames(static_cast<int>((0.1f * static_cast<float>(coins.transform().children().size() - 1) + 0.8f) * 60) + 3);
     for (size_t k = 0; k < coins.transform().children().size(); ++k) {
         engine::SceneObject* c = coins.transform().children()[k];
         EXPECT_FALSE(c->activeSelf()) << k;

@@ -151,7 +151,7 @@ RC_GTEST_PROP(StoreProperty, DamagedStoresStillOpen, ()) {
             engine::Store s(f, log);
             s.setInt("PlayerCoins", 500);
             s.setFloat("Music", 0.5f);
-            for (int i = 0; i < 40; ++i) s.setString("key" + std::to_string(i), std::string(100, 'a' + i % 26));
+            for (int i = 0; i < 40; ++i) s.setString("key" + std::to_string(i), std::string(100, static_cast<char>('a' + i % 26)));
         }
         // Fold the journal in, so the bytes below are the whole store.
         engine::Store(f, log);

@@ -99,13 +99,13 @@ int expectedGear(const BikeController& b, float rearRpm, float engineRpm, int ge
     const int n = static_cast<int>(b.GearRatio.size());
     if (engineRpm >= b.MaxEngineRPM)
         for (int i = 0; i < n; ++i)
-            if (rearRpm * b.GearRatio[i] < b.MaxEngineRPM) {
+            if (rearRpm * b.GearRatio[static_cast<size_t>(i)] < b.MaxEngineRPM) {
                 gear = i;
                 break;
             }
     if (engineRpm <= b.MinEngineRPM)
         for (int i = n - 1; i >= 0; --i)
-            if (rearRpm * b.GearRatio[i] > b.MinEngineRPM) {
+            if (rearRpm * b.GearRatio[static_cast<size_t>(i)] > b.MinEngineRPM) {
                 gear = i;
                 break;
             }

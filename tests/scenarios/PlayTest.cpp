@@ -55,7 +55,7 @@ TEST(Play, AThumbHeldStillOnTheStickKeepsDriving) {
     ASSERT_EQ(rows.size(), 221u);
     const float held = std::stof(rows[12][2]);
     EXPECT_GT(held, 0.3f);
-    for (int frame = 12; frame < 200; ++frame) ASSERT_EQ(std::stof(rows[frame + 1][2]), held) << "frame " << frame;
+    for (int frame = 12; frame < 200; ++frame) ASSERT_EQ(std::stof(rows[static_cast<size_t>(frame) + 1][2]), held) << "frame " << frame;
     EXPECT_GT(std::stof(rows[200][3]), 15.0f) << "km/h after three seconds of throttle";
     EXPECT_EQ(std::stof(rows[203][2]), 0.0f);
 }

@@ -30,7 +30,7 @@ struct ColumnRule {
 // script through smoothing: equal but for the last bits.
 const ColumnRule kRules[] = {
     {"frame", 0},
-    {"time", 0},
+    {"time", 1e-5},  // s, printed to the microsecond
     {"Transform.position.x", 0.001},  // m
     {"Transform.position.y", 0.001},
     {"Transform.position.z", 0.001},

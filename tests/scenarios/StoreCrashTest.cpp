@@ -19,7 +19,7 @@ public:
     void onUpdate() override {
         const int n = static_cast<int>(time().frameCount) + base;
         runtime().system<engine::Store>().setInt("frame", n);
-        runtime().system<engine::Store>().setFloat("half", n / 2.0f);
+        runtime().system<engine::Store>().setFloat("half", static_cast<float>(n) / 2.0f);
         std::string name = "f";
         name += std::to_string(n);
         runtime().system<engine::Store>().setString("name", name);
@@ -58,7 +58,7 @@ TEST(StoreCrash, KilledMidRunTheStoreHoldsOneCompletedFrame) {
         char byte = 0;
         ASSERT_EQ(::read(fds[0], &byte, 1), 1);
         ::close(fds[0]);
-        ::usleep(std::uniform_int_distribution<int>(0, 20000)(rng));
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(rng));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -75,7 +75,7 @@ TEST(StoreCrash, KilledMidRunTheStoreHoldsOneCompletedFrame) {
         const bool thisRoundsData = n >= base + 1 && n < base + kRoundSpan;
         EXPECT_TRUE(thisRoundsData) << "round " << round << " read frame " << n;
         withData += thisRoundsData;
-        EXPECT_EQ(store.getFloat("half"), n / 2.0f) << "round " << round;
+        EXPECT_EQ(store.getFloat("half"), static_cast<float>(n) / 2.0f) << "round " << round;
         std::string name = "f";
         name += std::to_string(n);
         EXPECT_EQ(store.getString("name", ""), name) << "round " << round;

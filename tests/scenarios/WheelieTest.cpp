@@ -91,7 +91,7 @@ float balance(Wheelie& t, float leanAbove, float sitUpBelow, float limit) {
     t.key("2", true);
     bool leaning = false;
     int inAir = 0, longest = 0;
-    for (int i = 0; i < limit * kPerSecond; ++i) {
+    for (int i = 0, steps = static_cast<int>(limit * kPerSecond); i < steps; ++i) {
         const float nose = t.noseUp();
         if (nose > leanAbove) leaning = true;
         if (nose < sitUpBelow) leaning = false;

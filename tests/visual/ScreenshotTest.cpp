@@ -72,7 +72,7 @@ struct Image {
         int channels = 0;
         unsigned char* data = stbi_load(file.string().c_str(), &img.width, &img.height, &channels, 3);
         if (data) {
-            img.rgb.assign(data, data + static_cast<size_t>(img.width) * img.height * 3);
+            img.rgb.assign(data, data + static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 3);
             stbi_image_free(data);
         }
         return img;
@@ -84,7 +84,7 @@ struct Image {
         for (int j = y - r; j <= y + r; ++j)
             for (int i = x - r; i <= x + r; ++i) {
                 if (i < 0 || j < 0 || i >= width || j >= height) continue;
-                for (int k = 0; k < 3; ++k) sum[k] += rgb[(static_cast<size_t>(j) * width + i) * 3 + k];
+                for (size_t k = 0; k < 3; ++k) sum[k] += rgb[(static_cast<size_t>(j) * static_cast<size_t>(width) + static_cast<size_t>(i)) * 3 + k];
                 ++n;
             }
         for (double& s : sum) s /= std::max(n, 1);
@@ -99,7 +99,7 @@ struct Image {
                 double sum = 0, sum2 = 0;
                 for (int y = by; y < by + 16; ++y)
                     for (int x = bx; x < bx + 16; ++x) {
-                        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+                        const unsigned char* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
                         const double g = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255;
                         sum += g;
                         sum2 += g * g;
@@ -453,7 +453,7 @@ TEST_F(Screenshot, WindowedRideAndItsReplayGiveTheSameTrace) {
 }
 
 // The ride has to look like a place, not flat colour: textured road and grass, clouds, hills and
-// scenery leave at most a quarter of the picture in flat blocks (it was 58 % before them).
+// scenery leave at most a quarter of the picture in flat blocks (58 % without them).
 TEST_F(Screenshot, RideAtFullThrottleIsMostlyTexturedNotFlatColour) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
     const Image img = shootRide("ride240", 10, 240);
