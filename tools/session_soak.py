@@ -100,26 +100,32 @@ def main():
     started = time.monotonic()
     changes = []  # (seconds, scene, rss, peak)
     closing = []
+    end = []
+    pending = []  # scenes loaded, with when: their memory is read half a second on
+    latest = [(0.0, 0.0)]
 
     def watch():
         for line in game.stdout:
             m = re.search(r"scene: loaded (\S+)", line)
             if m:
-                time.sleep(0.5)  # the scene's first frames
-                rss, hwm = memory_mb(game.pid)
-                if rss == 0:
-                    continue  # already gone
-                changes.append((time.monotonic() - started, m.group(1), rss, hwm))
-                print("%7.1f s  %-16s rss %6.1f MB  peak %6.1f MB" % changes[-1], flush=True)
+                pending.append((time.monotonic(), m.group(1)))
             elif line.startswith("frames ") or line.startswith("last frame"):
                 if line.startswith("frames "):
-                    end.append(memory_mb(game.pid))  # the session's end, before the game lets go
+                    # The last reading while the session ran, before the game lets go of its memory.
+                    end.append(latest[0])
                 closing.append(line.strip())
 
-    end = []
     reader = threading.Thread(target=watch)
     reader.start()
-    game.wait()
+    while game.poll() is None:
+        now = memory_mb(game.pid)
+        if now[0] > 0 and not end:
+            latest[0] = now
+        while pending and time.monotonic() - pending[0][0] >= 0.5 and not end:
+            when, scene = pending.pop(0)
+            changes.append((when - started, scene, now[0], now[1]))
+            print("%7.1f s  %-16s rss %6.1f MB  peak %6.1f MB" % changes[-1], flush=True)
+        time.sleep(0.1)
     reader.join()
     if xvfb:
         xvfb.terminate()
