@@ -101,6 +101,10 @@ struct GameRun {
     bool ok = false;
 };
 
+// Whether the user set the rasteriser's thread count: else the floor's choice is not handed on,
+// and the game makes its own.
+bool gUserThreads = false;
+
 GameRun runGame(const std::string& game, std::vector<std::string> args, bool twoCores) {
     int out[2];
     if (pipe(out) != 0) return {};
@@ -109,6 +113,7 @@ GameRun runGame(const std::string& game, std::vector<std::string> args, bool two
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
+        if (!gUserThreads) unsetenv("LP_NUM_THREADS");
         if (twoCores) {
             cpu_set_t cpus;
             CPU_ZERO(&cpus);
@@ -191,6 +196,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_window: no DISPLAY (run it under Xvfb at 1280x720)\n");
         return 2;
     }
+    gUserThreads = std::getenv("LP_NUM_THREADS") != nullptr;
     gFloor = std::make_unique<Floor>();
     for (int i = 0; i < o.frames; ++i) gFloor->frame();
     benchmark::Initialize(&argc, argv);

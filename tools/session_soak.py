@@ -100,24 +100,32 @@ def main():
     started = time.monotonic()
     changes = []  # (seconds, scene, rss, peak)
     closing = []
+    end = []
+    pending = []  # scenes loaded, with when: their memory is read half a second on
+    latest = [(0.0, 0.0)]
 
     def watch():
         for line in game.stdout:
             m = re.search(r"scene: loaded (\S+)", line)
             if m:
-                time.sleep(0.5)  # the scene's first frames
-                rss, hwm = memory_mb(game.pid)
-                changes.append((time.monotonic() - started, m.group(1), rss, hwm))
-                print("%7.1f s  %-16s rss %6.1f MB  peak %6.1f MB" % changes[-1], flush=True)
+                pending.append((time.monotonic(), m.group(1)))
             elif line.startswith("frames ") or line.startswith("last frame"):
+                if line.startswith("frames "):
+                    # The last reading while the session ran, before the game lets go of its memory.
+                    end.append(latest[0])
                 closing.append(line.strip())
 
     reader = threading.Thread(target=watch)
     reader.start()
-    last = (0.0, 0.0)
     while game.poll() is None:
-        last = memory_mb(game.pid) if memory_mb(game.pid)[0] > 0 else last
-        time.sleep(0.2)
+        now = memory_mb(game.pid)
+        if now[0] > 0 and not end:
+            latest[0] = now
+        while pending and time.monotonic() - pending[0][0] >= 0.5 and not end:
+            when, scene = pending.pop(0)
+            changes.append((when - started, scene, now[0], now[1]))
+            print("%7.1f s  %-16s rss %6.1f MB  peak %6.1f MB" % changes[-1], flush=True)
+        time.sleep(0.1)
     reader.join()
     if xvfb:
         xvfb.terminate()
@@ -129,7 +137,7 @@ def main():
     # The peak once the first ride has been replaced by the next scene.
     rides = [i for i, c in enumerate(changes) if c[1] == "GamePlay"]
     after = changes[rides[0] + 1][3] if rides and rides[0] + 1 < len(changes) else changes[-1][3]
-    end_rss, end_peak = last
+    end_rss, end_peak = end[-1] if end else (changes[-1][2], changes[-1][3])
     print("scene changes %d; peak after the first ride %.1f MB; at the end rss %.1f MB, peak %.1f MB; "
           "end above that peak %+.1f MB (goal <= 5 MB)" % (len(changes), after, end_rss, end_peak, end_rss - after))
     return 0 if end_rss - after <= 5 else 1

@@ -26,6 +26,8 @@ namespace {
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
+const std::string kNoTexture;  // the name hashed for a mesh without one, not copied per mesh
+
 
 } // namespace
 
@@ -60,7 +62,7 @@ uint64_t CameraPass::viewSignature(const Camera& camera, const CameraPassFrame& 
             h.matrix(item.model);
             h.floats({item.centre.x, item.centre.y, item.centre.z, item.radius, item.textureTile.x, item.textureTile.y});
             h.color(item.color);
-            h.text(item.texture ? item.texture->name : std::string());
+            h.text(item.texture ? item.texture->name : kNoTexture);
             h.value(std::array<bool, 2>{item.receiveShadows, item.doubleSided});
         }
     return h.result();
@@ -69,15 +71,22 @@ uint64_t CameraPass::viewSignature(const Camera& camera, const CameraPassFrame& 
 void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats, bool mayKeep) {
     const std::array<int, 4> viewport = viewportPixels(camera, frame.width, frame.height);
     const auto [vx, vy, vw, vh] = viewport;
-    glViewport(vx, vy, vw, vh);
-    glEnable(GL_SCISSOR_TEST);
+    std::array<int, 4> scissor = viewport;
     if (frame.clip) {
         const auto [cx, cy, cw, ch] = *frame.clip;
         const int x0 = std::max(vx, cx), y0 = std::max(vy, cy);
-        glScissor(x0, y0, std::max(0, std::min(vx + vw, cx + cw) - x0), std::max(0, std::min(vy + vh, cy + ch) - y0));
-    } else {
-        glScissor(vx, vy, vw, vh);
+        scissor = {x0, y0, std::min(vx + vw, cx + cw) - x0, std::min(vy + vh, cy + ch) - y0};
+        // Nothing this camera shows changed: what it drew stays, kept as drawn in this frame.
+        if (scissor[2] <= 0 || scissor[3] <= 0) {
+            for (Kept& k : kept_)
+                if (k.camera == &camera && k.frame == frame_ - 1) k.frame = frame_;
+            ++stats.cameras;
+            return;
+        }
     }
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
 
     const Mat4 viewProjection = setUpCamera(camera, look, frame, vw, vh);
     const std::vector<Light*>& lights = frame.lights;

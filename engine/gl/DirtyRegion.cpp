@@ -27,11 +27,19 @@ DirtyRegion::Rect DirtyRegion::bounds(const DrawItem& item, const View& view) {
     // Outside the view's frustum the camera pass does not draw it.
     if (!sphereVisible(view.planes, item.centre, item.radius)) return {};
     const Rect& vp = view.viewport;
+    // The corners of the mesh's own box where it has one (tighter for long thin parts), else
+    // of the box around its sphere.
+    Mat4 toClip = view.viewProjection;
+    Vec3 low = item.centre - Vec3(item.radius), high = item.centre + Vec3(item.radius);
+    if (item.mesh && item.mesh->count > 0) {
+        toClip = view.viewProjection * item.model;
+        low = item.mesh->at(0).boundsMin();
+        high = item.mesh->at(0).boundsMax();
+    }
     float lx = 1, ly = 1, hx = -1, hy = -1;
     for (int corner = 0; corner < 8; ++corner) {
-        const Vec3 offset((corner & 1) ? item.radius : -item.radius, (corner & 2) ? item.radius : -item.radius,
-                          (corner & 4) ? item.radius : -item.radius);
-        const Vec4 clip = view.viewProjection * Vec4(item.centre + offset, 1);
+        const Vec3 p((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z);
+        const Vec4 clip = toClip * Vec4(p, 1);
         // A corner at or behind the eye: the bounds may cover any part of the view.
         if (!(clip.w > 1e-4f)) return vp;
         lx = std::min(lx, clip.x / clip.w), hx = std::max(hx, clip.x / clip.w);

@@ -12,6 +12,12 @@
 
 namespace engine {
 
+namespace {
+
+const std::string kNoTexture;  // the name hashed for a mesh without one, not copied per mesh
+
+} // namespace
+
 void FrameSignature::hashAllButMeshes(Fnv1a& h, const Frame& f) {
     h.value(f.width);
     h.value(f.height);
@@ -64,7 +70,7 @@ void FrameSignature::hashMesh(Fnv1a& h, const DrawItem& item) {
     h.value(item.mesh);
     h.matrix(item.model);
     h.color(item.color);
-    h.text(item.texture ? item.texture->name : std::string());
+    h.text(item.texture ? item.texture->name : kNoTexture);
     h.value(std::array<bool, 3>{item.castShadows, item.receiveShadows, item.doubleSided});
     h.value(std::array<float, 3>{item.textureTile.x, item.textureTile.y, item.drawDistance});
 }

@@ -78,8 +78,11 @@ const MeshLevels* Renderer::meshFor(const MeshRenderer& r) {
             levels.owned[0] = std::make_unique<GpuMesh>(*r.geometry.mesh);
             levels.level[0] = levels.owned[0].get();
             levels.count = 1;
-            levels.source = r.geometry.mesh;
-            levels.shapes[0] = mergeable(r.geometry.mesh);
+            // Borrowed, not owned: the entry goes once the mesh does (collect()), so the meshes
+            // of a replaced scene and their buffers are freed with it.
+            const std::shared_ptr<const Mesh> borrowed(std::shared_ptr<const Mesh>(), r.geometry.mesh.get());
+            levels.source = borrowed;
+            levels.shapes[0] = mergeable(borrowed);
             it = inline_.emplace(key, std::make_pair(std::weak_ptr<const Mesh>(r.geometry.mesh), std::move(levels))).first;
         }
         return &it->second.second;
