@@ -100,7 +100,8 @@ void CameraChoice::onGui() {
     const int size = 22;
     const float width = 0.55f * static_cast<float>(size * static_cast<int>(offer.size()));
     const float x = std::round((static_cast<float>(runtime().screenWidth()) - width) / 2);
-    const float y = std::round(static_cast<float>(runtime().screenHeight()) * 0.26f);
+    // Under the balance indicator, clear of the wheelie prompt above it.
+    const float y = std::round(static_cast<float>(runtime().screenHeight()) * 0.46f);
     gui.label({x + 2, y + 2, width, size}, offer, size, {0, 0, 0, 0.7f});
     gui.label({x, y, width, size}, offer, size, {1, 0.9f, 0.4f, 1});
 }
