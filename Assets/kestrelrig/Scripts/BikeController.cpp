@@ -500,6 +500,8 @@ Vec3 BikeController::heading() const {
 // A wheel spinning up in the air makes the gearbox jump several gears and back within a few
 // steps; the readout goes through them one at a time, a quarter second each.
 void BikeController::stepShownGear() {
+    // At a standstill the readout says N; the gear it shows when the bike moves off is the one in.
+    if (bikeSpeed < kStandstillKmh) shownGear_ = CurrentGear;
     if (++stepsSinceGearShown_ < kStepsPerShownGear || shownGear_ == CurrentGear) return;
     shownGear_ += CurrentGear > shownGear_ ? 1 : -1;
     stepsSinceGearShown_ = 0;
@@ -519,6 +521,7 @@ void BikeController::restartUpright(float lift) {
     if (!m_body) return;
     log().info("new start");
     crashed = false;
+    shownGear_ = 0;  // a bike set back on its wheels moves off in first
     if (lift != 0) transform().setPosition(transform().position() + Vec3(0, lift, 0));
     transform().setRotation(engine::euler(0, transform().eulerAngles().y, 0));
     m_body->setVelocity(Vec3(0));
