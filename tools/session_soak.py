@@ -13,6 +13,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -129,6 +130,7 @@ def main():
     reader.join()
     if xvfb:
         xvfb.terminate()
+    shutil.rmtree(data, ignore_errors=True)
     for line in closing:
         print(line)
     if game.returncode != 0 or not changes:
