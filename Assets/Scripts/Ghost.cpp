@@ -93,7 +93,7 @@ void Ghost::startRide(int level) {
     level_ = level;
     steps_ = 0;
     bestAtStart_ = PersonalBest::read(runtime().system<engine::Store>(), level);
-    recording_ = Track{level, GameConstant::of(*this).Bikeselection, stepsPerSample * engine::Time::kFixedDeltaTime, {}};
+    recording_ = Track{level, GameConstant::of(*this).Bikeselection, static_cast<float>(stepsPerSample) * engine::Time::kFixedDeltaTime, {}};
     playback_ = Track{};
     if (engine::SceneObject* g = ghost_.get()) destroy(*g);
     ghost_ = nullptr;
