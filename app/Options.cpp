@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include "app/ParseCommandLine.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -50,16 +52,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
                                   "", "NONEMPTY");
     for (CLI::Option* opt : cli.get_options())
         if (opt->get_type_size() != 0 && opt->get_name() != "--help") opt->check(nonEmpty);
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        exitCode = cli.exit(e);
-        return std::nullopt;
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "wheelie: %s\n(run with --help for the options)\n", e.what());
-        exitCode = 2;
-        return std::nullopt;
-    }
+    if (!parseCommandLine(cli, argc, argv, "wheelie", exitCode)) return std::nullopt;
     if (!frames.empty()) {
         // Parsed here: the option library takes 99999999999999999999 without complaint.
         long long n = -1;

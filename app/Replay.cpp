@@ -211,7 +211,7 @@ std::string gameDataFingerprint(const std::filesystem::path& assetDir) {
     // FNV-1a over the relative names and the contents.
     std::uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const std::string& bytes) {
-        for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+        for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     };
     for (const std::filesystem::path& p : files) {
         mix(std::filesystem::relative(p, assetDir).generic_string());

@@ -197,7 +197,7 @@ Run::Run(const Options& options) : options_(options) {
     }
     for (const std::string& w : options.watches) watches_.push_back(Watch::parse(rt, w));
     openTrace();
-    rt.setBeforePoll([this](engine::Runtime& r) { feedFrame(r); });
+    rt.setBeforePoll([this](engine::Runtime& polled) { feedFrame(polled); });
 }
 
 // The data folder is this process's alone while it runs; the store opens under its lock.
@@ -283,7 +283,7 @@ void Run::startReplay(const std::filesystem::path& assets) {
     for (const std::string& w : o.watches) watches_.push_back(Watch::parse(rt, w));
     openTrace();
     rt.system<engine::Input>().setMuted(true);
-    rt.setBeforePoll([this](engine::Runtime& r) { feedFrame(r); });
+    rt.setBeforePoll([this](engine::Runtime& polled) { feedFrame(polled); });
 }
 
 void Run::startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir) {

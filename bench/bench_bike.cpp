@@ -11,6 +11,7 @@
 #include "Scripts/Coin.h"
 #include "Scripts/GameConstant.h"
 #include "app/Runner.h"
+#include "bench/SkipSelfRay.h"
 #include "engine/input/Input.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -213,7 +214,8 @@ struct BareWorld {
             const auto& v = m->vertices();
             const auto& t = m->triangles();
             for (size_t i = 0; i + 2 < t.size(); i += 3)
-                mesh->addTriangle(bt(v[t[i]] * scale), bt(v[t[i + 1]] * scale), bt(v[t[i + 2]] * scale), false);
+                mesh->addTriangle(bt(v[static_cast<size_t>(t[i])] * scale), bt(v[static_cast<size_t>(t[i + 1])] * scale),
+                                  bt(v[static_cast<size_t>(t[i + 2])] * scale), false);
             s = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
             meshes.push_back(std::move(mesh));
         }
@@ -315,16 +317,8 @@ struct BareWorld {
         return all;
     }
 
-    struct SkipSelf : btCollisionWorld::ClosestRayResultCallback {
-        SkipSelf(const btVector3& a, const btVector3& b, const btCollisionObject* self)
-            : ClosestRayResultCallback(a, b), self(self) {}
-        bool needsCollision(btBroadphaseProxy* p) const override {
-            return p->m_clientObject != self && ClosestRayResultCallback::needsCollision(p);
-        }
-        const btCollisionObject* self;
-    };
     bool ray(const btVector3& from, const btVector3& to, btVector3& point, btVector3& normal, float& fraction) {
-        SkipSelf r(from, to, body.get());
+        SkipSelfRay r(from, to, body.get());
         r.m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
         r.m_collisionFilterMask = btBroadphaseProxy::AllFilter ^ 64;
         r.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;

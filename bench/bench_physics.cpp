@@ -4,6 +4,7 @@
 //   ninja -C build bench_physics && build/bench/bench_physics
 #include <benchmark/benchmark.h>
 
+#include "bench/SkipSelfRay.h"
 #include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/BoxCollider.h"
@@ -34,7 +35,7 @@ void groundGrid(std::vector<Vec3>& vertices, std::vector<int>& triangles) {
     const float cell = kGridSize / kGridCells;
     for (int z = 0; z <= kGridCells; ++z)
         for (int x = 0; x <= kGridCells; ++x) {
-            const float px = -kGridSize / 2 + x * cell, pz = -kGridSize / 2 + z * cell;
+            const float px = -kGridSize / 2 + static_cast<float>(x) * cell, pz = -kGridSize / 2 + static_cast<float>(z) * cell;
             vertices.push_back({px, 0.02f * static_cast<float>((x * 7 + z * 3) % 5), pz});
         }
     for (int z = 0; z < kGridCells; ++z)
@@ -114,7 +115,9 @@ void BM_BareBulletStep(benchmark::State& state) {
     groundGrid(vertices, triangles);
     btTriangleMesh mesh;
     for (size_t i = 0; i < triangles.size(); i += 3) {
-        const Vec3 &a = vertices[triangles[i]], &b = vertices[triangles[i + 1]], &c = vertices[triangles[i + 2]];
+        const Vec3& a = vertices[static_cast<size_t>(triangles[i])];
+        const Vec3& b = vertices[static_cast<size_t>(triangles[i + 1])];
+        const Vec3& c = vertices[static_cast<size_t>(triangles[i + 2])];
         mesh.addTriangle({a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z});
     }
     btBvhTriangleMeshShape groundShape(&mesh, true);
@@ -137,20 +140,12 @@ void BM_BareBulletStep(benchmark::State& state) {
     body.setCenterOfMassTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.45f, -kGridSize / 2 + 20) + com));
     world.addRigidBody(&body);
 
-    struct SkipSelf : btCollisionWorld::ClosestRayResultCallback {
-        SkipSelf(const btVector3& a, const btVector3& b, const btCollisionObject* self)
-            : ClosestRayResultCallback(a, b), self(self) {}
-        bool needsCollision(btBroadphaseProxy* p) const override {
-            return p->m_clientObject != self && ClosestRayResultCallback::needsCollision(p);
-        }
-        const btCollisionObject* self;
-    };
     auto wheels = [&] {
         const btTransform& t = body.getCenterOfMassTransform();
         for (float z : {0.7f, -0.7f}) {
             const btVector3 top = t * (btVector3(0, 0, z) - com);
             const btVector3 down = t.getBasis() * btVector3(0, -0.47f, 0);
-            SkipSelf ray(top, top + down, &body);
+            SkipSelfRay ray(top, top + down, &body);
             ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
             world.rayTest(top, top + down, ray);
             if (!ray.hasHit()) continue;

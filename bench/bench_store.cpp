@@ -36,7 +36,7 @@ void fill(engine::Store& store) {
     store.setInt("Music", 1);
     store.setInt("Coins", 1200);
     for (int i = 0; i < 20; ++i) store.setInt("Bike." + std::to_string(i) + ".Owned", i % 2);
-    for (int i = 0; i < 60; ++i) store.setFloat("Level." + std::to_string(i) + ".Best", 30.0f + i);
+    for (int i = 0; i < 60; ++i) store.setFloat("Level." + std::to_string(i) + ".Best", 30.0f + static_cast<float>(i));
     store.save();
 }
 
@@ -51,8 +51,8 @@ void BM_StoreCommitFrame5Keys(benchmark::State& state) {
         ++frame;
         store.setInt("Coins", 1200 + frame);
         store.setInt("Level.3.Stars", frame % 4);
-        store.setFloat("Level.3.Best", 30.0f - frame * 0.001f);
-        store.setFloat("Odometer", frame * 0.5f);
+        store.setFloat("Level.3.Best", 30.0f - static_cast<float>(frame) * 0.001f);
+        store.setFloat("Odometer", static_cast<float>(frame) * 0.5f);
         store.setString("LastBike", frame % 2 ? "Chopper" : "Moped");
         store.commitFrame();
     }

@@ -48,7 +48,7 @@ public:
     Floor() : window_(engine::WindowSettings{1280, 720, "wheelie floor", false}) {
         program_ = glCreateProgram();
         for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, kVertex}, std::pair{GL_FRAGMENT_SHADER, kFragment}}) {
-            const GLuint s = glCreateShader(type);
+            const GLuint s = glCreateShader(static_cast<GLenum>(type));
             glShaderSource(s, 1, &source, nullptr);
             glCompileShader(s);
             glAttachShader(program_, s);

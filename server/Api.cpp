@@ -73,7 +73,7 @@ httplib::Server::HandlerWithContentReader withBody(size_t limit, F body) {
 }
 
 std::int64_t pathId(const httplib::Request& req, size_t i, const char* what) {
-    const std::string s = req.matches[static_cast<int>(i)];
+    const std::string s = req.matches[i];
     std::int64_t v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || end != s.data() + s.size()) throw Refusal{404, std::string("no such ") + what + " " + s};
@@ -111,8 +111,8 @@ const Json& member(const Json& body, const char* name) {
 std::optional<std::string> badName(const std::string& name) {
     if (name.empty() || name.size() > 24) return "a name has 1 to 24 characters";
     bool letterOrDigit = false;
-    for (unsigned char c : name) {
-        if (std::isalnum(c)) letterOrDigit = true;
+    for (const char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c))) letterOrDigit = true;
         else if (c != '-' && c != '_' && c != ' ' && c != '.') return "a name has only letters, digits, '-', '_', ' ' and '.'";
     }
     if (!letterOrDigit) return "a name needs a letter or a digit";

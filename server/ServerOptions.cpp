@@ -1,8 +1,9 @@
 #include "server/ServerOptions.h"
 
+#include "app/ParseCommandLine.h"
+
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <thread>
 
 namespace server {
@@ -33,16 +34,7 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv, int& exit
     long long memoryMb = o.limits.memoryBytes >> 20;
     cli.add_option("--verify-memory", memoryMb, "MB of memory one replay may take")->check(CLI::Range(64, 65536));
     cli.add_flag("--verifier", o.verifier)->group("");  // the server's own verifier processes
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        exitCode = cli.exit(e);
-        return std::nullopt;
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "wheelie-server: %s\n(run with --help for the options)\n", e.what());
-        exitCode = 2;
-        return std::nullopt;
-    }
+    if (!app::parseCommandLine(cli, argc, argv, "wheelie-server", exitCode)) return std::nullopt;
     o.limits.memoryBytes = memoryMb << 20;
     return o;
 }

@@ -150,7 +150,7 @@ private:
 // name a reason quotes), and short.
 std::string storable(const std::string& reason) {
     std::string out;
-    for (unsigned char c : reason.substr(0, 400)) out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    for (const char c : reason.substr(0, 400)) out += c >= 0x20 && c < 0x7f ? c : '?';
     return out;
 }
 

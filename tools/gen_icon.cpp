@@ -57,7 +57,7 @@ int main() {
     std::filesystem::create_directories(dir);
     for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
         constexpr int kSub = 4;  // samples per pixel along each axis
-        std::vector<unsigned char> px(static_cast<size_t>(size) * size * 4);
+        std::vector<unsigned char> px(static_cast<size_t>(size * size * 4));
         for (int j = 0; j < size; ++j)
             for (int i = 0; i < size; ++i) {
                 float r = 0, g = 0, b = 0, a = 0;
@@ -67,7 +67,7 @@ int main() {
                                              (static_cast<float>(j) + (static_cast<float>(sj) + 0.5f) / kSub) / static_cast<float>(size));
                         r += c.r * c.a, g += c.g * c.a, b += c.b * c.a, a += c.a;
                     }
-                unsigned char* p = &px[(static_cast<size_t>(j) * size + i) * 4];
+                unsigned char* p = &px[static_cast<size_t>((j * size + i) * 4)];
                 const float n = kSub * kSub;
                 p[0] = static_cast<unsigned char>(a > 0 ? std::lround(255 * r / a) : 0);
                 p[1] = static_cast<unsigned char>(a > 0 ? std::lround(255 * g / a) : 0);

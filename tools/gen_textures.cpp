@@ -40,7 +40,7 @@ Rgba mix(Rgba x, Rgba y, float t) {
 // nearest to them (the `bleed` colour at first), so filtering at shape edges shows no dark fringe.
 class Canvas {
 public:
-    Canvas(int w, int h, Rgba bleed) : w_(w), h_(h), px_(static_cast<size_t>(w) * h, Rgba{bleed.r, bleed.g, bleed.b, 0}) {}
+    Canvas(int w, int h, Rgba bleed) : w_(w), h_(h), px_(static_cast<size_t>(w) * static_cast<size_t>(h), Rgba{bleed.r, bleed.g, bleed.b, 0}) {}
 
     int width() const { return w_; }
     int height() const { return h_; }
@@ -49,7 +49,7 @@ public:
         if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
         const float a = std::clamp(c.a * coverage, 0.0f, 1.0f);
         if (a <= 0) return;
-        Rgba& d = px_[static_cast<size_t>(y) * w_ + x];
+        Rgba& d = px_[static_cast<size_t>(y * w_ + x)];
         const float out = a + d.a * (1 - a);
         d.r = (c.r * a + d.r * d.a * (1 - a)) / out;
         d.g = (c.g * a + d.g * d.a * (1 - a)) / out;
@@ -78,7 +78,7 @@ public:
         for (size_t i = 0; i < px_.size(); ++i) {
             const Rgba& p = px_[i];
             const float ch[4] = {p.r, p.g, p.b, p.a};
-            for (int k = 0; k < 4; ++k) bytes[i * 4 + k] = static_cast<unsigned char>(std::lround(std::clamp(ch[k], 0.0f, 1.0f) * 255));
+            for (size_t k = 0; k < 4; ++k) bytes[i * 4 + k] = static_cast<unsigned char>(std::lround(std::clamp(ch[k], 0.0f, 1.0f) * 255));
         }
         if (!stbi_write_png(file.string().c_str(), w_, h_, 4, bytes.data(), w_ * 4))
             throw std::runtime_error(file.string() + ": cannot be written");

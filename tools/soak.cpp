@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
         std::printf("bike %d: %lld frames (%.1f game min) in %.1f s, %lld input actions, top speed %.0f km/h, %lld crashes (%.0f%% of the time crashed), %lld restarts (%lld from the start line), "
                     "%lld non-finite frames, %lld body recoveries, memory %ld KB at start, %ld after 1 min, "
                     "%ld peak, %ld at end%s\n",
-                    bike, r.frames, r.frames / 3600.0, r.seconds, r.actions, r.topSpeed, r.crashes, 100.0 * r.crashedFrames / r.frames, r.restarts, r.panelRestarts, r.badFrames, r.recoveries,
+                    bike, r.frames, static_cast<double>(r.frames) / 3600.0, r.seconds, r.actions, r.topSpeed, r.crashes,
+                    100.0 * static_cast<double>(r.crashedFrames) / static_cast<double>(r.frames), r.restarts, r.panelRestarts, r.badFrames, r.recoveries,
                     r.startKb, r.afterMinuteKb, r.peakKb, r.endKb, grew ? " (GREW)" : "");
         std::fflush(stdout);
     }

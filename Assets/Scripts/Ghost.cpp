@@ -93,26 +93,27 @@ void Ghost::startRide(int level) {
     level_ = level;
     steps_ = 0;
     bestAtStart_ = PersonalBest::read(runtime().system<engine::Store>(), level);
-    recording_ = Track{level, GameConstant::of(*this).Bikeselection, stepsPerSample * engine::Time::kFixedDeltaTime, {}};
+    recording_ = Track{level, GameConstant::of(*this).Bikeselection, static_cast<float>(stepsPerSample) * engine::Time::kFixedDeltaTime, {}};
     playback_ = Track{};
     if (engine::SceneObject* g = ghost_.get()) destroy(*g);
     ghost_ = nullptr;
     loadRival(level);
-    const std::filesystem::path f = file(level);
+    playback_ = readTrack(file(level), level, "ghost", "no ghost for this level");
+    if (!playback_.poses.empty()) ghost_ = buildGhost(playback_.bike, {0.75f, 0.9f, 1, alpha}, "Ghost");
+}
+
+Ghost::Track Ghost::readTrack(const std::filesystem::path& f, int level, const char* what, const char* outcome) const {
     std::error_code ec;
-    if (f.empty() || !std::filesystem::exists(f, ec)) return;
+    if (f.empty() || !std::filesystem::exists(f, ec)) return {};
+    Track t;
     try {
-        playback_ = load(f);
+        t = load(f);
     } catch (const std::exception& e) {
-        log().error(std::string("ghost ") + e.what() + "; no ghost for this level");
-        playback_ = Track{};
-        return;
+        log().error(std::string(what) + " " + e.what() + "; " + outcome);
+        return {};
     }
-    if (playback_.level != level || playback_.poses.empty()) {
-        playback_ = Track{};
-        return;
-    }
-    ghost_ = buildGhost(playback_.bike, {0.75f, 0.9f, 1, alpha}, "Ghost");
+    if (t.level != level || t.poses.empty()) return {};
+    return t;
 }
 
 // The rival's ghost, downloaded by the leaderboard for this level.
@@ -121,21 +122,8 @@ void Ghost::loadRival(int level) {
     if (engine::SceneObject* g = rivalGhost_.get()) destroy(*g);
     rivalGhost_ = nullptr;
     const Leaderboard* board = runtime().findSystem<Leaderboard>();
-    const std::filesystem::path f = board ? board->rivalGhost(level) : std::filesystem::path{};
-    std::error_code ec;
-    if (f.empty() || !std::filesystem::exists(f, ec)) return;
-    try {
-        rival_ = load(f);
-    } catch (const std::exception& e) {
-        log().error(std::string("rival's ghost ") + e.what() + "; not shown");
-        rival_ = Track{};
-        return;
-    }
-    if (rival_.level != level || rival_.poses.empty()) {
-        rival_ = Track{};
-        return;
-    }
-    rivalGhost_ = buildGhost(rival_.bike, {1, 0.55f, 0.2f, alpha}, "RivalGhost");
+    rival_ = readTrack(board ? board->rivalGhost(level) : std::filesystem::path{}, level, "rival's ghost", "not shown");
+    if (!rival_.poses.empty()) rivalGhost_ = buildGhost(rival_.bike, {1, 0.55f, 0.2f, alpha}, "RivalGhost");
 }
 
 // A copy of the bike body's visual hierarchy with translucent materials and nothing else: no

@@ -52,6 +52,9 @@ private:
     engine::SceneObject* buildGhost(int bike, const engine::Color& tint, const char* name);
     std::filesystem::path file(int level) const;
     void loadRival(int level);
+    // The ghost of `level` in `f`; empty when there is none, it is of another level or it cannot
+    // be read (logged as "<what> <error>; <outcome>").
+    Track readTrack(const std::filesystem::path& f, int level, const char* what, const char* outcome) const;
     void place(engine::SceneObject* ghost, const Track& track, bool riding);
 
     int level_ = -1;

@@ -92,8 +92,10 @@ std::optional<std::string> Leaderboard::normaliseServer(const std::string& text)
     for (const char* scheme : {"http://", "https://"}) {
         const std::string sc = scheme;
         if (s.size() > sc.size() && s.compare(0, sc.size(), sc) == 0) {
-            for (unsigned char c : s)
+            for (const char ch : s) {
+                const auto c = static_cast<unsigned char>(ch);
                 if (c <= 0x20 || c >= 0x7f || c == '?' || c == '#' || c == '@') return std::nullopt;
+            }
             return s;
         }
     }
@@ -102,8 +104,8 @@ std::optional<std::string> Leaderboard::normaliseServer(const std::string& text)
 
 bool Leaderboard::validName(const std::string& name) {
     if (name.empty() || name.size() > 24) return false;
-    for (unsigned char c : name)
-        if (!std::isalnum(c) && c != '-' && c != '_' && c != ' ' && c != '.') return false;
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != ' ' && c != '.') return false;
     return true;
 }
 

@@ -18,15 +18,15 @@ using engine::Json;
 
 bool validId(const std::string& id) {
     if (id.empty() || id.size() > 64) return false;
-    for (unsigned char c : id)
-        if (!std::isalnum(c) && c != '-' && c != '_') return false;
+    for (const char c : id)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
     return true;
 }
 
 bool validToken(const std::string& token) {
     if (token.empty() || token.size() > 512) return false;
-    for (unsigned char c : token)
-        if (c < 0x21 || c > 0x7e) return false;
+    for (const char ch : token)
+        if (const auto c = static_cast<unsigned char>(ch); c < 0x21 || c > 0x7e) return false;
     return true;
 }
 

@@ -22,8 +22,8 @@ std::string timeStamp() {
 // FNV-1a, 64 bits: a folder name for any address, the same on every run.
 std::string serverKey(const std::string& server) {
     uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : server) {
-        h ^= c;
+    for (const char c : server) {
+        h ^= static_cast<unsigned char>(c);
         h *= 1099511628211ull;
     }
     char hex[17];

@@ -110,7 +110,7 @@ AnimationClip readClip(const std::filesystem::path& file, const std::string& nam
         clip.tracks.push_back(std::move(t));
     }
     clip.trackOfBone.assign(c.bones.size(), -1);
-    for (size_t i = 0; i < clip.tracks.size(); ++i) clip.trackOfBone[clip.tracks[i].bone] = static_cast<int>(i);
+    for (size_t i = 0; i < clip.tracks.size(); ++i) clip.trackOfBone[static_cast<size_t>(clip.tracks[i].bone)] = static_cast<int>(i);
     return clip;
 }
 
@@ -123,9 +123,10 @@ int boneIndex(const Reader& r, const AnimatorController& c, const Json& j, const
 
 void readChain(const Reader& r, const AnimatorController& c, const Json& j, const std::string& path, int (&out)[3]) {
     if (!j.is_array() || j.size() != 3) r.fail(path, "expected [upper arm, forearm, hand]");
-    for (int i = 0; i < 3; ++i) out[i] = boneIndex(r, c, j[i], path + "/" + std::to_string(i));
-    for (int i = 1; i < 3; ++i)
-        if (c.bones[out[i]].rfind(c.bones[out[i - 1]] + "/", 0) != 0)
+    for (size_t i = 0; i < 3; ++i) out[i] = boneIndex(r, c, j[i], path + "/" + std::to_string(i));
+    const auto bone = [&](size_t i) -> const std::string& { return c.bones[static_cast<size_t>(out[i])]; };
+    for (size_t i = 1; i < 3; ++i)
+        if (bone(i).rfind(bone(i - 1) + "/", 0) != 0)
             r.fail(path + "/" + std::to_string(i), "expected a child of the bone before it");
 }
 
@@ -143,7 +144,7 @@ AnimatorLayer readLayer(const Reader& r, const AnimatorController& c, const Json
         r.array(*it, path + "/mask");
         layer.mask.assign(c.bones.size(), false);
         for (size_t i = 0; i < it->size(); ++i) {
-            const std::string& top = c.bones[boneIndex(r, c, (*it)[i], path + "/mask/" + std::to_string(i))];
+            const std::string& top = c.bones[static_cast<size_t>(boneIndex(r, c, (*it)[i], path + "/mask/" + std::to_string(i)))];
             for (size_t b = 0; b < c.bones.size(); ++b)
                 if (c.bones[b] == top || c.bones[b].rfind(top + "/", 0) == 0) layer.mask[b] = true;
         }

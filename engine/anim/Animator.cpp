@@ -51,22 +51,22 @@ void Animator::setController(std::shared_ptr<const AnimatorController> c) {
 void Animator::SetFloat(std::string_view name, float value) {
     if (!data_) return;
     const int i = data_->parameter(name);
-    if (i >= 0) params_[i] = value;
+    if (i >= 0) params_[static_cast<size_t>(i)] = value;
 }
 
 float Animator::GetFloat(std::string_view name) const {
     if (!data_) return 0;
     const int i = data_->parameter(name);
-    return i >= 0 ? params_[i] : 0.0f;
+    return i >= 0 ? params_[static_cast<size_t>(i)] : 0.0f;
 }
 
 void Animator::SetLayerWeight(int layer, float weight) {
     if (layer <= 0 || layer >= layerCount() || !std::isfinite(weight)) return;
-    weights_[layer] = std::clamp(weight, 0.0f, 1.0f);
+    weights_[static_cast<size_t>(layer)] = std::clamp(weight, 0.0f, 1.0f);
 }
 
 float Animator::GetLayerWeight(int layer) const {
-    return layer >= 0 && layer < layerCount() ? weights_[layer] : 0.0f;
+    return layer >= 0 && layer < layerCount() ? weights_[static_cast<size_t>(layer)] : 0.0f;
 }
 
 void Animator::SetIKPositionWeight(AvatarIKGoal g, float w) { goals_[static_cast<int>(g)].positionWeight = std::clamp(w, 0.0f, 1.0f); }
@@ -110,12 +110,14 @@ void Animator::bind() {
         LayerState& s = layers_[li];
         for (size_t b = 0; b < n; ++b) {
             if (!l.mask.empty() && !l.mask[b]) continue;
-            s.bones.push_back(static_cast<int>(b));
+            s.bones.push_back(b);
             for (const BlendPoint& p : l.points) {
-                const AnimationClip& clip = data_->clips[p.clip];
+                const AnimationClip& clip = data_->clips[static_cast<size_t>(p.clip)];
                 const int ti = clip.trackOfBone[b];
-                if (ti >= 0 && (clip.tracks[ti].rotations.size() > 1 || clip.tracks[ti].positions.size() > 1)) {
-                    s.keyed.push_back(static_cast<int>(b));
+                if (ti < 0) continue;
+                const BoneTrack& track = clip.tracks[static_cast<size_t>(ti)];
+                if (track.rotations.size() > 1 || track.positions.size() > 1) {
+                    s.keyed.push_back(b);
                     break;
                 }
             }
@@ -129,7 +131,7 @@ void Animator::bind() {
     dirty_.assign(n, 0);
     feedback_.assign(n, 1);
     if (!layers_.empty())
-        for (int b : layers_[0].bones) feedback_[b] = 0;
+        for (size_t b : layers_[0].bones) feedback_[b] = 0;
     writtenRotation_.assign(n, identityQuat());
     writtenPosition_.assign(n, Vec3(0));
     written_.assign(n, 0);
@@ -146,37 +148,39 @@ void crossWeights(const AnimatorLayer& l, float x, float y, std::vector<float>& 
         w[0] = 1;
         return;
     }
-    int middle = 0;
+    size_t middle = 0;
     auto axis = [&](bool isX, float v) {
+        const auto along = [&](size_t i) { return std::abs(isX ? l.points[i].x : l.points[i].y); };
         // The nearest points on this side of the middle, below and above |v|.
-        int lo = -1, hi = -1;
+        constexpr size_t kNone = SIZE_MAX;
+        size_t lo = kNone, hi = kNone;
         for (size_t i = 0; i < l.points.size(); ++i) {
             const BlendPoint& p = l.points[i];
             const float a = isX ? p.x : p.y, other = isX ? p.y : p.x;
-            if (a == 0 && other == 0) middle = static_cast<int>(i);
+            if (a == 0 && other == 0) middle = i;
             if (a == 0 || other != 0 || (a > 0) != (v > 0)) continue;
             const float d = std::abs(a);
-            if (d <= std::abs(v) && (lo < 0 || d > std::abs(isX ? l.points[lo].x : l.points[lo].y))) lo = static_cast<int>(i);
-            if (d > std::abs(v) && (hi < 0 || d < std::abs(isX ? l.points[hi].x : l.points[hi].y))) hi = static_cast<int>(i);
+            if (d <= std::abs(v) && (lo == kNone || d > along(lo))) lo = i;
+            if (d > std::abs(v) && (hi == kNone || d < along(hi))) hi = i;
         }
         if (v == 0) return;
         const float av = std::abs(v);
-        const float loAt = lo < 0 ? 0.0f : std::abs(isX ? l.points[lo].x : l.points[lo].y);
-        if (hi < 0) {  // beyond the last point (or no point on this side): the last one holds
-            if (lo >= 0) w[lo] += 1;
+        const float loAt = lo == kNone ? 0.0f : along(lo);
+        if (hi == kNone) {  // beyond the last point (or no point on this side): the last one holds
+            if (lo != kNone) w[lo] += 1;
             else w[middle] += 0;  // nothing on this side: the middle keeps it
             return;
         }
-        const float hiAt = std::abs(isX ? l.points[hi].x : l.points[hi].y);
+        const float hiAt = along(hi);
         const float f = (av - loAt) / (hiAt - loAt);
         w[hi] += f;
-        if (lo >= 0) w[lo] += 1 - f;
+        if (lo != kNone) w[lo] += 1 - f;
     };
     if (l.xParam >= 0) axis(true, x);
     if (l.yParam >= 0) axis(false, y);
     float side = 0;
     for (size_t i = 0; i < w.size(); ++i)
-        if (static_cast<int>(i) != middle) side += w[i];
+        if (i != middle) side += w[i];
     if (side > 1) {
         for (float& v : w) v /= side;
         w[middle] = 0;
@@ -219,27 +223,28 @@ float clipTime(const AnimationClip& c, double t) {
 // The layer's pose: the weighted sum of its points' clips, bones without a track taking the
 // bind pose. Quaternions are summed on one hemisphere and normalised (a weighted average that is
 // exact for two poses and close for nearby ones).
-void Animator::sampleLayer(size_t li, const std::vector<int>& bones) {
+void Animator::sampleLayer(size_t li, const std::vector<size_t>& bones) {
     const AnimatorLayer& l = data_->layers[li];
     LayerState& s = layers_[li];
-    s.x = l.xParam >= 0 ? params_[l.xParam] : 0.0f;
-    s.y = l.yParam >= 0 ? params_[l.yParam] : 0.0f;
+    s.x = l.xParam >= 0 ? params_[static_cast<size_t>(l.xParam)] : 0.0f;
+    s.y = l.yParam >= 0 ? params_[static_cast<size_t>(l.yParam)] : 0.0f;
     crossWeights(l, s.x, s.y, pointWeights_);
     const size_t points = l.points.size();
-    for (size_t p = 0; p < points; ++p) pointTimes_[p] = clipTime(data_->clips[l.points[p].clip], time_);
-    for (int b : bones) {
+    for (size_t p = 0; p < points; ++p) pointTimes_[p] = clipTime(data_->clips[static_cast<size_t>(l.points[p].clip)], time_);
+    for (size_t b : bones) {
         Quat sum(0, 0, 0, 0);
         Vec3 pos(0);
         for (size_t p = 0; p < points; ++p) {
             const float w = pointWeights_[p];
             if (w <= 0) continue;
-            const AnimationClip& clip = data_->clips[l.points[p].clip];
+            const AnimationClip& clip = data_->clips[static_cast<size_t>(l.points[p].clip)];
             const int ti = clip.trackOfBone[b];
             Quat q = bindRotation_[b];
             Vec3 v = bindPosition_[b];
             if (ti >= 0) {
-                sampleRotation(clip.tracks[ti], pointTimes_[p], q);
-                samplePosition(clip.tracks[ti], pointTimes_[p], v);
+                const BoneTrack& track = clip.tracks[static_cast<size_t>(ti)];
+                sampleRotation(track, pointTimes_[p], q);
+                samplePosition(track, pointTimes_[p], v);
             }
             if (glm::dot(sum, q) < 0) q = -q;
             sum += w * q;
@@ -298,10 +303,10 @@ void Animator::evaluate(float dt) {
         const bool reweighted = !sameBits(w, s.weight);
         s.weight = w;
         // Moved parameters change the whole layer; with the same ones only keys over time do.
-        const std::vector<int>* changed = reweighted ? &s.bones : nullptr;
+        const std::vector<size_t>* changed = reweighted ? &s.bones : nullptr;
         if (w > 0) {
-            const float x = l.xParam >= 0 ? params_[l.xParam] : 0.0f;
-            const float y = l.yParam >= 0 ? params_[l.yParam] : 0.0f;
+            const float x = l.xParam >= 0 ? params_[static_cast<size_t>(l.xParam)] : 0.0f;
+            const float y = l.yParam >= 0 ? params_[static_cast<size_t>(l.yParam)] : 0.0f;
             if (!s.sampled || !sameBits(x, s.x) || !sameBits(y, s.y)) {
                 sampleLayer(li, s.bones);
                 changed = &s.bones;
@@ -311,7 +316,7 @@ void Animator::evaluate(float dt) {
             }
         }
         if (changed)
-            for (int b : *changed) dirty_[b] = 1;
+            for (size_t b : *changed) dirty_[b] = 1;
     }
     for (size_t b = 0; b < n; ++b)
         if (dirty_[b]) composeBone(b);
@@ -362,7 +367,7 @@ void Animator::applyIk() {
     const IkRig& rig = data_->ik;
     // The head first: the arms hang from the chest, which the look-at leaves alone.
     if (lookAtWeight_ > 0 && rig.head >= 0)
-        if (SceneObject* head = bones_[rig.head].get()) {
+        if (SceneObject* head = bones_[static_cast<size_t>(rig.head)].get()) {
             Transform& t = head->transform();
             const Quat now = t.rotation();
             // At most 60° either way, as a neck would.
@@ -380,7 +385,7 @@ void Animator::applyIk() {
         Transform* t[3];
         bool ok = true;
         for (int i = 0; i < 3; ++i) {
-            SceneObject* o = bones_[chains[g][i]].get();
+            SceneObject* o = bones_[static_cast<size_t>(chains[g][i])].get();
             ok = ok && o;
             t[i] = o ? &o->transform() : nullptr;
         }

@@ -74,8 +74,8 @@ private:
     // A layer's last sampled pose. It depends on the layer's parameters, and on the playback time
     // only for bones keyed more than once: while the parameters hold, only those are sampled again.
     struct LayerState {
-        std::vector<int> bones;  // the bones it moves (its mask, or all)
-        std::vector<int> keyed;  // those with a track of more than one key in one of its clips
+        std::vector<size_t> bones;  // the bones it moves (its mask, or all)
+        std::vector<size_t> keyed;  // those with a track of more than one key in one of its clips
         bool sampled = false;    // rotation / position hold the layer at (x, y) and time_
         float x = 0, y = 0;
         float weight = -1;       // at the last evaluation (−1: none yet)
@@ -83,7 +83,7 @@ private:
         std::vector<Vec3> position;
     };
     void bind();
-    void sampleLayer(size_t layer, const std::vector<int>& bones);
+    void sampleLayer(size_t layer, const std::vector<size_t>& bones);
     void composeBone(size_t bone);
     void writeBones();
     void applyIk();

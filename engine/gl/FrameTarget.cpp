@@ -164,7 +164,7 @@ void FrameTarget::stretchIntoWindow(int width, int height, std::optional<std::ar
 
 std::vector<uint8_t> FrameTarget::readPixels() const {
     if (!drawn_) return {};
-    std::vector<uint8_t> rows(static_cast<size_t>(width_) * height_ * 3);
+    std::vector<uint8_t> rows(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, intoWindow_ ? 0 : resolveFbo_);
     if (intoWindow_) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

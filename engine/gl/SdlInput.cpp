@@ -84,85 +84,90 @@ int SdlInput::fingerSlot(int64_t fingerId, bool allocate) {
     return static_cast<int>(fingers_.size() - 1);
 }
 
+void SdlInput::handleKey(const SDL_Event& e, Input& input) {
+    if (e.key.repeat) return;
+    const char* name = SDL_GetKeyName(e.key.keysym.sym);
+    if (!name || !*name) return;
+    const bool down = e.type == SDL_KEYDOWN;
+    if (down) input.notePhysicalKeyDown(name);
+    if (const std::string game = input.bindings().gameKey(name); !game.empty()) setKey(input, game, true, down);
+}
+
+void SdlInput::handleMouse(const SDL_Event& e, Input& input, Vec2 pointScale, Vec2 pixelSize) {
+    const bool motion = e.type == SDL_MOUSEMOTION;
+    if ((motion ? e.motion.which : e.button.which) == SDL_TOUCH_MOUSEID) return;  // touches arrive as touches
+    const Sint32 x = motion ? e.motion.x : e.button.x;
+    const Sint32 y = motion ? e.motion.y : e.button.y;
+    input.setMousePosition({static_cast<float>(x) * pointScale.x, pixelSize.y - static_cast<float>(y) * pointScale.y});
+    if (!motion) input.setMouseButton(mouseButton(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
+}
+
+void SdlInput::handleFinger(const SDL_Event& e, Input& input, Vec2 pixelSize) {
+    // Finger positions are fractions of the touch surface, taken as the window.
+    const Vec2 p(e.tfinger.x * pixelSize.x, (1 - e.tfinger.y) * pixelSize.y);
+    const bool down = e.type != SDL_FINGERUP;
+    const int slot = fingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+    if (slot < 0) return;
+    input.setTouch(slot, p, down);
+    if (!down) fingers_[static_cast<size_t>(slot)].used = false;
+}
+
+void SdlInput::addPad(const SDL_Event& e) {
+    SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
+    if (c) pads_.push_back(Pad{c, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))});
+}
+
+void SdlInput::removePad(const SDL_Event& e, Input& input) {
+    auto it = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == e.cdevice.which; });
+    if (it == pads_.end()) return;
+    SDL_GameControllerClose(it->controller);
+    it->stickX = it->stickY = 0;
+    updateStickKeys(input, *it);
+    pads_.erase(it);
+    // Whatever that controller held is let go.
+    for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+        if (const std::string* k = padKey(input, b)) setKey(input, *k, false, false);
+        if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)))
+            setKey(input, Input::padKeyName(name), false, false);
+    }
+    updatePadAxes(input);
+}
+
+void SdlInput::handlePadAxis(const SDL_Event& e, Input& input) {
+    auto it = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == e.caxis.which; });
+    if (it == pads_.end()) return;
+    const float trigger = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, 0.0f, 1.0f);
+    if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) it->stickX = stick(e.caxis.value);
+    if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) it->stickY = -stick(e.caxis.value);  // SDL's y points down
+    if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) updateStickKeys(input, *it);
+    if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) it->leftTrigger = trigger;
+    if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) it->rightTrigger = trigger;
+    updatePadAxes(input);
+}
+
+void SdlInput::handlePadButton(const SDL_Event& e, Input& input) {
+    const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+    if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+        setKey(input, Input::padKeyName(name), false, down);
+    if (const std::string* k = padKey(input, e.cbutton.button)) setKey(input, *k, false, down);
+}
+
 bool SdlInput::handle(const SDL_Event& e, Input& input, Vec2 pointScale, Vec2 pixelSize) {
     switch (e.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        if (e.key.repeat) return true;
-        const char* name = SDL_GetKeyName(e.key.keysym.sym);
-        if (!name || !*name) return true;
-        if (e.type == SDL_KEYDOWN) input.notePhysicalKeyDown(name);
-        if (const std::string game = input.bindings().gameKey(name); !game.empty()) setKey(input, game, true, e.type == SDL_KEYDOWN);
-        return true;
-    }
+    case SDL_KEYUP: handleKey(e, input); return true;
     case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID) return true;  // touches arrive as touches
-        input.setMousePosition({static_cast<float>(e.motion.x) * pointScale.x,
-                                pixelSize.y - static_cast<float>(e.motion.y) * pointScale.y});
-        return true;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID) return true;
-        input.setMousePosition({static_cast<float>(e.button.x) * pointScale.x,
-                                pixelSize.y - static_cast<float>(e.button.y) * pointScale.y});
-        input.setMouseButton(mouseButton(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
-        return true;
+    case SDL_MOUSEBUTTONUP: handleMouse(e, input, pointScale, pixelSize); return true;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        // Finger positions are fractions of the touch surface, taken as the window.
-        const Vec2 p(e.tfinger.x * pixelSize.x, (1 - e.tfinger.y) * pixelSize.y);
-        const bool down = e.type != SDL_FINGERUP;
-        const int slot = fingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
-        if (slot < 0) return true;
-        input.setTouch(slot, p, down);
-        if (!down) fingers_[static_cast<size_t>(slot)].used = false;
-        return true;
-    }
-    case SDL_CONTROLLERDEVICEADDED: {
-        SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
-        if (c) pads_.push_back(Pad{c, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))});
-        return true;
-    }
-    case SDL_CONTROLLERDEVICEREMOVED: {
-        auto it = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == e.cdevice.which; });
-        if (it != pads_.end()) {
-            SDL_GameControllerClose(it->controller);
-            it->stickX = it->stickY = 0;
-            updateStickKeys(input, *it);
-            pads_.erase(it);
-            // Whatever that controller held is let go.
-            for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-                if (const std::string* k = padKey(input, b)) setKey(input, *k, false, false);
-                if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)))
-                    setKey(input, Input::padKeyName(name), false, false);
-            }
-            updatePadAxes(input);
-        }
-        return true;
-    }
-    case SDL_CONTROLLERAXISMOTION: {
-        auto it = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == e.caxis.which; });
-        if (it == pads_.end()) return true;
-        const float trigger = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, 0.0f, 1.0f);
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) it->stickX = stick(e.caxis.value);
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) it->stickY = -stick(e.caxis.value);  // SDL's y points down
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) updateStickKeys(input, *it);
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) it->leftTrigger = trigger;
-        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) it->rightTrigger = trigger;
-        updatePadAxes(input);
-        return true;
-    }
+    case SDL_FINGERUP: handleFinger(e, input, pixelSize); return true;
+    case SDL_CONTROLLERDEVICEADDED: addPad(e); return true;
+    case SDL_CONTROLLERDEVICEREMOVED: removePad(e, input); return true;
+    case SDL_CONTROLLERAXISMOTION: handlePadAxis(e, input); return true;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-        if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
-            setKey(input, Input::padKeyName(name), false, down);
-        if (const std::string* k = padKey(input, e.cbutton.button)) setKey(input, *k, false, down);
-        return true;
-    }
-    default:
-        return false;
+    case SDL_CONTROLLERBUTTONUP: handlePadButton(e, input); return true;
+    default: return false;
     }
 }
 

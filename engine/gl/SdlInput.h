@@ -58,6 +58,15 @@ private:
     void updateStickKeys(Input& input, Pad& pad);
     int fingerSlot(int64_t fingerId, bool allocate);
 
+    // The stages of handle(), one a kind of event.
+    void handleKey(const SDL_Event& e, Input& input);
+    void handleMouse(const SDL_Event& e, Input& input, Vec2 pointScale, Vec2 pixelSize);
+    void handleFinger(const SDL_Event& e, Input& input, Vec2 pixelSize);
+    void addPad(const SDL_Event& e);
+    void removePad(const SDL_Event& e, Input& input);
+    void handlePadAxis(const SDL_Event& e, Input& input);
+    void handlePadButton(const SDL_Event& e, Input& input);
+
     std::map<std::string, Held> held_;
     std::vector<Pad> pads_;
     struct Finger {

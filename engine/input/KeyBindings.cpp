@@ -58,14 +58,14 @@ KeyBindings KeyBindings::load(const std::filesystem::path& file, std::string& er
 std::string KeyBindings::gameKey(std::string_view physical) const {
     const std::string p = lower(physical);
     if (auto it = byPhysical_.find(p); it != byPhysical_.end()) return it->second;
-    // A game key moved to another physical key no longer acts as itself.
+    // A game key bound to another physical key does not act as itself.
     if (byGame_.count(p)) return {};
     return std::string(physical);
 }
 
 std::string KeyBindings::physicalKey(std::string_view game) const {
     if (auto it = byGame_.find(lower(game)); it != byGame_.end()) return it->second.physical;
-    // Its own key, unless that physical key now acts as another game key.
+    // Its own key, unless that physical key acts as another game key.
     return byPhysical_.count(lower(game)) ? std::string() : std::string(game);
 }
 

@@ -33,7 +33,8 @@ ColliderShape MeshCollider::makeShape(const Vec3& scale) const {
     for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
         const int a = triangles_[i], b = triangles_[i + 1], c = triangles_[i + 2];
         if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
-        mesh->addTriangle(toBt(vertices_[a] * scale), toBt(vertices_[b] * scale), toBt(vertices_[c] * scale), false);
+        const auto vertex = [&](int k) { return toBt(vertices_[static_cast<size_t>(k)] * scale); };
+        mesh->addTriangle(vertex(a), vertex(b), vertex(c), false);
     }
     if (mesh->getNumTriangles() == 0) {
         // Bullet cannot build a tree of nothing; an empty compound touches nothing.

@@ -283,7 +283,7 @@ void keepInsideGripEllipse(ForwardImpulse& fwd, float& jLat, const TyreStep& t, 
 
 void PhysicsWheel::solveFriction(std::vector<SolverBody>& bodies, float dt) {
     if (!contact_.active) return;
-    const ContactBodies c{bodies[contact_.bodyIndex], contact_.groundIndex >= 0 ? &bodies[contact_.groundIndex] : nullptr,
+    const ContactBodies c{bodies[static_cast<size_t>(contact_.bodyIndex)], contact_.groundIndex >= 0 ? &bodies[static_cast<size_t>(contact_.groundIndex)] : nullptr,
                           contact_.forcePoint, contact_.point};
     const Vec3 f = contact_.forward, s = contact_.side;
 
@@ -316,8 +316,8 @@ void PhysicsWheel::solveFriction(std::vector<SolverBody>& bodies, float dt) {
 
 void PhysicsWheel::endStep(std::vector<SolverBody>& bodies, float dt) {
     if (contact_.active) {
-        const SolverBody& b = bodies[contact_.bodyIndex];
-        const SolverBody* g = contact_.groundIndex >= 0 ? &bodies[contact_.groundIndex] : nullptr;
+        const SolverBody& b = bodies[static_cast<size_t>(contact_.bodyIndex)];
+        const SolverBody* g = contact_.groundIndex >= 0 ? &bodies[static_cast<size_t>(contact_.groundIndex)] : nullptr;
         const Vec3 v = g ? b.velocityAt(contact_.point) - g->velocityAt(contact_.point) : b.velocityAt(contact_.point);
         const float speed = std::max(std::fabs(contact_.startLong), kMinSpeed);
         const float r = std::max(settings_.radius, 1e-3f);

@@ -503,10 +503,12 @@ void PhysicsWorld::takeOut(btCollisionObject& o) {
     }
     // Bullet fills the gap with its last object; so does the list with the still colliders in it.
     const int i = o.getUserIndex3();
-    if (i < 0 || i >= static_cast<int>(worldOrder_.size()) || worldOrder_[i] != &o) return;
-    worldOrder_[i] = worldOrder_.back();
+    if (i < 0 || i >= static_cast<int>(worldOrder_.size())) return;
+    const auto at = static_cast<size_t>(i);
+    if (worldOrder_[at] != &o) return;
+    worldOrder_[at] = worldOrder_.back();
     worldOrder_.pop_back();
-    if (i < static_cast<int>(worldOrder_.size())) worldOrder_[i]->setUserIndex3(i);
+    if (at < worldOrder_.size()) worldOrder_[at]->setUserIndex3(i);
     o.setUserIndex3(-1);
     worldOrderStale_ = true;
 }
@@ -1254,7 +1256,7 @@ void PhysicsWorld::testTrigger(Collider& trigger, const btVector3& lo, const btV
             convexChildrenTouching(*static_cast<const btConvexShape*>(self->getCollisionShape()), self->getWorldTransform(),
                                    lo, hi, *o, touched_)) {
             for (int i : touched_)
-                if (i < static_cast<int>(body->children_.size())) add(*t, *body->children_[i]);
+                if (i < static_cast<int>(body->children_.size())) add(*t, *body->children_[static_cast<size_t>(i)]);
             return;
         }
         TouchCollector touch(touched_);
@@ -1264,7 +1266,8 @@ void PhysicsWorld::testTrigger(Collider& trigger, const btVector3& lo, const btV
         touch.children.erase(std::unique(touch.children.begin(), touch.children.end()), touch.children.end());
         for (int i : touch.children) {
             const int index = i >= 0 ? i : (body->children_.size() == 1 ? 0 : -1);
-            if (index >= 0 && index < static_cast<int>(body->children_.size())) add(*t, *body->children_[index]);
+            if (index >= 0 && index < static_cast<int>(body->children_.size()))
+                add(*t, *body->children_[static_cast<size_t>(index)]);
         }
     }
 }
@@ -1346,7 +1349,7 @@ bool PhysicsWorld::castRay(const Vec3& origin, const Vec3& d, float maxDistance,
         body = static_cast<RigidBody*>(o->getUserPointer());
         const auto& children = body->children_;
         if (ray.childIndex >= 0 && ray.childIndex < static_cast<int>(children.size()))
-            collider = children[ray.childIndex];
+            collider = children[static_cast<size_t>(ray.childIndex)];
         else if (!children.empty())
             collider = children.front();
     } else if (o->getUserIndex() == kColliderObject) {

@@ -78,19 +78,20 @@ std::vector<Vec4> readTuples(const Json& j, int width, bool alphaOptional, const
             if (n != width && !(alphaOptional && n == width - 1)) ctx.fail(what, e);
             Vec4 v(0, 0, 0, 1);
             for (int i = 0; i < n; ++i) {
-                const std::optional<float> n = jsonFloat(e[i]);
-                if (!n) ctx.fail(what, e);
-                v[i] = *n;
+                const std::optional<float> f = jsonFloat(e[static_cast<size_t>(i)]);
+                if (!f) ctx.fail(what, e);
+                v[i] = *f;
             }
             out.push_back(v);
         }
         return out;
     }
-    if (j.size() % width != 0) ctx.fail(what, j);
-    for (size_t k = 0; k < j.size(); k += width) {
+    const auto stride = static_cast<size_t>(width);
+    if (j.size() % stride != 0) ctx.fail(what, j);
+    for (size_t k = 0; k < j.size(); k += stride) {
         Vec4 v(0, 0, 0, 1);
         for (int i = 0; i < width; ++i) {
-            const std::optional<float> n = jsonFloat(j[k + i]);
+            const std::optional<float> n = jsonFloat(j[k + static_cast<size_t>(i)]);
             if (!n) ctx.fail(what, j);
             v[i] = *n;
         }

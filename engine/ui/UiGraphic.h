@@ -9,7 +9,7 @@ namespace engine {
 class UiGraphic : public Component {
 public:
     enum class Kind { Image, Text };
-    explicit UiGraphic(Kind kind, bool raycastTarget) : raycastTarget(raycastTarget), kind_(kind) {}
+    explicit UiGraphic(Kind kind, bool raycasts) : raycastTarget(raycasts), kind_(kind) {}
 
     Color color = Color::white();
     bool raycastTarget;  // takes pointer hits (and blocks what lies below)

@@ -59,11 +59,12 @@ void UiSystem::rebuild() {
         t.watches = std::make_shared<TransformWatch[]>(t.nodes.size());
         t.seen.assign(t.nodes.size(), 0);
         *t.total = t.seenTotal = 0;
+        TransformWatch* watches = t.watches.get();
         for (size_t i = 0; i < t.nodes.size(); ++i) {
             Node& n = t.nodes[i];
-            t.watches[i].total = t.total.get();
-            n.object->transform().setWatch(std::shared_ptr<TransformWatch>(t.watches, &t.watches[i]));
-            if (n.rect) n.rect->watch_ = &t.watches[i];
+            watches[i].total = t.total.get();
+            n.object->transform().setWatch(std::shared_ptr<TransformWatch>(t.watches, &watches[i]));
+            if (n.rect) n.rect->watch_ = &watches[i];
         }
     }
     builtEpoch_ = epoch_;
@@ -166,7 +167,8 @@ void UiSystem::layout() {
     // The layout's own writes to the Transforms are no change: every changed node lies in a
     // subtree just laid out, so only those are counted afresh.
     auto settle = [](Tree& t, size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) t.seen[i] = t.watches[i].changes;
+        const TransformWatch* watches = t.watches.get();
+        for (size_t i = from; i < to; ++i) t.seen[i] = watches[i].changes;
         t.seenTotal = *t.total;
     };
     if (full)

@@ -185,9 +185,9 @@ private:
     std::shared_ptr<TransformWatch> loose_ = std::make_shared<TransformWatch>();
     uint64_t looseSeen_ = 0;  // loose_->changes after the latest layout
     int laidWidth_ = 0, laidHeight_ = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> changed_;
+    std::vector<std::pair<uint32_t, uint32_t>> changed_;  // (tree, node) roots of changed subtrees
     std::vector<UiDrawItem> drawItems_;
-    std::vector<Touch> touches_;  // this frame's touches, as routed  // (tree, node) roots of changed subtrees
+    std::vector<Touch> touches_;  // this frame's touches, as routed
     std::vector<Press> presses_;
     std::deque<Ref<SceneObject>> clickQueue_;
     Ref<SceneObject> focus_;

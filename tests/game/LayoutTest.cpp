@@ -106,7 +106,7 @@ std::vector<Element> shownElements(const Json& ui, int w, int h) {
         const bool faded = e.contains("alpha") && e["alpha"].get<float>() <= 0;
         const bool empty = (e.contains("text") && e["text"].get<std::string>().empty()) || r.width <= 0 || r.height <= 0;
         if (faded || empty) continue;
-        if (r.x <= 0 && r.y <= 0 && r.x + r.width >= w && r.y + r.height >= h) {
+        if (r.x <= 0 && r.y <= 0 && r.x + r.width >= static_cast<float>(w) && r.y + r.height >= static_cast<float>(h)) {
             ++layer;  // a backdrop: what comes after is drawn over it
             continue;
         }
@@ -157,7 +157,8 @@ TEST_F(Layout, EveryScreenFitsEverySizeWithoutOverlaps) {
             for (size_t i = 0; i < els.size(); ++i) {
                 const Element& a = els[i];
                 const engine::Rect& r = a.r;
-                EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= w + 0.5f && r.y + r.height <= h + 0.5f)
+                EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= static_cast<float>(w) + 0.5f &&
+                            r.y + r.height <= static_cast<float>(h) + 0.5f)
                     << where << ": " << describe(a) << (a.interactable ? " can be pressed but" : "") << " is not all on the screen";
                 for (size_t j = i + 1; j < els.size(); ++j) {
                     const Element& b = els[j];

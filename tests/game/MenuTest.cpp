@@ -35,6 +35,13 @@ struct MenuFixture : GameFixture {
         rt->system<engine::UiSystem>().click(*o);
         frames(3);
     }
+    // A key held for one frame and let go in the next.
+    void tap(const char* key) {
+        in().setKey(key, true);
+        frames(1);
+        in().setKey(key, false);
+        frames(1);
+    }
     bool shown(const std::string& path) {
         engine::SceneObject* o = rt->findPath(path);
         return o && o->activeInHierarchy();
@@ -204,12 +211,6 @@ TEST_F(MenuFixture, PanelsOpenAndCloseInPairs) {
 TEST_F(MenuFixture, KeyboardMovesTheHighlightPressesAndGoesBack) {
     open("MainMenu");
     auto& keys = component<MenuKeys>("MainMenu");
-    auto tap = [&](const char* key) {
-        in().setKey(key, true);
-        frames(1);
-        in().setKey(key, false);
-        frames(1);
-    };
     auto focused = [&] { return keys.focused() ? keys.focused()->name : std::string("(none)"); };
     // The highlight is there from the start, so the first arrow press moves it.
     EXPECT_EQ(focused(), "Btn_Levels");
@@ -235,12 +236,6 @@ TEST_F(MenuFixture, KeyboardMovesTheHighlightPressesAndGoesBack) {
 TEST_F(MenuFixture, EscapeClosesOnlyThePanelOnTop) {
     open("MainMenu");
     auto& keys = component<MenuKeys>("MainMenu");
-    auto tap = [&](const char* key) {
-        in().setKey(key, true);
-        frames(1);
-        in().setKey(key, false);
-        frames(1);
-    };
     click("Canvas/Mainmenu/Btn_Settings");
     click("Canvas/SettingsPanel/Box/Controls");
     ASSERT_TRUE(shown("Canvas/ControlsPanel"));
@@ -268,33 +263,25 @@ TEST_F(MenuFixture, EscapeClosesOnlyThePanelOnTop) {
 // that pressed the row does not bind itself, and Escape keeps the key without closing the page.
 TEST_F(MenuFixture, ControlsPageTakesItsKeyBeforeTheMenu) {
     open("MainMenu");
-    auto tap = [&](const char* key) {
+    // As a keyboard sends it: the physical key too, which the controls page takes.
+    auto press = [&](const char* key) {
         in().notePhysicalKeyDown(key);
-        in().setKey(key, true);
-        frames(1);
-        in().setKey(key, false);
-        frames(1);
+        tap(key);
     };
     click("Canvas/Mainmenu/Btn_Settings");
     click("Canvas/SettingsPanel/Box/Controls");
-    tap("Return");
+    press("Return");
     EXPECT_EQ(textOf("Canvas/ControlsPanel/Box/Row_0/Label"), "Throttle:  ...");
-    tap("Escape");
+    press("Escape");
     EXPECT_TRUE(shown("Canvas/ControlsPanel")) << "Escape only gave up the rebinding";
     EXPECT_EQ(textOf("Canvas/ControlsPanel/Box/Row_0/Label"), "Throttle:  W");
-    tap("Return");
-    tap("I");
+    press("Return");
+    press("I");
     EXPECT_EQ(textOf("Canvas/ControlsPanel/Box/Row_0/Label"), "Throttle:  I");
 }
 
 TEST_F(MenuFixture, EscapeInARidePausesAndResumesAndTheArrowsOnlySteer) {
     open("GamePlay");
-    auto tap = [&](const char* key) {
-        in().setKey(key, true);
-        frames(1);
-        in().setKey(key, false);
-        frames(1);
-    };
     tap("Left");
     EXPECT_EQ(component<MenuKeys>("RideKeys").focused(), nullptr);
     tap("Escape");

@@ -147,7 +147,7 @@ TEST_F(Wallet, InviteButtonsComeBackADayAfterTheClaimAndBadTimesCountAsAbsent) {
     open();
     EXPECT_TRUE(invite.activeSelf());
 
-    // A stored time that does not parse no longer stops the panel half set up.
+    // A stored time that does not parse counts as absent: the panel is still set up whole.
     for (const char* bad : {"", "yesterday", "2026-02-30 10:00:00", "3/10/2026 10:00 AM"}) {
         rt->system<engine::Store>().setString("InviteTime", bad);
         rt->system<engine::Store>().setString("facebookInviteTime", "2026-03-11 09:00:00");

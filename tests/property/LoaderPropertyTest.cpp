@@ -205,7 +205,7 @@ std::string validReplay() {
 
 std::string validGhost() {
     Ghost::Track t{3, 1, 0.04f, {}};
-    for (int i = 0; i < 5; ++i) t.poses.push_back({{i * 1.0f, 0.5f, -2.0f}, engine::Quat(1, 0, 0, 0)});
+    for (int i = 0; i < 5; ++i) t.poses.push_back({{static_cast<float>(i), 0.5f, -2.0f}, engine::Quat(1, 0, 0, 0)});
     return Ghost::toJson(t).dump();
 }
 

@@ -90,8 +90,8 @@ struct AdCallSites : GameFixture, ::testing::WithParamInterface<Close> {
         EXPECT_EQ(rt->time().scale(), 0);
         EXPECT_EQ(rt->time().time, clock);
         EXPECT_EQ(rt->time().physicsSteps, steps);
-        if (GameManager* g = GameManager::instance(*rt); g && g->timerRunning()) {
-            EXPECT_EQ(g->secondsLeft(), left) << "the countdown stands under the ad";
+        if (GameManager* after = GameManager::instance(*rt); after && after->timerRunning()) {
+            EXPECT_EQ(after->secondsLeft(), left) << "the countdown stands under the ad";
         }
     }
     void closeTheAd() {
@@ -105,7 +105,7 @@ struct AdCallSites : GameFixture, ::testing::WithParamInterface<Close> {
             leftAtClose_ = GameManager::instance(*rt) ? gm().secondsLeft() : -1;
             frames(1);
         } else {
-            for (int i = 0; i < 60 * (kAdSeconds + 1) && ads().showing(); ++i) frames(1);
+            for (int i = 0; static_cast<float>(i) < 60 * (kAdSeconds + 1) && ads().showing(); ++i) frames(1);
             leftAtClose_ = GameManager::instance(*rt) ? gm().secondsLeft() : -1;
             // A tap meant for the close button that lands just as the ad goes away.
             const engine::Vec2 at = centreOf("AdMediation/AdOverlay/AdClose");
@@ -254,9 +254,9 @@ TEST_P(AdCallSites, LevelLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, AdCallSites, ::testing::Values(Close::ByItself, Close::ByButton, Close::ByBackKey),
-                         [](const auto& info) {
-                             return info.param == Close::ByItself   ? "ClosingByItself"
-                                    : info.param == Close::ByButton ? "ClosingByItsButton"
+                         [](const auto& p) {
+                             return p.param == Close::ByItself   ? "ClosingByItself"
+                                    : p.param == Close::ByButton    ? "ClosingByItsButton"
                                                                     : "ClosingByTheBackKey";
                          });
 

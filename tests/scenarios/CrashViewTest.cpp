@@ -36,6 +36,15 @@ struct CrashView : ::testing::Test {
         for (int i = 0; i < n; ++i) rt->frame(engine::Time::kFixedDeltaTime);
     }
     void key(const char* name, bool down) { rt->system<engine::Input>().setKey(name, down); }
+    // Tab picks the next camera.
+    void pressTab(int times) {
+        for (int i = 0; i < times; ++i) {
+            key("Tab", true);
+            frames(1);
+            key("Tab", false);
+            frames(1);
+        }
+    }
     void rideUpTo(float kmh) {
         key("W", true);
         for (int i = 0; i < 20 * kPerSecond && bike->bikeSpeed < kmh; ++i) frames(1);
@@ -61,12 +70,7 @@ TEST_F(CrashView, TheRiderFliesOnWithTheBikeAndBothStayInViewAndTheMessageSaysHo
     for (int tabs = 0; tabs < 3; ++tabs) {
         SCOPED_TRACE(testing::Message() << tabs << " presses of Tab");
         SetUp();
-        for (int i = 0; i < tabs; ++i) {
-            key("Tab", true);
-            frames(1);
-            key("Tab", false);
-            frames(1);
-        }
+        pressTab(tabs);
         rideUpTo(50);
         key("W", false);
         const engine::Vec3 at = bike->transform().position();
@@ -110,12 +114,7 @@ TEST_F(CrashView, TheChaseViewsKeepTheHorizonNearLevelInTurns) {
     for (int tabs = 0; tabs < 2; ++tabs) {
         SCOPED_TRACE(testing::Message() << tabs << " presses of Tab");
         SetUp();
-        for (int i = 0; i < tabs; ++i) {
-            key("Tab", true);
-            frames(1);
-            key("Tab", false);
-            frames(1);
-        }
+        pressTab(tabs);
         // Out on the grass, clear of the boards along the straight.
         bike->transform().setPosition(bike->transform().position() + engine::Vec3(-60, 0, 60));
         frames(kPerSecond / 2);

@@ -124,7 +124,7 @@ Outcome ride(MeterRide& t, const Script& s, float limitSeconds = 200) {
         for (const char* k : {"W", "S", "2", "F", "R"}) t.key(k, false);
     };
     int frame = 0;
-    for (; frame < limitSeconds * kFps && !t.won() && !t.failed(); ++frame, ++inPhase) {
+    for (; static_cast<float>(frame) < limitSeconds * kFps && !t.won() && !t.failed(); ++frame, ++inPhase) {
         const BikeController& b = *t.bike;
         if (b.crashed && phase != Phase::Restart) {
             ++o.crashes;

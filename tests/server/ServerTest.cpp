@@ -22,6 +22,15 @@ std::vector<std::string> withDb(std::vector<std::string> args, const std::string
 
 json ride(int level, double distance, const json& replay) { return {{"level", level}, {"distance", distance}, {"replay", replay}}; }
 
+// A free ride (no countdown ends it) of 150000 long frames, each as many physics steps as a
+// frame may take: some ten seconds of CPU time, in under a megabyte.
+json endlessRide(const json& replay) {
+    json endless = replay;
+    endless["store"] = json::object();
+    endless["frames"] = json(std::vector<json>(150000, json::array({0.3})));
+    return endless;
+}
+
 long long submit(httplib::Client& c, const std::string& token, const json& body) {
     const Reply r = call(c, "POST", "/v1/rides", body.dump(), token);
     EXPECT_EQ(r.status, 202) << r.body.dump();
@@ -220,12 +229,7 @@ TEST(LeaderboardServer, AReplayThatWouldRunForeverIsStoppedAndTheServerGoesOn) {
     ASSERT_TRUE(server.running()) << server.startError();
     httplib::Client c = server.client();
     const auto [id, token] = newPlayer(c, "Ann");
-    // A free ride (no countdown ends it) of 150000 long frames, each as many physics steps as a
-    // frame may take: some ten seconds of CPU time, in under a megabyte.
-    json endless = win.replay;
-    endless["store"] = json::object();
-    endless["frames"] = json(std::vector<json>(150000, json::array({0.3})));
-    const json stopped = settled(c, submit(c, token, ride(0, 100, endless)));
+    const json stopped = settled(c, submit(c, token, ride(0, 100, endlessRide(win.replay))));
     EXPECT_EQ(stopped["status"], "refused");
     EXPECT_NE(stopped.value("reason", "").find("CPU time"), std::string::npos) << stopped.dump();
     EXPECT_EQ(settled(c, submit(c, token, ride(0, win.distance, win.replay)))["status"], "verified");
@@ -238,10 +242,7 @@ TEST(LeaderboardServer, AVerifierKilledMidRideIsReplacedAndTheRideBehindItStillV
     ASSERT_TRUE(server.running()) << server.startError();
     httplib::Client c = server.client();
     const auto [id, token] = newPlayer(c, "Ann");
-    json endless = win.replay;
-    endless["store"] = json::object();
-    endless["frames"] = json(std::vector<json>(150000, json::array({0.3})));
-    const long long playing = submit(c, token, ride(0, 100, endless));
+    const long long playing = submit(c, token, ride(0, 100, endlessRide(win.replay)));
     const long long waiting = submit(c, token, ride(0, win.distance, win.replay));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::vector<pid_t> verifiers = childrenOf(server.pid());

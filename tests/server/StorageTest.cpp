@@ -159,6 +159,6 @@ TEST(SqliteStorage, RidesBeingVerifiedWhenTheServerStoppedAreQueuedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, StorageTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& p) { return p.param; });
 
 } // namespace

@@ -171,14 +171,14 @@ void BikeController::ShiftGears() {
     const int n = static_cast<int>(GearRatio.size());
     if (EngineRPM >= MaxEngineRPM) {
         for (int i = 0; i < n; ++i)
-            if (coll_rearWheel->rpm() * GearRatio[i] < MaxEngineRPM) {
+            if (coll_rearWheel->rpm() * GearRatio[static_cast<size_t>(i)] < MaxEngineRPM) {
                 CurrentGear = i;
                 break;
             }
     }
     if (EngineRPM <= MinEngineRPM) {
         for (int i = n - 1; i >= 0; --i)
-            if (coll_rearWheel->rpm() * GearRatio[i] > MinEngineRPM) {
+            if (coll_rearWheel->rpm() * GearRatio[static_cast<size_t>(i)] > MinEngineRPM) {
                 CurrentGear = i;
                 break;
             }
@@ -207,7 +207,7 @@ void BikeController::ApplyLocalPositionToVisuals(engine::PhysicsWheel& wheel) {
 void BikeController::RearSuspensionRestoration() {
     // No clamp: the last step may leave the rate up to one step below normal, and it is never raised.
     const float rate = coll_rearWheel->suspensionSpring().spring;
-    if (rate > normalRearSuspSpring) setSpringRate(*coll_rearWheel, rate - kSpringRestoreStep);
+    if (rate > static_cast<float>(normalRearSuspSpring)) setSpringRate(*coll_rearWheel, rate - kSpringRestoreStep);
 }
 
 void BikeController::FrontSuspensionRestoration(int sprWeakness) {
@@ -216,7 +216,7 @@ void BikeController::FrontSuspensionRestoration(int sprWeakness) {
         forgeBlocked = false;
     }
     const float rate = coll_frontWheel->suspensionSpring().spring;
-    if (rate < normalFrontSuspSpring) setSpringRate(*coll_frontWheel, rate + kSpringRestoreStep);
+    if (rate < static_cast<float>(normalFrontSuspSpring)) setSpringRate(*coll_frontWheel, rate + kSpringRestoreStep);
 }
 
 void BikeController::fullThrottle(float roll) {
@@ -241,7 +241,7 @@ void BikeController::fullThrottle(float roll) {
     if (pitch > 200) {
         // Nose up: stiffen the rear suspension so the wheelie does not sit the bike down.
         const float limit = static_cast<float>(normalRearSuspSpring) + kWheelieSpringBoostMax;
-        float rate = normalRearSuspSpring + (360 - pitch) * kWheelieSpringPerDegree;
+        float rate = static_cast<float>(normalRearSuspSpring) + (360 - pitch) * kWheelieSpringPerDegree;
         if (rate >= limit) rate = limit;
         setSpringRate(*coll_rearWheel, rate);
     }

@@ -52,7 +52,7 @@ bool mobileControls::moveStick(engine::UiImage& background, engine::UiImage* kno
 void mobileControls::onPointerDrag(const engine::PointerEvent& e) {
     controlHub* hub = outsideControls.get();
     if (!hub) return;
-    const int halfWidth = runtime().screenWidth() / 2;
+    const auto halfWidth = static_cast<float>(runtime().screenWidth() / 2);
     if (engine::UiImage* right = bgImgJoyRight.get()) {
         engine::Vec3 stick;
         if (e.position.x > halfWidth && moveStick(*right, joystickImg.get(), e.position, stick)) {
