@@ -50,8 +50,10 @@ std::filesystem::path defaultDataDir() {
     return std::filesystem::current_path() / ".wheelie";
 }
 
-std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height, bool headless) {
+std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height, bool headless,
+                                             std::shared_ptr<const engine::SceneFileCache> sceneFiles) {
     engine::RuntimeSettings s;
+    s.sceneFiles = std::move(sceneFiles);
     s.assetDir = assetDir;
     s.screenWidth = width;
     s.screenHeight = height;
@@ -61,6 +63,10 @@ std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetD
     installGame(*rt);
     installAdOverlay(*rt);
     return rt;
+}
+
+PreparedData PreparedData::of(const std::filesystem::path& assetDir) {
+    return {gameDataFingerprint(assetDir), engine::SceneFileCache::preload(assetDir)};
 }
 
 namespace {
@@ -163,7 +169,7 @@ void checkOutputs(const Options& o, const std::filesystem::path& dataDir) {
     }
 }
 
-Run::Run(const Options& options) : options_(options) {
+Run::Run(const Options& options, PreparedData prepared) : options_(options), prepared_(std::move(prepared)) {
     const std::filesystem::path assets = options.assetDir.empty() ? defaultAssetDir() : options.assetDir;
     if (!std::filesystem::is_directory(assets / "Scenes"))
         throw UsageError("the game's data folder " + assets.string() + " has no Scenes/ (use --assets)");
@@ -174,7 +180,7 @@ Run::Run(const Options& options) : options_(options) {
         return;
     }
     if (!options.ghostOut.empty()) throw UsageError("--ghost-out goes with --replay");
-    runtime_ = makeRuntime(assets, options.width, options.height, options.headless);
+    runtime_ = makeRuntime(assets, options.width, options.height, options.headless, prepared_.sceneFiles);
     engine::Runtime& rt = *runtime_;
     rt.log().setEcho(!options.quiet && !options.headless);
     openStore(dataDir);
@@ -260,11 +266,11 @@ void Run::startReplay(const std::filesystem::path& assets) {
         if (given) throw UsageError(std::string("--replay takes the scene, input, selections and store from the replay; drop ") + name);
     replay_ = Replay::load(o.replay);
     const Replay& r = *replay_;
-    const std::string here = gameDataFingerprint(assets);
+    const std::string here = prepared_.fingerprint.empty() ? gameDataFingerprint(assets) : prepared_.fingerprint;
     if (r.data != here)
         throw UsageError("replay " + o.replay.string() + ": recorded with other game data (" + r.data + ", here " + here +
                          "), so it would not ride the same");
-    runtime_ = makeRuntime(assets, r.width, r.height, o.headless);
+    runtime_ = makeRuntime(assets, r.width, r.height, o.headless, prepared_.sceneFiles);
     engine::Runtime& rt = *runtime_;
     rt.log().setEcho(!o.quiet && !o.headless);
     // The store stays in memory: playing a ride back never touches the player's progress.
@@ -321,7 +327,7 @@ Replay Run::snapshot(const std::string& scene) {
 
 void Run::startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir) {
     engine::Runtime& rt = *runtime_;
-    fingerprint_ = gameDataFingerprint(assets);
+    fingerprint_ = prepared_.fingerprint.empty() ? gameDataFingerprint(assets) : prepared_.fingerprint;
     const std::string firstScene = options_.scene.empty() ? kFirstScene : options_.scene;
     Recording whole{snapshot(firstScene)};
     whole.replay.actions = actionsBesideInput(script_);

@@ -6,6 +6,7 @@
 #include "app/Replay.h"
 #include "app/Watch.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneFileCache.h"
 #include "engine/store/FolderLock.h"
 
 #include <filesystem>
@@ -26,13 +27,23 @@ std::filesystem::path defaultAssetDir();
 std::filesystem::path defaultDataDir();
 
 // A runtime with the game's types registered; the store is in memory until openStore().
-std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height, bool headless);
+std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height, bool headless,
+                                             std::shared_ptr<const engine::SceneFileCache> sceneFiles = nullptr);
+
+// What a process that plays many replays works out once and hands to each run: the game data's
+// fingerprint and its parsed scene files.
+struct PreparedData {
+    std::string fingerprint;
+    std::shared_ptr<const engine::SceneFileCache> sceneFiles;
+
+    static PreparedData of(const std::filesystem::path& assetDir);
+};
 
 // One run of the game as the command line describes it.
 class Run {
 public:
     // Throws UsageError (exit status 2) on bad options, scene, watch paths or input script.
-    explicit Run(const Options& options);
+    explicit Run(const Options& options, PreparedData prepared = {});
     ~Run();
 
     engine::Runtime& runtime() { return *runtime_; }
@@ -54,6 +65,7 @@ public:
 
 private:
     Options options_;
+    PreparedData prepared_;
     // Held until the store has closed (declared before the runtime that holds it).
     std::optional<engine::FolderLock> lock_;
     std::unique_ptr<engine::Runtime> runtime_;
