@@ -8,6 +8,7 @@
 #include "engine/input/KeyName.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -105,6 +106,15 @@ std::vector<std::pair<long long, long long>> parseHolds(const Json& h, size_t fr
     return out;
 }
 
+// A frame time as the float it is, in its shortest text: 0.016666668 rather than the double
+// 0.01666666753590107, which reads back as the same float and keeps a long ride's file a
+// third smaller.
+double shortestFloat(float f) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, f).ptr;
+    return std::strtod(std::string(text, end).c_str(), nullptr);
+}
+
 } // namespace
 
 bool Replay::heldAt(long long frame) const {
@@ -144,10 +154,11 @@ Json Replay::toJson() const {
     for (const ReplayFrame& f : frames) {
         Json in = Json::array();
         for (const engine::InputEvent& e : f.input) in.push_back(engine::toJson(e));
+        const double dt = shortestFloat(f.dt);
         if (f.width > 0)
-            fs.push_back(Json::array({f.dt, in, {f.width, f.height}}));
+            fs.push_back(Json::array({dt, in, {f.width, f.height}}));
         else
-            fs.push_back(in.empty() ? Json::array({f.dt}) : Json::array({f.dt, in}));
+            fs.push_back(in.empty() ? Json::array({dt}) : Json::array({dt, in}));
     }
     j["frames"] = fs;
     return j;

@@ -64,15 +64,15 @@ json winFrom(long long from) {
     return script;
 }
 
-// Twenty minutes of menus, an advertisement, a ride run out of time and its panel, then a
-// restarted level 0 won and level 1 won after it: the whole run's replay is past the server's
-// limit, and each best goes as its own ride and is verified.
+// Seventeen minutes of menus, an advertisement, a ride run out of time and eight minutes on its
+// panel, then a restarted level 0 won and level 1 won after it: the whole run's replay is past
+// the server's limit, and each best goes as its own ride and is verified.
 TEST(GameSubmits, BestsSetLateInALongSessionAreSentAsTheirRidesAndVerified) {
     TempDir dir;
-    constexpr long long kRestart = 72000;
-    json script = json::array({{{"frame", 36000}, {"scene", "LevelSelection"}}, {{"frame", 36060}, {"click", "Level_0"}},
-                               {{"frame", 37000}, {"axis", "Vertical"}, {"value", 0.3}},
-                               {{"frame", 37300}, {"axis", "Vertical"}, {"value", 0}},
+    constexpr long long kRestart = 90000;
+    json script = json::array({{{"frame", 60000}, {"scene", "LevelSelection"}}, {{"frame", 60060}, {"click", "Level_0"}},
+                               {{"frame", 61000}, {"axis", "Vertical"}, {"value", 0.3}},
+                               {{"frame", 61300}, {"axis", "Vertical"}, {"value", 0}},
                                {{"frame", kRestart}, {"call", "GameManager.Restart"}}});
     for (const json& a : winFrom(kRestart + 1)) script.push_back(a);
     script.push_back({{"frame", kRestart + 501}, {"call", "GameManager.LevelComplete"}});
