@@ -78,7 +78,8 @@ ReplayClock parseClock(const Json& c, const std::string& label) {
     ReplayClock k;
     k.time = number("time", 0, kMaxSeconds);
     k.unscaledTime = number("unscaledTime", 0, kMaxSeconds);
-    k.timeScale = static_cast<float>(number("timeScale", 0, 100));
+    // The game runs stopped, slowed or at full speed; a faster clock would only cost steps.
+    k.timeScale = static_cast<float>(number("timeScale", 0, 1));
     const std::optional<long long> steps = c.is_object() && c.contains("physicsSteps") ? engine::jsonInt64(c["physicsSteps"]) : std::nullopt;
     const double due = k.time / engine::Time::kFixedDeltaTime;
     if (!steps || *steps < 0 || std::abs(static_cast<double>(*steps) - due) > 1.5)
