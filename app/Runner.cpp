@@ -357,10 +357,13 @@ void Run::startRide(long long frame) {
 void Run::recordFrame(Recording& into, std::vector<engine::InputEvent> input, const char* what) {
     if (into.full) return;
     const bool held = runtime_->time().held;
-    if (held && into.leavesOutHeldPresses)
-        std::erase_if(input, [](const engine::InputEvent& e) {
-            return e.kind == engine::InputEvent::Kind::MouseButton || e.kind == engine::InputEvent::Kind::Touch;
-        });
+    auto press = [](const engine::InputEvent& e) {
+        return e.kind == engine::InputEvent::Kind::MouseButton || e.kind == engine::InputEvent::Kind::Touch;
+    };
+    // The advertisement's overlay takes the pointer while it is up, and for a moment after.
+    if (into.leavesOutHeldPresses && std::any_of(input.begin(), input.end(), press) &&
+        (held || runtime_->find("AdOverlay")))
+        std::erase_if(input, press);
     if (into.replay.frames.size() >= Replay::kMaxFrames) {
         runtime_->log().info(std::string("replay: ") + what + " is longer than " + std::to_string(Replay::kMaxFrames) +
                              " frames; its replay keeps the first ones");

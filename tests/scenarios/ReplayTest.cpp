@@ -144,39 +144,56 @@ TEST(Replay, BadOrForeignReplaysAreRefusedWithAClearMessage) {
     }
 }
 
-// A level picked in the menus after minutes there, its ride begun behind an advertisement: the
-// best ride kept replays from the ride's scene load, the clock and the advertisement's hold as
-// they were, to the same distance.
+// A level picked in the menus after a minute there, its ride begun behind an advertisement that
+// is waited out or closed by its button (over the ride's pause button): the best ride kept
+// replays from the ride's scene load, with the clock and the advertisement's hold as they were
+// and without the presses the advertisement took, to the same distance.
 TEST(Replay, ABestRideBegunLateAndBehindAnAdvertisementReplaysFromItsLoad) {
-    TempDir d;
-    json script = json::array({{{"frame", 3600}, {"scene", "LevelSelection"}}, {{"frame", 3660}, {"click", "Level_0"}},
-                               {{"frame", 3964}, {"axis", "Vertical"}, {"value", 0.5}}, {{"frame", 4024}, {"key", "2"}, {"down", true}}});
-    for (int f = 4054; f < 4364; f += 36) {
-        script.push_back({{"frame", f}, {"key", "F"}, {"down", true}});
-        script.push_back({{"frame", f + 9}, {"key", "F"}, {"down", false}});
-    }
-    script.push_back({{"frame", 4364}, {"key", "2"}, {"down", false}});
-    d.write("in.json", script.dump());
-    const std::string run = "--headless --quiet --data-dir " + quote((d / "data").string());
-    ASSERT_EQ(runGame(d, run + " --scene MainMenu --frames 4600 --input " + quote((d / "in.json").string()) + " --record " +
-                             quote((d / "whole.json").string()) + " --report " + quote((d / "a.json").string()))
-                  .status,
-              0);
-    const json session = json::parse(readFile(d / "a.json"));
-    ASSERT_TRUE(session["store"].contains("BestDistance0")) << "the scripted ride no longer wins level 0";
-    const auto best = d / "data" / "replays" / "best-level-0.json";
-    const json kept = json::parse(readFile(best));
-    EXPECT_LT(kept["frames"].size(), 1000u);
-    EXPECT_GT(kept["clock"]["time"].get<double>(), 60.0);
-    ASSERT_TRUE(kept.contains("holds"));
-    EXPECT_EQ(kept["holds"][0][0], 0);
+    const struct {
+        const char* name;
+        json closing;  // the presses that close the advertisement
+        int rideFrom;  // when the bike is ridden: the advertisement has gone
+    } cases[] = {
+        {"waited out", json::array(), 3964},
+        {"closed", json::array({{{"frame", 3700}, {"pointer", "down"}, {"x", 1220}, {"y", 660}, {"id", 0}},
+                                {{"frame", 3702}, {"pointer", "up"}, {"x", 1220}, {"y", 660}, {"id", 0}}}),
+         3704},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        json script = json::array({{{"frame", 3600}, {"scene", "LevelSelection"}}, {{"frame", 3660}, {"click", "Level_0"}}});
+        for (const json& a : c.closing) script.push_back(a);
+        script.push_back({{"frame", c.rideFrom}, {"axis", "Vertical"}, {"value", 0.5}});
+        script.push_back({{"frame", c.rideFrom + 60}, {"key", "2"}, {"down", true}});
+        for (int f = c.rideFrom + 90; f < c.rideFrom + 400; f += 36) {
+            script.push_back({{"frame", f}, {"key", "F"}, {"down", true}});
+            script.push_back({{"frame", f + 9}, {"key", "F"}, {"down", false}});
+        }
+        script.push_back({{"frame", c.rideFrom + 400}, {"key", "2"}, {"down", false}});
+        d.write("in.json", script.dump());
+        const std::string run = "--headless --quiet --data-dir " + quote((d / "data").string());
+        ASSERT_EQ(runGame(d, run + " --scene MainMenu --frames " + std::to_string(c.rideFrom + 600) + " --input " +
+                                 quote((d / "in.json").string()) + " --record " + quote((d / "whole.json").string()) +
+                                 " --report " + quote((d / "a.json").string()))
+                      .status,
+                  0);
+        const json session = json::parse(readFile(d / "a.json"));
+        ASSERT_TRUE(session["store"].contains("BestDistance0")) << "the scripted ride no longer wins level 0";
+        const auto best = d / "data" / "replays" / "best-level-0.json";
+        const json kept = json::parse(readFile(best));
+        EXPECT_LT(kept["frames"].size(), 1000u);
+        EXPECT_GT(kept["clock"]["time"].get<double>(), 60.0);
+        ASSERT_TRUE(kept.contains("holds"));
+        EXPECT_EQ(kept["holds"][0][0], 0);
 
-    ASSERT_EQ(runGame(d, "--headless --quiet --data-dir " + quote((d / "x").string()) + " --replay " + quote(best.string()) +
-                             " --report " + quote((d / "b.json").string()))
-                  .status,
-              0);
-    const json replayed = json::parse(readFile(d / "b.json"));
-    EXPECT_EQ(replayed["store"]["BestDistance0"], session["store"]["BestDistance0"]);
+        ASSERT_EQ(runGame(d, "--headless --quiet --data-dir " + quote((d / "x").string()) + " --replay " +
+                                 quote(best.string()) + " --report " + quote((d / "b.json").string()))
+                      .status,
+                  0);
+        const json replayed = json::parse(readFile(d / "b.json"));
+        EXPECT_EQ(replayed["store"]["BestDistance0"], session["store"]["BestDistance0"]);
+    }
 }
 
 // What a replay file keeps comes back as it was: the input of a frame the screen was resized
