@@ -179,7 +179,7 @@ TEST(Replay, ABestRideBegunLateAndBehindAnAdvertisementReplaysFromItsLoad) {
                       .status,
                   0);
         const json session = json::parse(readFile(d / "a.json"));
-        ASSERT_TRUE(session["store"].contains("BestDistance0")) << "the scripted ride no longer wins level 0";
+        ASSERT_TRUE(session["store"].contains("BestDistance0")) << "the scripted ride does not win level 0";
         const auto best = d / "data" / "replays" / "best-level-0.json";
         const json kept = json::parse(readFile(best));
         EXPECT_LT(kept["frames"].size(), 1000u);
