@@ -3,9 +3,12 @@
 #include "app/UsageError.h"
 #include "engine/core/AtomicWrite.h"
 #include "engine/core/JsonRead.h"
+#include "engine/core/Time.h"
+#include "engine/math/Numbers.h"
 #include "engine/input/KeyName.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -61,7 +64,73 @@ Json parseBounded(const std::string& text, const std::string& label) {
     }
 }
 
+// A clock whose steps are the ones it has due: any other would make the first frame take
+// millions of physics steps.
+ReplayClock parseClock(const Json& c, const std::string& label) {
+    constexpr double kMaxSeconds = 1e7;
+    auto number = [&](const char* name, double lo, double hi) {
+        const std::optional<double> v = c.is_object() && c.contains(name) ? engine::jsonDouble(c[name]) : std::nullopt;
+        if (!v || !(*v >= lo && *v <= hi))
+            throw UsageError(label + "." + name + ": expected a number from " + engine::formatGeneral(lo) + " to " +
+                             engine::formatGeneral(hi));
+        return *v;
+    };
+    ReplayClock k;
+    k.time = number("time", 0, kMaxSeconds);
+    k.unscaledTime = number("unscaledTime", 0, kMaxSeconds);
+    // The game runs stopped, slowed or at full speed; a faster clock would only cost steps.
+    k.timeScale = static_cast<float>(number("timeScale", 0, 1));
+    const std::optional<long long> steps = c.is_object() && c.contains("physicsSteps") ? engine::jsonInt64(c["physicsSteps"]) : std::nullopt;
+    const double due = k.time / engine::Time::kFixedDeltaTime;
+    if (!steps || *steps < 0 || std::abs(static_cast<double>(*steps) - due) > 1.5)
+        throw UsageError(label + ".physicsSteps: expected the whole steps of the clock's time (" +
+                         std::to_string(static_cast<long long>(due)) + ")");
+    k.physicsSteps = *steps;
+    return k;
+}
+
+// Ranges of frames in order, apart, inside the replay.
+std::vector<std::pair<long long, long long>> parseHolds(const Json& h, size_t frames, const std::string& label) {
+    if (!h.is_array() || h.size() > frames) throw UsageError(label + ": expected at most one [first, last] a frame");
+    std::vector<std::pair<long long, long long>> out;
+    long long after = -1;
+    for (size_t i = 0; i < h.size(); ++i) {
+        const Json& p = h[i];
+        const bool pair = p.is_array() && p.size() == 2;
+        const long long first = pair ? engine::jsonInt64(p[0]).value_or(-1) : -1;
+        const long long last = pair ? engine::jsonInt64(p[1]).value_or(-1) : -1;
+        if (first <= after || last < first || last >= static_cast<long long>(frames))
+            throw UsageError(label + "[" + std::to_string(i) + "]: expected [first, last] frames in order, after the one before");
+        out.push_back({first, last});
+        after = last + 1;
+    }
+    return out;
+}
+
+// A frame time as the float it is, in its shortest text: 0.016666668 rather than the double
+// 0.01666666753590107, which reads back as the same float and keeps a long ride's file a
+// third smaller.
+double shortestFloat(float f) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, f).ptr;
+    return std::strtod(std::string(text, end).c_str(), nullptr);
+}
+
 } // namespace
+
+bool Replay::heldAt(long long frame) const {
+    auto it = std::upper_bound(holds.begin(), holds.end(), frame, [](long long f, const auto& h) { return f < h.first; });
+    return it != holds.begin() && frame <= std::prev(it)->second;
+}
+
+void Replay::noteHeld(bool held) {
+    if (!held || frames.empty()) return;
+    const long long at = static_cast<long long>(frames.size()) - 1;
+    if (!holds.empty() && holds.back().second == at - 1)
+        holds.back().second = at;
+    else
+        holds.push_back({at, at});
+}
 
 Json Replay::toJson() const {
     Json j;
@@ -74,14 +143,23 @@ Json Replay::toJson() const {
     j["constants"] = constants;
     j["store"] = store;
     j["actions"] = actions;
+    if (!holds.empty()) {
+        Json h = Json::array();
+        for (const auto& [first, last] : holds) h.push_back({first, last});
+        j["holds"] = h;
+    }
+    if (clock != ReplayClock{})
+        j["clock"] = {{"time", clock.time}, {"unscaledTime", clock.unscaledTime}, {"physicsSteps", clock.physicsSteps},
+                      {"timeScale", clock.timeScale}};
     Json fs = Json::array();
     for (const ReplayFrame& f : frames) {
         Json in = Json::array();
         for (const engine::InputEvent& e : f.input) in.push_back(engine::toJson(e));
+        const double dt = shortestFloat(f.dt);
         if (f.width > 0)
-            fs.push_back(Json::array({f.dt, in, {f.width, f.height}}));
+            fs.push_back(Json::array({dt, in, {f.width, f.height}}));
         else
-            fs.push_back(in.empty() ? Json::array({f.dt}) : Json::array({f.dt, in}));
+            fs.push_back(in.empty() ? Json::array({dt}) : Json::array({dt, in}));
     }
     j["frames"] = fs;
     return j;
@@ -141,8 +219,10 @@ Replay Replay::parse(const Json& j, const std::string& label) {
     r.actions = field("actions", &Json::is_array, "an array");
     if (depth(r.constants) > 2) throw fail("constants", "expected plain values");
     if (depth(r.actions) > 3) throw fail("actions", "expected input-script actions");
+    if (j.contains("clock")) r.clock = parseClock(j["clock"], label + ": clock");
     const Json& frames = field("frames", &Json::is_array, "an array");
     if (frames.size() > kMaxFrames) throw fail("frames", "more than " + std::to_string(kMaxFrames));
+    if (j.contains("holds")) r.holds = parseHolds(j["holds"], frames.size(), label + ": holds");
     r.frames.reserve(frames.size());
     std::set<std::string> axisNames;
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -154,7 +234,7 @@ Replay Replay::parse(const Json& j, const std::string& label) {
         const std::optional<double> dt = engine::jsonDouble(f[0]);
         if (!dt || *dt <= 0 || *dt > 10) throw fail(where, "the frame time must be above 0 and at most 10 s");
         rf.dt = static_cast<float>(*dt);
-        if (f.size() == 2) {
+        if (f.size() >= 2) {
             if (!f[1].is_array() || f[1].size() > kMaxEventsPerFrame)
                 throw fail(where, "expected at most 4096 input events");
             for (size_t k = 0; k < f[1].size(); ++k) {
@@ -187,14 +267,15 @@ Replay Replay::parse(const Json& j, const std::string& label) {
     return r;
 }
 
-Json actionsBesideInput(const InputScript& script) {
+Json actionsBesideInput(const InputScript& script, long long from) {
     Json out = Json::array();
     for (const ScriptAction& a : script.actions()) {
+        if (a.frame < from) continue;
         const char* kind = a.kind == ScriptAction::Kind::Click  ? "click"
                            : a.kind == ScriptAction::Kind::Call  ? "call"
                            : a.kind == ScriptAction::Kind::Scene ? "scene"
                                                                  : nullptr;
-        if (kind) out.push_back({{"frame", a.frame}, {kind, a.name}});
+        if (kind) out.push_back({{"frame", a.frame - from}, {kind, a.name}});
     }
     return out;
 }

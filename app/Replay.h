@@ -20,6 +20,16 @@ struct ReplayFrame {
     int width = 0, height = 0;  // pixels: the screen was resized before this frame; 0 = not
 };
 
+// The frame clock as the recording began: a ride recorded after minutes of menus starts with
+// the clock it had, so its physics steps and timers fall on the same frames again.
+struct ReplayClock {
+    double time = 0, unscaledTime = 0;  // s
+    long long physicsSteps = 0;
+    float timeScale = 1;
+
+    bool operator==(const ReplayClock&) const = default;
+};
+
 struct Replay {
     static constexpr const char* kFormat = "wheelie replay";
     static constexpr int kVersion = 1;
@@ -32,6 +42,14 @@ struct Replay {
     engine::Json constants = engine::Json::object();  // "GameConstant.Bikeselection": 0
     engine::Json store = engine::Json::object();      // key: ["int", 5] / ["float", 1.5] / ["string", "x"]
     engine::Json actions = engine::Json::array();     // input-script actions other than input
+    ReplayClock clock;                                 // "clock", left out when it starts at zero
+    // Frames, first and last, in which an advertisement held the game (its clock, keys and
+    // audio): a ride begun behind one replays the hold, though no advertisement shows.
+    std::vector<std::pair<long long, long long>> holds;
+
+    bool heldAt(long long frame) const;
+    // Notes whether the frame just added ran held.
+    void noteHeld(bool held);
     std::vector<ReplayFrame> frames;
 
     engine::Json toJson() const;
@@ -43,9 +61,10 @@ struct Replay {
     static Replay parse(const engine::Json& j, const std::string& label);
 };
 
-// The script's clicks, calls and scene loads, in input-script form: a replay keeps them beside
-// the recorded input (the script's keys, axes and pointers are recorded as input).
-engine::Json actionsBesideInput(const InputScript& script);
+// The script's clicks, calls and scene loads from frame `from` on, counted from it, in
+// input-script form: a replay keeps them beside the recorded input (the script's keys, axes and
+// pointers are recorded as input).
+engine::Json actionsBesideInput(const InputScript& script, long long from = 0);
 
 // A short hash of the scenes and templates under the game's data folder: a replay recorded with
 // other data would not ride the same.

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include "engine/core/Runtime.h"
 
 namespace app {
@@ -49,8 +50,10 @@ std::filesystem::path defaultDataDir() {
     return std::filesystem::current_path() / ".wheelie";
 }
 
-std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height, bool headless) {
+std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height, bool headless,
+                                             std::shared_ptr<const engine::SceneFileCache> sceneFiles) {
     engine::RuntimeSettings s;
+    s.sceneFiles = std::move(sceneFiles);
     s.assetDir = assetDir;
     s.screenWidth = width;
     s.screenHeight = height;
@@ -60,6 +63,10 @@ std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetD
     installGame(*rt);
     installAdOverlay(*rt);
     return rt;
+}
+
+PreparedData PreparedData::of(const std::filesystem::path& assetDir) {
+    return {gameDataFingerprint(assetDir), engine::SceneFileCache::preload(assetDir)};
 }
 
 namespace {
@@ -120,6 +127,14 @@ Json storeValueJson(const engine::StoreValue& v) {
     return std::visit([](const auto& x) { return Json(x); }, v);
 }
 
+// Tells the run that a scene was replaced, before the new scene's objects wake.
+struct SceneLoadWatch : engine::System {
+    std::function<void(engine::Runtime&)> onLoad;
+    void sceneReplaced(engine::Runtime& rt) override {
+        if (onLoad) onLoad(rt);
+    }
+};
+
 // The same file as `a`, as far as can be told before either is written.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
@@ -154,7 +169,7 @@ void checkOutputs(const Options& o, const std::filesystem::path& dataDir) {
     }
 }
 
-Run::Run(const Options& options) : options_(options) {
+Run::Run(const Options& options, PreparedData prepared) : options_(options), prepared_(std::move(prepared)) {
     const std::filesystem::path assets = options.assetDir.empty() ? defaultAssetDir() : options.assetDir;
     if (!std::filesystem::is_directory(assets / "Scenes"))
         throw UsageError("the game's data folder " + assets.string() + " has no Scenes/ (use --assets)");
@@ -165,7 +180,7 @@ Run::Run(const Options& options) : options_(options) {
         return;
     }
     if (!options.ghostOut.empty()) throw UsageError("--ghost-out goes with --replay");
-    runtime_ = makeRuntime(assets, options.width, options.height, options.headless);
+    runtime_ = makeRuntime(assets, options.width, options.height, options.headless, prepared_.sceneFiles);
     engine::Runtime& rt = *runtime_;
     rt.log().setEcho(!options.quiet && !options.headless);
     openStore(dataDir);
@@ -251,11 +266,11 @@ void Run::startReplay(const std::filesystem::path& assets) {
         if (given) throw UsageError(std::string("--replay takes the scene, input, selections and store from the replay; drop ") + name);
     replay_ = Replay::load(o.replay);
     const Replay& r = *replay_;
-    const std::string here = gameDataFingerprint(assets);
+    const std::string here = prepared_.fingerprint.empty() ? gameDataFingerprint(assets) : prepared_.fingerprint;
     if (r.data != here)
         throw UsageError("replay " + o.replay.string() + ": recorded with other game data (" + r.data + ", here " + here +
                          "), so it would not ride the same");
-    runtime_ = makeRuntime(assets, r.width, r.height, o.headless);
+    runtime_ = makeRuntime(assets, r.width, r.height, o.headless, prepared_.sceneFiles);
     engine::Runtime& rt = *runtime_;
     rt.log().setEcho(!o.quiet && !o.headless);
     // The store stays in memory: playing a ride back never touches the player's progress.
@@ -275,6 +290,11 @@ void Run::startReplay(const std::filesystem::path& assets) {
     } catch (const std::invalid_argument& e) {
         throw UsageError("replay " + o.replay.string() + ": " + e.what());
     }
+    engine::Time& clock = rt.time();
+    clock.time = r.clock.time;
+    clock.unscaledTime = r.clock.unscaledTime;
+    clock.physicsSteps = r.clock.physicsSteps;
+    clock.timeScale = r.clock.timeScale;
     try {
         rt.loadSceneNow(r.scene);
     } catch (const engine::SceneError& e) {
@@ -286,24 +306,88 @@ void Run::startReplay(const std::filesystem::path& assets) {
     rt.setBeforePoll([this](engine::Runtime& polled) { feedFrame(polled); });
 }
 
-void Run::startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir) {
+// What shapes a run from this moment: the screen, the selections, the store and the clock.
+Replay Run::snapshot(const std::string& scene) {
     engine::Runtime& rt = *runtime_;
     Replay r;
-    r.data = gameDataFingerprint(assets);
-    r.scene = options_.scene.empty() ? kFirstScene : options_.scene;
-    r.width = recordedWidth_ = rt.screenWidth();
-    r.height = recordedHeight_ = rt.screenHeight();
+    r.data = fingerprint_;
+    r.scene = scene;
+    r.width = rt.screenWidth();
+    r.height = rt.screenHeight();
     for (const std::string& name : rt.registry().staticNames()) r.constants[name] = rt.registry().findStatic(name)->get();
     for (const auto& [key, v] : rt.system<engine::Store>().entries()) {
         if (const int* i = std::get_if<int>(&v)) r.store[key] = {"int", *i};
         else if (const float* f = std::get_if<float>(&v)) r.store[key] = {"float", *f};
         else r.store[key] = {"string", std::get<std::string>(v)};
     }
-    r.actions = actionsBesideInput(script_);
-    recording_ = std::move(r);
+    const engine::Time& t = rt.time();
+    r.clock = {t.time, t.unscaledTime, t.physicsSteps, t.timeScale};
+    return r;
+}
+
+void Run::startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir) {
+    engine::Runtime& rt = *runtime_;
+    fingerprint_ = prepared_.fingerprint.empty() ? gameDataFingerprint(assets) : prepared_.fingerprint;
+    const std::string firstScene = options_.scene.empty() ? kFirstScene : options_.scene;
+    Recording whole{snapshot(firstScene)};
+    whole.replay.actions = actionsBesideInput(script_);
+    whole.width = whole.replay.width;
+    whole.height = whole.replay.height;
+    recording_ = std::move(whole);
     recordTo_ = !options_.record.empty() ? options_.record : dataDir / "replays" / "last-ride.json";
     dataDir_ = dataDir;
     rt.system<engine::Input>().setRecorder([this](const engine::InputEvent& e) { pending_.push_back(e); });
+    // The store is taken before the new scene's objects wake, as a replay loading it finds it.
+    rt.addSystem<SceneLoadWatch>().onLoad = [this, firstScene](engine::Runtime& r) {
+        rideStarting_ = snapshot(ride_ || rideStarting_ ? r.sceneName() : firstScene);
+    };
+}
+
+// The frame after a scene load is the ride's first: the script's later actions count from it.
+void Run::startRide(long long frame) {
+    Recording ride{std::move(*rideStarting_)};
+    rideStarting_.reset();
+    ride.width = ride.replay.width;
+    ride.height = ride.replay.height;
+    ride.replay.actions = actionsBesideInput(script_, frame);
+    ride.leavesOutHeldPresses = frame > 0;
+    ride_ = std::move(ride);
+}
+
+void Run::recordFrame(Recording& into, std::vector<engine::InputEvent> input, const char* what) {
+    if (into.full) return;
+    const bool held = runtime_->time().held;
+    auto press = [](const engine::InputEvent& e) {
+        return e.kind == engine::InputEvent::Kind::MouseButton || e.kind == engine::InputEvent::Kind::Touch;
+    };
+    // The advertisement's overlay takes the pointer while it is up, and for a moment after.
+    if (into.leavesOutHeldPresses && std::any_of(input.begin(), input.end(), press) &&
+        (held || runtime_->find("AdOverlay")))
+        std::erase_if(input, press);
+    if (into.replay.frames.size() >= Replay::kMaxFrames) {
+        runtime_->log().info(std::string("replay: ") + what + " is longer than " + std::to_string(Replay::kMaxFrames) +
+                             " frames; its replay keeps the first ones");
+        into.full = true;
+        return;
+    }
+    ReplayFrame f{0, std::move(input)};
+    if (runtime_->screenWidth() != into.width || runtime_->screenHeight() != into.height) {
+        f.width = into.width = runtime_->screenWidth();
+        f.height = into.height = runtime_->screenHeight();
+    }
+    into.replay.frames.push_back(std::move(f));
+    into.replay.noteHeld(held);
+}
+
+// An advertisement's hold as the recording saw it at the clock's advance: a replay with no
+// advertisement of its own holds the clock, keys and audio for the same frames.
+void Run::holdAsRecorded(engine::Runtime& rt, long long frame) {
+    const bool hold = replay_->heldAt(frame);
+    if (!hold && !replayHolding_) return;
+    rt.time().held = hold;
+    rt.system<engine::Input>().holdBackKeys(hold);
+    rt.system<engine::AudioSystem>().setHeld(hold);
+    replayHolding_ = hold;
 }
 
 // At the start of each frame, before input is polled: the replay's input of this frame, or the
@@ -317,38 +401,27 @@ void Run::feedFrame(engine::Runtime& rt) {
             rt.system<engine::Input>().setMuted(false);
             for (const engine::InputEvent& e : f.input) engine::feed(rt.system<engine::Input>(), e);
             rt.system<engine::Input>().setMuted(true);
+            holdAsRecorded(rt, frame);
         }
         script_.apply(frame, rt);
         return;
     }
     script_.apply(frame, rt);
-    constexpr size_t kMaxRecordedFrames = Replay::kMaxFrames;
-    if (recording_ && !recordingFull_ && recording_->frames.size() >= kMaxRecordedFrames) {
-        rt.log().info("replay: the run is longer than " + std::to_string(kMaxRecordedFrames) +
-                      " frames; the replay keeps the first ones");
-        rt.system<engine::Input>().setRecorder({});
-        pending_.clear();
-        recordingFull_ = true;
-    }
-    if (recording_ && !recordingFull_) {
-        ReplayFrame f{0, std::move(pending_)};
-        pending_.clear();
-        if (rt.screenWidth() != recordedWidth_ || rt.screenHeight() != recordedHeight_) {
-            f.width = recordedWidth_ = rt.screenWidth();
-            f.height = recordedHeight_ = rt.screenHeight();
-        }
-        recording_->frames.push_back(std::move(f));
-    }
+    if (rideStarting_) startRide(frame);
+    if (recording_) recordFrame(*recording_, pending_, "the run");
+    if (ride_) recordFrame(*ride_, pending_, "the ride");
+    pending_.clear();
 }
 
 // A recorded ride (every windowed one) that set a level's personal best is kept as that level's
-// best ride, up to the frame that set it; a won one goes to the leaderboard too.
+// best ride, from its scene load up to the frame that set it; a won one goes to the leaderboard
+// too.
 void Run::keepBestRide() {
     for (const BestDisplay* best : runtime_->componentsOfType<BestDisplay>()) {
         if (best->newBestLevel < 0) continue;
         const std::filesystem::path file = dataDir_ / "replays" / ("best-level-" + std::to_string(best->newBestLevel) + ".json");
         try {
-            recording_->save(file);
+            ride_->replay.save(file);
             runtime_->log().info("best ride of level " + std::to_string(best->newBestLevel) + " kept in " + file.string());
         } catch (const std::exception& e) {
             runtime_->log().error(e.what());
@@ -357,7 +430,7 @@ void Run::keepBestRide() {
         const bool won = gm && gm->levelComplete && gm->levelComplete->activeSelf();
         const std::optional<float> distance = PersonalBest::read(runtime_->system<engine::Store>(), best->newBestLevel);
         Leaderboard& board = runtime_->system<Leaderboard>();
-        if (won && distance && board.online()) board.submit(best->newBestLevel, *distance, recording_->toJson());
+        if (won && distance && board.online()) board.submit(best->newBestLevel, *distance, ride_->replay.toJson());
     }
 }
 
@@ -394,7 +467,8 @@ std::optional<long long> Run::frameLimit() const {
     return options_.frames ? std::min(*options_.frames, n) : n;
 }
 
-Run::~Run() = default;
+// The runtime goes first: its systems call back into this run.
+Run::~Run() { runtime_.reset(); }
 
 bool Run::everyWatchSeen() const {
     return std::all_of(watches_.begin(), watches_.end(), [](const Watch& w) { return w.seen(); });
@@ -404,9 +478,9 @@ void Run::beforeFrame(long long) {}
 
 void Run::afterFrame(long long frame) {
     framesRun_ = frame + 1;
-    if (recording_ && !recordingFull_ && !recording_->frames.empty())
-        recording_->frames.back().dt = runtime_->time().unscaledDeltaTime;
-    if (recording_ && !recordingFull_) keepBestRide();
+    for (std::optional<Recording>* r : {&recording_, &ride_})
+        if (*r && !(*r)->full && !(*r)->replay.frames.empty()) (*r)->replay.frames.back().dt = runtime_->time().unscaledDeltaTime;
+    if (ride_ && !ride_->full) keepBestRide();
     engine::Runtime& rt = *runtime_;
     if (!trace_.is_open()) {
         // Still looked for, so that the end of the run can tell an object that never came.
@@ -452,7 +526,7 @@ bool Run::finish() {
     }
     if (recording_) {
         try {
-            recording_->save(recordTo_);
+            recording_->replay.save(recordTo_);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "wheelie: %s\n", e.what());
             ok = false;

@@ -6,6 +6,7 @@
 #include "app/Replay.h"
 #include "app/Watch.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/SceneFileCache.h"
 #include "engine/store/FolderLock.h"
 
 #include <filesystem>
@@ -26,13 +27,23 @@ std::filesystem::path defaultAssetDir();
 std::filesystem::path defaultDataDir();
 
 // A runtime with the game's types registered; the store is in memory until openStore().
-std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height, bool headless);
+std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height, bool headless,
+                                             std::shared_ptr<const engine::SceneFileCache> sceneFiles = nullptr);
+
+// What a process that plays many replays works out once and hands to each run: the game data's
+// fingerprint and its parsed scene files.
+struct PreparedData {
+    std::string fingerprint;
+    std::shared_ptr<const engine::SceneFileCache> sceneFiles;
+
+    static PreparedData of(const std::filesystem::path& assetDir);
+};
 
 // One run of the game as the command line describes it.
 class Run {
 public:
     // Throws UsageError (exit status 2) on bad options, scene, watch paths or input script.
-    explicit Run(const Options& options);
+    explicit Run(const Options& options, PreparedData prepared = {});
     ~Run();
 
     engine::Runtime& runtime() { return *runtime_; }
@@ -54,6 +65,7 @@ public:
 
 private:
     Options options_;
+    PreparedData prepared_;
     // Held until the store has closed (declared before the runtime that holds it).
     std::optional<engine::FolderLock> lock_;
     std::unique_ptr<engine::Runtime> runtime_;
@@ -61,18 +73,35 @@ private:
     std::vector<Watch> watches_;
     std::ofstream trace_;
     long long framesRun_ = 0;
-    std::optional<Replay> replay_;     // being played
-    std::optional<Replay> recording_;  // being recorded
+    // A replay being recorded, and the screen size it last saw.
+    struct Recording {
+        Replay replay;
+        int width = 0, height = 0;
+        bool full = false;  // reached its length limit
+        // Begun by a later scene load: its replay has no advertisements, so the presses an
+        // advertisement took are left out.
+        bool leavesOutHeldPresses = false;
+    };
+    std::optional<Replay> replay_;        // being played
+    bool replayHolding_ = false;          // the replay holds the game as an advertisement did
+    std::optional<Recording> recording_;  // the whole run
+    // The ride: from the latest scene load (a level begun, restarted or ridden next), with what
+    // shaped it then. A best is kept and sent with this, not the whole run.
+    std::optional<Recording> ride_;
+    std::optional<Replay> rideStarting_;  // taken as a scene loaded; recorded from the next frame
+    std::string fingerprint_;
     std::filesystem::path recordTo_;
     std::vector<engine::InputEvent> pending_;  // fed since the last frame began
-    int recordedWidth_ = 0, recordedHeight_ = 0;  // the screen size the recording last saw
-    bool recordingFull_ = false;                   // the recording reached its length limit
 
     void openStore(const std::filesystem::path& dataDir);
     void openTrace();
     bool storeSaved();
     void startReplay(const std::filesystem::path& assets);
     void startRecording(const std::filesystem::path& assets, const std::filesystem::path& dataDir);
+    Replay snapshot(const std::string& scene);
+    void startRide(long long frame);
+    void recordFrame(Recording& into, std::vector<engine::InputEvent> input, const char* what);
+    void holdAsRecorded(engine::Runtime& rt, long long frame);
     void feedFrame(engine::Runtime& rt);
     void keepBestRide();
     bool configureLeaderboard(const std::filesystem::path& assets, const std::filesystem::path& dataDir);

@@ -86,7 +86,8 @@ std::optional<std::string> precheckReplay(const engine::Json& replay, const std:
     }
 }
 
-Verdict checkRide(const std::string& replay, int level, double claimed, const std::filesystem::path& assets) {
+Verdict checkRide(const std::string& replay, int level, double claimed, const std::filesystem::path& assets,
+                  const app::PreparedData& prepared) {
     Verdict v;
     const MemoryFile file(replay);
     app::Options o;
@@ -97,7 +98,7 @@ Verdict checkRide(const std::string& replay, int level, double claimed, const st
     std::optional<Win> won, wonElsewhere, wonShort;
     bool failedHere = false;
     try {
-        app::Run run(o);
+        app::Run run(o, prepared);
         engine::Runtime& rt = run.runtime();
         const long long limit = run.frameLimit().value_or(0);
         const GameManager* seen = nullptr;

@@ -2,6 +2,7 @@
 // The proof of a ride: its replay played again headless with this server's engine and game
 // data. A ride counts when the replay wins the level it claims, with at least the distance it
 // claims; the game's own rule makes that a win within the level's countdown.
+#include "app/Runner.h"
 #include "engine/core/Json.h"
 
 #include <filesystem>
@@ -31,7 +32,9 @@ std::optional<std::string> precheckReplay(const engine::Json& replay, const std:
 void dropBests(engine::Json& replay);
 
 // Plays a replay (JSON text, kept as dropBests() leaves it) until it wins `level` with at
-// least `claimed`, or ends. Runs the game in this process: call it in a process of its own.
-Verdict checkRide(const std::string& replay, int level, double claimed, const std::filesystem::path& assets);
+// least `claimed`, or ends. Runs the game in this process: call it in a process of its own;
+// `prepared` is what that process was given ready (PreparedData::of), else it is worked out.
+Verdict checkRide(const std::string& replay, int level, double claimed, const std::filesystem::path& assets,
+                  const app::PreparedData& prepared = {});
 
 } // namespace server

@@ -25,7 +25,7 @@ void limit(int resource, rlim_t soft, rlim_t hard) {
 
 // In the forked process: limits, then the proof, then the verdict on `out`.
 [[noreturn]] void playJob(int level, double distance, const std::string& replay, const std::filesystem::path& assets,
-                          const VerifyLimits& limits, int out) {
+                          const app::PreparedData& prepared, const VerifyLimits& limits, int out) {
     // SIGXCPU at the soft limit says what happened; the hard one a second later is the backstop.
     limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds) + 1);
 #ifndef WHEELIE_SANITIZE_BUILD
@@ -42,7 +42,7 @@ void limit(int resource, rlim_t soft, rlim_t hard) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     Verdict v;
     try {
-        v = checkRide(replay, level, distance, assets);
+        v = checkRide(replay, level, distance, assets, prepared);
     } catch (const std::exception& e) {
         v.reason = std::string("the replay could not be played: ") + e.what();
     }
@@ -73,7 +73,7 @@ Verdict diedOf(int status, bool timedOut, const VerifyLimits& limits) {
 }
 
 Verdict verify(int level, double distance, const std::string& replay, const std::filesystem::path& assets,
-               const VerifyLimits& limits) {
+               const app::PreparedData& prepared, const VerifyLimits& limits) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return refused("the server could not start a player process");
     std::fflush(stdout);
@@ -85,7 +85,7 @@ Verdict verify(int level, double distance, const std::string& replay, const std:
     }
     if (pid == 0) {
         close(fds[0]);
-        playJob(level, distance, replay, assets, limits, fds[1]);
+        playJob(level, distance, replay, assets, prepared, limits, fds[1]);
     }
     close(fds[1]);
     std::string text;
@@ -142,6 +142,8 @@ int runVerifier(const std::filesystem::path& assets, const VerifyLimits& limits)
     if (getppid() == 1) return 1;
     // Jobs are large lines: read in blocks, not a character at a time through stdio.
     std::ios::sync_with_stdio(false);
+    // Parsed once here, the scene files and fingerprint come to every forked player ready.
+    const app::PreparedData prepared = app::PreparedData::of(assets);
     std::string header, replay;
     while (std::getline(std::cin, header) && std::getline(std::cin, replay)) {
         Verdict v;
@@ -150,7 +152,7 @@ int runVerifier(const std::filesystem::path& assets, const VerifyLimits& limits)
             const std::optional<int> level = engine::jsonInt(job.at("level"));
             const std::optional<double> distance = engine::jsonDouble(job.at("distance"));
             if (!level || !distance) throw std::invalid_argument("no level or distance");
-            v = verify(*level, *distance, replay, assets, limits);
+            v = verify(*level, *distance, replay, assets, prepared, limits);
         } catch (const std::exception& e) {
             v = refused(std::string("the server sent a job it could not read: ") + e.what());
         }

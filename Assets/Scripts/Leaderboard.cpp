@@ -158,6 +158,14 @@ void Leaderboard::submit(int level, float distance, const Json& replay) {
     ++submissions_;
     latest_ = Latest{};
     latest_.level = level;
+    // A ride replays from its scene's load: levels ridden one after another by "next level"
+    // share one, and after many minutes in it the replay outgrows what a server takes.
+    if (const size_t bytes = replay.dump(-1, ' ', false, Json::error_handler_t::replace).size(); bytes > kMaxReplayBytes) {
+        log_->info("leaderboard: the best ride of level " + std::to_string(level) + " is not sent: its replay is " +
+                   std::to_string(bytes >> 10) + " KB, over the " + std::to_string(kMaxReplayBytes >> 10) + " KB a server takes");
+        latest_.text = "not sent: the ride is too long to send; restart the level to ride it from its start";
+        return;
+    }
     try {
         latest_.file = queue_->add(level, distance, replay);
     } catch (const std::exception& e) {

@@ -67,7 +67,11 @@ public:
     bool online() const { return !config_.server.empty(); }
     const LeaderboardConfig& config() const { return config_; }
 
-    // A won level's new best, with the replay that rode it.
+    // The largest replay a server takes.
+    static constexpr size_t kMaxReplayBytes = 1u << 20;
+
+    // A won level's new best, with the replay that rode it. A replay over kMaxReplayBytes is not
+    // sent: the status says so.
     void submit(int level, float distance, const engine::Json& replay);
     // Rides submitted in this run, the last one's level and what became of it: "sending",
     // "submitted", "verified, rank 12 of 480", "refused: ...", "waiting for the server".

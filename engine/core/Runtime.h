@@ -40,12 +40,15 @@
 namespace engine {
 
 class SceneFile;
+class SceneFileCache;
 
 struct RuntimeSettings {
     std::filesystem::path assetDir;  // holds Scenes/, Prefabs/, Audio/, Textures/
     int screenWidth = 1280;          // pixels
     int screenHeight = 720;
     bool headless = true;
+    // Parsed scene and template files to build from; files it does not hold are read.
+    std::shared_ptr<const SceneFileCache> sceneFiles;
 };
 
 class Runtime {

@@ -4,6 +4,7 @@
 //   templates (prefabs), cloning and instantiating
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneFile.h"
+#include "engine/core/SceneFileCache.h"
 #include "engine/core/TemplateNesting.h"
 
 namespace engine {
@@ -14,7 +15,8 @@ std::filesystem::path Runtime::scenePath(const std::string& nameOrFile) const {
 
 void Runtime::loadSceneNow(const std::string& nameOrFile) {
     const std::filesystem::path path = scenePath(nameOrFile);
-    const Json j = SceneFile::read(path);
+    Json read;
+    const Json& j = readSceneFile(settings_.sceneFiles.get(), path, read);
     auto built = SceneFile::build(*this, j, path.string());
     replaceScene(std::move(built), sceneNameOf(path));
 }
@@ -62,7 +64,8 @@ SceneObject& Runtime::templateObject(std::string_view name) {
         if (t->name == name && !t->transform().parent()) return *t;
     const std::filesystem::path file = settings_.assetDir / "Prefabs" / (std::string(name) + ".prefab.json");
     const TemplateNesting nesting(templatesLoading_, name, file.string());
-    const Json j = SceneFile::read(file);
+    Json read;
+    const Json& j = readSceneFile(settings_.sceneFiles.get(), file, read);
     auto built = SceneFile::build(*this, j, file.string());
     if (built.empty()) throw SceneError(file.string() + ": /objects: expected one root object, got none");
     SceneObject* root = built.front().get();

@@ -210,6 +210,25 @@ TEST_F(LeaderboardTest, RefusalsSayWhyAndDropTheRide) {
     }
 }
 
+// A replay longer than a server takes (levels ridden on and on in one scene) is kept back with
+// a status that says what to do.
+TEST_F(LeaderboardTest, AReplayOverTheServersLimitIsNotSent) {
+    FakeBoard fake;
+    fake.server.start();
+    Leaderboard board(log);
+    board.configure(config(fake.server.url()));
+    Json huge = kReplay;
+    huge["frames"] = Json::array();
+    for (size_t i = 0; i < Leaderboard::kMaxReplayBytes / 14 + 1; ++i) huge["frames"].push_back({0.016666668});
+    board.submit(1, 80, huge);
+    EXPECT_EQ(board.submissionText(), "not sent: the ride is too long to send; restart the level to ride it from its start");
+    EXPECT_EQ(queued(), 0u);
+    board.submit(1, 81, kReplay);
+    EXPECT_TRUE(frames(board, [&] { return board.submissionText() == "verified, rank 12 of 480"; })) << board.submissionText();
+    std::lock_guard<std::mutex> lock(fake.m);
+    EXPECT_EQ(fake.rides, 1);
+}
+
 // A token the server does not know (its store was reset) is replaced by a new registration.
 TEST_F(LeaderboardTest, AnUnknownTokenRegistersAgainAndTheRideStillGoes) {
     FakeBoard fake;

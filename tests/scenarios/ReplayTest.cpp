@@ -2,6 +2,8 @@
 // progress alone, and a bad or foreign replay is refused with a message naming the file.
 #include "RunHelpers.h"
 
+#include "app/Replay.h"
+
 #include <string>
 
 namespace {
@@ -124,6 +126,13 @@ TEST(Replay, BadOrForeignReplaysAreRefusedWithAClearMessage) {
          "frames[2][2]: expected [width, height] of 64 to 16384 pixels"},
         {"store.json", with("/store/PlayerCoins", json::array({"int", "lots"})), "store.PlayerCoins: expected"},
         {"constant.json", with("/constants/GameConstant.Nothing", 1), "no process-wide value GameConstant.Nothing"},
+        {"clock.json", with("/clock", {{"time", 1e12}, {"unscaledTime", 0}, {"physicsSteps", 0}, {"timeScale", 1}}),
+         "clock.time: expected a number from 0 to"},
+        // Steps far behind the clock would all be taken in the first frame.
+        {"steps.json", with("/clock", {{"time", 600}, {"unscaledTime", 600}, {"physicsSteps", 3}, {"timeScale", 1}}),
+         "clock.physicsSteps: expected the whole steps of the clock's time (30000)"},
+        {"holds.json", with("/holds", json::array({json::array({5, 8}), json::array({7, 9})})), "holds[1]: expected [first, last]"},
+        {"holdspast.json", with("/holds", json::array({json::array({5, 20})})), "holds[0]: expected [first, last]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +142,81 @@ TEST(Replay, BadOrForeignReplaysAreRefusedWithAClearMessage) {
         EXPECT_NE(r.err.find(std::string("replay ") + (d / c.name).string()), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+}
+
+// A level picked in the menus after a minute there, its ride begun behind an advertisement that
+// is waited out or closed by its button (over the ride's pause button): the best ride kept
+// replays from the ride's scene load, with the clock and the advertisement's hold as they were
+// and without the presses the advertisement took, to the same distance.
+TEST(Replay, ABestRideBegunLateAndBehindAnAdvertisementReplaysFromItsLoad) {
+    const struct {
+        const char* name;
+        json closing;  // the presses that close the advertisement
+        int rideFrom;  // when the bike is ridden: the advertisement has gone
+    } cases[] = {
+        {"waited out", json::array(), 3964},
+        {"closed", json::array({{{"frame", 3700}, {"pointer", "down"}, {"x", 1220}, {"y", 660}, {"id", 0}},
+                                {{"frame", 3702}, {"pointer", "up"}, {"x", 1220}, {"y", 660}, {"id", 0}}}),
+         3704},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        json script = json::array({{{"frame", 3600}, {"scene", "LevelSelection"}}, {{"frame", 3660}, {"click", "Level_0"}}});
+        for (const json& a : c.closing) script.push_back(a);
+        script.push_back({{"frame", c.rideFrom}, {"axis", "Vertical"}, {"value", 0.5}});
+        script.push_back({{"frame", c.rideFrom + 60}, {"key", "2"}, {"down", true}});
+        for (int f = c.rideFrom + 90; f < c.rideFrom + 400; f += 36) {
+            script.push_back({{"frame", f}, {"key", "F"}, {"down", true}});
+            script.push_back({{"frame", f + 9}, {"key", "F"}, {"down", false}});
+        }
+        script.push_back({{"frame", c.rideFrom + 400}, {"key", "2"}, {"down", false}});
+        d.write("in.json", script.dump());
+        const std::string run = "--headless --quiet --data-dir " + quote((d / "data").string());
+        ASSERT_EQ(runGame(d, run + " --scene MainMenu --frames " + std::to_string(c.rideFrom + 600) + " --input " +
+                                 quote((d / "in.json").string()) + " --record " + quote((d / "whole.json").string()) +
+                                 " --report " + quote((d / "a.json").string()))
+                      .status,
+                  0);
+        const json session = json::parse(readFile(d / "a.json"));
+        ASSERT_TRUE(session["store"].contains("BestDistance0")) << "the scripted ride does not win level 0";
+        const auto best = d / "data" / "replays" / "best-level-0.json";
+        const json kept = json::parse(readFile(best));
+        EXPECT_LT(kept["frames"].size(), 1000u);
+        EXPECT_GT(kept["clock"]["time"].get<double>(), 60.0);
+        ASSERT_TRUE(kept.contains("holds"));
+        EXPECT_EQ(kept["holds"][0][0], 0);
+
+        ASSERT_EQ(runGame(d, "--headless --quiet --data-dir " + quote((d / "x").string()) + " --replay " +
+                                 quote(best.string()) + " --report " + quote((d / "b.json").string()))
+                      .status,
+                  0);
+        const json replayed = json::parse(readFile(d / "b.json"));
+        EXPECT_EQ(replayed["store"]["BestDistance0"], session["store"]["BestDistance0"]);
+    }
+}
+
+// What a replay file keeps comes back as it was: the input of a frame the screen was resized
+// before, the clock it began with and the frames an advertisement held.
+TEST(Replay, AReplaysFramesClockAndHoldsComeBackFromItsFile) {
+    app::Replay r;
+    r.data = "0123456789abcdef";
+    r.scene = "GamePlay";
+    r.clock = {641.1000334359705, 1200.016729252413, 32055, 1};
+    const bool held[] = {false, true, true, false};
+    for (bool h : held) {
+        r.frames.push_back({0.02f, {}});
+        r.noteHeld(h);
+    }
+    r.frames[0] = {0.02f, {{engine::InputEvent::Kind::Key, "W", true}}, 800, 600};
+    EXPECT_EQ(r.holds, (std::vector<std::pair<long long, long long>>{{1, 2}}));
+    const app::Replay back = app::Replay::parse(json::parse(r.toJson().dump()), "replay");
+    ASSERT_EQ(back.frames.size(), 4u);
+    EXPECT_EQ(back.frames[0].input, r.frames[0].input);
+    EXPECT_EQ(back.frames[0].width, 800);
+    EXPECT_EQ(back.clock, r.clock);
+    EXPECT_EQ(back.holds, r.holds);
+    for (long long f = 0; f < 4; ++f) EXPECT_EQ(back.heldAt(f), held[f]) << "frame " << f;
 }
 
 } // namespace
