@@ -116,6 +116,44 @@ double shortestFloat(float f) {
     return std::strtod(std::string(text, end).c_str(), nullptr);
 }
 
+// One entry of "frames" after its shape was checked; `at` names it for errors; axis names are
+// counted across the whole replay.
+ReplayFrame parseFrame(const Json& f, const std::string& at, std::set<std::string>& axisNames) {
+    ReplayFrame rf;
+    const std::optional<double> dt = engine::jsonDouble(f[0]);
+    if (!dt || *dt <= 0 || *dt > 10) throw UsageError(at + ": the frame time must be above 0 and at most 10 s");
+    rf.dt = static_cast<float>(*dt);
+    if (f.size() >= 2) {
+        if (!f[1].is_array() || f[1].size() > kMaxEventsPerFrame)
+            throw UsageError(at + ": expected at most 4096 input events");
+        for (size_t k = 0; k < f[1].size(); ++k) {
+            try {
+                rf.input.push_back(engine::inputEventFromJson(f[1][k]));
+            } catch (const std::invalid_argument& e) {
+                throw UsageError(at + "[1][" + std::to_string(k) + "]: " + e.what());
+            }
+            const engine::InputEvent& e = rf.input.back();
+            using Kind = engine::InputEvent::Kind;
+            if ((e.kind == Kind::AxisOverride || e.kind == Kind::GamepadAxis || e.kind == Kind::ClearAxisOverride) &&
+                axisNames.insert(engine::lowerKeyName(e.name)).second && axisNames.size() > kMaxAxisNames)
+                throw UsageError(at + "[1][" + std::to_string(k) + "]: more than " + std::to_string(kMaxAxisNames) +
+                             " different axis names");
+        }
+    }
+    if (f.size() == 3) {
+        const Json& size = f[2];
+        auto pixels = [](const Json& v) {
+            const std::optional<int> n = engine::jsonInt(v);
+            return n && *n >= 64 && *n <= 16384 ? *n : 0;
+        };
+        if (!size.is_array() || size.size() != 2 || !pixels(size[0]) || !pixels(size[1]))
+            throw UsageError(at + "[2]: expected [width, height] of 64 to 16384 pixels");
+        rf.width = pixels(size[0]);
+        rf.height = pixels(size[1]);
+    }
+    return rf;
+}
+
 } // namespace
 
 bool Replay::heldAt(long long frame) const {
@@ -230,39 +268,7 @@ Replay Replay::parse(const Json& j, const std::string& label) {
         const std::string where = "frames[" + std::to_string(i) + "]";
         if (!f.is_array() || f.empty() || f.size() > 3 || !f[0].is_number())
             throw fail(where, "expected [frame time], [frame time, [input events]] or [frame time, [input events], [width, height]]");
-        ReplayFrame rf;
-        const std::optional<double> dt = engine::jsonDouble(f[0]);
-        if (!dt || *dt <= 0 || *dt > 10) throw fail(where, "the frame time must be above 0 and at most 10 s");
-        rf.dt = static_cast<float>(*dt);
-        if (f.size() >= 2) {
-            if (!f[1].is_array() || f[1].size() > kMaxEventsPerFrame)
-                throw fail(where, "expected at most 4096 input events");
-            for (size_t k = 0; k < f[1].size(); ++k) {
-                try {
-                    rf.input.push_back(engine::inputEventFromJson(f[1][k]));
-                } catch (const std::invalid_argument& e) {
-                    throw fail(where + "[1][" + std::to_string(k) + "]", e.what());
-                }
-                const engine::InputEvent& e = rf.input.back();
-                using Kind = engine::InputEvent::Kind;
-                if ((e.kind == Kind::AxisOverride || e.kind == Kind::GamepadAxis || e.kind == Kind::ClearAxisOverride) &&
-                    axisNames.insert(engine::lowerKeyName(e.name)).second && axisNames.size() > kMaxAxisNames)
-                    throw fail(where + "[1][" + std::to_string(k) + "]",
-                               "more than " + std::to_string(kMaxAxisNames) + " different axis names");
-            }
-        }
-        if (f.size() == 3) {
-            const Json& size = f[2];
-            auto pixels = [](const Json& v) {
-                const std::optional<int> n = engine::jsonInt(v);
-                return n && *n >= 64 && *n <= 16384 ? *n : 0;
-            };
-            if (!size.is_array() || size.size() != 2 || !pixels(size[0]) || !pixels(size[1]))
-                throw fail(where + "[2]", "expected [width, height] of 64 to 16384 pixels");
-            rf.width = pixels(size[0]);
-            rf.height = pixels(size[1]);
-        }
-        r.frames.push_back(std::move(rf));
+        r.frames.push_back(parseFrame(f, label + ": " + where, axisNames));
     }
     return r;
 }
