@@ -44,7 +44,9 @@ void AdEventListener::subscribeAll() {
     using Args = engine::AdEventArgs;
     engine::AdMediation& ads = engine::AdMediationHost::ads(runtime());
     auto on = [&](AdEvent e, std::function<void(const Args&)> fn) { ads.subscribe(e, std::move(fn), lifeToken()); };
-    auto info = [this](const char* name) { return [this, name](const Args& a) { logEvent(name, {a.adInfo.toString()}); }; };
+    auto info = [this](const char* name) {
+        return [this, name](const Args& a) { logEvent(name, {a.adInfo.toString()}); };
+    };
     auto reloadLater = [this] { invoke("LoadIntersialads", kReloadDelay); };
 
     on(AdEvent::ImpressionDataReady, [this](const Args& a) {
@@ -82,7 +84,8 @@ void AdEventListener::subscribeAll() {
         logEvent("InterstitialOnAdClosedEvent", {a.adInfo.toString()});
     });
     on(AdEvent::BannerOnAdLoaded, info("BannerOnAdLoadedEvent"));
-    on(AdEvent::BannerOnAdLoadFailed, [this](const Args& a) { logEvent("BannerOnAdLoadFailedEvent", {a.error.toString()}); });
+    on(AdEvent::BannerOnAdLoadFailed,
+       [this](const Args& a) { logEvent("BannerOnAdLoadFailedEvent", {a.error.toString()}); });
     on(AdEvent::BannerOnAdClicked, info("BannerOnAdClickedEvent"));
     on(AdEvent::BannerOnAdScreenPresented, info("BannerOnAdScreenPresentedEvent"));
     on(AdEvent::BannerOnAdScreenDismissed, info("BannerOnAdScreenDismissedEvent"));

@@ -17,8 +17,9 @@ void AdMediationBootstrap::onCreate() {
     engine::AdMediation& ads = engine::AdMediationHost::ads(runtime());
     const std::string& key = ads.settings().appKey;
     if (!validAppKey(key)) {
-        log().error(engine::AdMediationHost::settingsFile(runtime()).string() +
-                    ": appKey: expected the application key, 9 lowercase hexadecimal characters; advertising stays off");
+        log().error(
+            engine::AdMediationHost::settingsFile(runtime()).string() +
+            ": appKey: expected the application key, 9 lowercase hexadecimal characters; advertising stays off");
         return;
     }
     ads.init(key, {engine::AdUnit::RewardedVideo, engine::AdUnit::Interstitial, engine::AdUnit::Banner});

@@ -11,7 +11,7 @@
 namespace engine {
 class AdMediation;
 class Log;
-}
+}  // namespace engine
 
 class AdMediationBootstrap : public engine::Component {
     WHEELIE_COMPONENT(AdMediationBootstrap)

@@ -2,9 +2,9 @@
 
 #include "GameTypes.h"
 #include "GamepadBindings.h"
-#include "WheelMesh.h"
 #include "Scripts/GameSession.h"
 #include "Scripts/Leaderboard.h"
+#include "WheelMesh.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/Input.h"
 #include "engine/render/MeshLibrary.h"

@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-} // namespace
+}  // namespace
 
 using engine::shapes::box;
 using engine::shapes::lathe;
@@ -42,7 +42,8 @@ engine::Mesh motorbikeWheel(int detail) {
     // Rim band and its lips.
     m.append(lathe({{-0.085f, 0.315f}, {0.085f, 0.315f}, {0.085f, 0.365f}, {-0.085f, 0.365f}}, segments, metal));
     // Hub, and the brake disc on the +x side.
-    engine::Mesh hub = lathe({{-0.1f, 0}, {0.1f, 0}, {0.1f, 0.065f}, {-0.1f, 0.065f}}, segmentsAround(16, detail), dark);
+    engine::Mesh hub =
+        lathe({{-0.1f, 0}, {0.1f, 0}, {0.1f, 0.065f}, {-0.1f, 0.065f}}, segmentsAround(16, detail), dark);
     hub.append(lathe({{0.075f, 0.08f}, {0.087f, 0.08f}, {0.087f, 0.22f}, {0.075f, 0.22f}}, segments, dark));
     hub.setTint(0);
     m.append(hub);
@@ -57,6 +58,4 @@ engine::Mesh motorbikeWheel(int detail) {
     return m;
 }
 
-void registerGameShapes(engine::MeshLibrary& library) {
-    library.define("wheel", motorbikeWheel, true);
-}
+void registerGameShapes(engine::MeshLibrary& library) { library.define("wheel", motorbikeWheel, true); }

@@ -43,7 +43,7 @@ UiText& textOn(SceneObject& o, const std::string& text, int fontSize, Color colo
     return t;
 }
 
-} // namespace
+}  // namespace
 
 void installAdOverlay(Runtime& runtime) {
     AdMediationHost& host = AdMediationHost::of(runtime);
@@ -107,7 +107,8 @@ void installAdOverlay(Runtime& runtime) {
         if (!v.visible) return;
         // The menu pays its reward when the video is asked for, so the text says so.
         if (UiText* t = subRef.get())
-            t->text = v.unit == AdUnit::RewardedVideo ? "Your coins are already paid: close it any time" : "A word from our sponsors";
+            t->text = v.unit == AdUnit::RewardedVideo ? "Your coins are already paid: close it any time"
+                                                      : "A word from our sponsors";
         if (UiText* t = countdownRef.get())
             t->text = "Closes in " + std::to_string(static_cast<int>(std::ceil(std::max(v.secondsLeft, 0.0f)))) + " s";
     });
@@ -119,4 +120,4 @@ void installAdOverlay(Runtime& runtime) {
     });
 }
 
-} // namespace app
+}  // namespace app

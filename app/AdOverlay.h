@@ -11,4 +11,4 @@ namespace app {
 
 void installAdOverlay(engine::Runtime& runtime);
 
-} // namespace app
+}  // namespace app

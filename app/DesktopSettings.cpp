@@ -43,18 +43,24 @@ WindowPrefs loadWindowPrefs(const std::filesystem::path& file, std::string& erro
     for (const char* dim : {"width", "height"}) {
         if (!j.contains(dim)) continue;
         const std::optional<int> v = engine::jsonInt(j[dim]);
-        if (!v || *v < 64 || *v > 16384) wrong.push_back(std::string(dim) + " must be a whole number of 64 to 16384");
-        else (std::string(dim) == "width" ? p.width : p.height) = *v;
+        if (!v || *v < 64 || *v > 16384)
+            wrong.push_back(std::string(dim) + " must be a whole number of 64 to 16384");
+        else
+            (std::string(dim) == "width" ? p.width : p.height) = *v;
     }
     for (const char* flag : {"fullscreen", "vsync"}) {
         if (!j.contains(flag)) continue;
-        if (!j[flag].is_boolean()) wrong.push_back(std::string(flag) + " must be true or false");
-        else (std::string(flag) == "fullscreen" ? p.fullscreen : p.vsync) = j[flag].get<bool>();
+        if (!j[flag].is_boolean())
+            wrong.push_back(std::string(flag) + " must be true or false");
+        else
+            (std::string(flag) == "fullscreen" ? p.fullscreen : p.vsync) = j[flag].get<bool>();
     }
     if (j.contains("maxFps") && !j["maxFps"].is_null()) {
         const std::optional<int> v = engine::jsonInt(j["maxFps"]);
-        if (!v || *v < 1 || *v > 1000) wrong.push_back("maxFps must be a whole number of 1 to 1000, or null");
-        else p.maxFps = *v;
+        if (!v || *v < 1 || *v > 1000)
+            wrong.push_back("maxFps must be a whole number of 1 to 1000, or null");
+        else
+            p.maxFps = *v;
     }
     if (!wrong.empty()) {
         error = label;
@@ -79,8 +85,8 @@ void saveWindowPrefs(const std::filesystem::path& file, const WindowPrefs& p) {
             aside = file.string() + ".bad" + std::to_string(n);
         std::filesystem::rename(file, aside, ec);
         if (ec)
-            throw std::runtime_error("window settings " + file.string() + ": cannot be moved aside to " + aside.string() +
-                                     " (" + ec.message() + "), so it is not written over");
+            throw std::runtime_error("window settings " + file.string() + ": cannot be moved aside to " +
+                                     aside.string() + " (" + ec.message() + "), so it is not written over");
     }
     try {
         engine::writeFileAtomic(file, j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
@@ -106,4 +112,4 @@ WindowPrefs prefsAfterRun(const WindowPrefs& stored, const Options& o, int width
     return p;
 }
 
-} // namespace app
+}  // namespace app

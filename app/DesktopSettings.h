@@ -39,4 +39,4 @@ void applyWindowPrefs(const WindowPrefs& prefs, Options& options);
 // stored value for what it did.
 WindowPrefs prefsAfterRun(const WindowPrefs& stored, const Options& options, int width, int height, bool fullscreen);
 
-} // namespace app
+}  // namespace app

@@ -56,4 +56,4 @@ void FrameOverlay::draw(engine::Gui& gui) const {
     gui.setMatrix(matrix);
 }
 
-} // namespace app
+}  // namespace app

@@ -35,4 +35,4 @@ private:
     void drawNotice(engine::Gui& gui) const;
 };
 
-} // namespace app
+}  // namespace app

@@ -51,4 +51,4 @@ std::optional<FramePacer::Clock::time_point> FramePacer::paced(Clock::time_point
     return next_;
 }
 
-} // namespace app
+}  // namespace app

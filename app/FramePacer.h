@@ -16,10 +16,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct Settings {
-        bool vsync = true;               // asked for
-        int swapInterval = 1;            // what the driver reports it applies (0: no waiting)
-        double refreshHz = 0;            // the display's, 0 when unknown
-        std::optional<double> maxFps;    // --max-fps
+        bool vsync = true;             // asked for
+        int swapInterval = 1;          // what the driver reports it applies (0: no waiting)
+        double refreshHz = 0;          // the display's, 0 when unknown
+        std::optional<double> maxFps;  // --max-fps
     };
 
     // Swaps this much faster than a refresh period count as not waiting for the display, and
@@ -55,4 +55,4 @@ private:
     std::optional<Clock::time_point> next_;  // start of the next frame while capped
 };
 
-} // namespace app
+}  // namespace app

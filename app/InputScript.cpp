@@ -36,11 +36,12 @@ bool equalsIgnoringCase(const std::string& a, const char* b) {
     const std::string_view v(b);
     if (a.size() != v.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(v[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(v[i])))
+            return false;
     return true;
 }
 
-} // namespace
+}  // namespace
 
 InputScript InputScript::load(const std::filesystem::path& file) {
     try {
@@ -67,12 +68,14 @@ InputScript InputScript::parse(const Json& j, const std::string& label) {
         if (e.contains("key")) {
             a.kind = ScriptAction::Kind::Key;
             a.name = stringKey(e, "key", label, i);
-            if (!e.contains("down") || !e["down"].is_boolean()) bad(label, i, "a key action needs \"down\": true or false");
+            if (!e.contains("down") || !e["down"].is_boolean())
+                bad(label, i, "a key action needs \"down\": true or false");
             a.down = e["down"].get<bool>();
         } else if (e.contains("pad")) {
             a.kind = ScriptAction::Kind::Pad;
             a.name = stringKey(e, "pad", label, i);
-            if (!e.contains("down") || !e["down"].is_boolean()) bad(label, i, "a pad action needs \"down\": true or false");
+            if (!e.contains("down") || !e["down"].is_boolean())
+                bad(label, i, "a pad action needs \"down\": true or false");
             a.down = e["down"].get<bool>();
         } else if (e.contains("axis")) {
             a.kind = ScriptAction::Kind::Axis;
@@ -134,12 +137,8 @@ void InputScript::apply(long long frame, engine::Runtime& rt) const {
             if (a.down) in.notePhysicalKeyDown(a.name);
             in.setKey(a.name, a.down);
             break;
-        case ScriptAction::Kind::Pad:
-            in.setPadButton(a.name, a.down);
-            break;
-        case ScriptAction::Kind::Axis:
-            in.setAxisOverride(a.name, a.value);
-            break;
+        case ScriptAction::Kind::Pad: in.setPadButton(a.name, a.down); break;
+        case ScriptAction::Kind::Axis: in.setAxisOverride(a.name, a.value); break;
         case ScriptAction::Kind::Pointer: {
             const bool down = a.phase != "up";
             if (a.id < 0) {
@@ -177,11 +176,9 @@ void InputScript::apply(long long frame, engine::Runtime& rt) const {
                 rt.log().error("input script: no active " + type + " for " + a.name);
             break;
         }
-        case ScriptAction::Kind::Scene:
-            rt.loadScene(a.name);
-            break;
+        case ScriptAction::Kind::Scene: rt.loadScene(a.name); break;
         }
     }
 }
 
-} // namespace app
+}  // namespace app

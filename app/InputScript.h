@@ -24,12 +24,12 @@ struct ScriptAction {
     enum class Kind { Key, Pad, Axis, Click, Pointer, Call, Scene };
     long long frame = 0;
     Kind kind = Kind::Key;
-    std::string name;     // key, pad button, axis, object, "Type.Method" or scene
-    bool down = false;    // key, pad
-    float value = 0;      // axis
-    std::string phase;    // pointer: down, drag, up
-    float x = 0, y = 0;   // pointer, pixels from the bottom left
-    int id = -1;          // pointer
+    std::string name;    // key, pad button, axis, object, "Type.Method" or scene
+    bool down = false;   // key, pad
+    float value = 0;     // axis
+    std::string phase;   // pointer: down, drag, up
+    float x = 0, y = 0;  // pointer, pixels from the bottom left
+    int id = -1;         // pointer
 };
 
 class InputScript {
@@ -53,4 +53,4 @@ private:
     std::vector<ScriptAction> actions_;  // sorted by frame, stable
 };
 
-} // namespace app
+}  // namespace app

@@ -42,4 +42,4 @@ void saveLeaderboardSettings(const std::filesystem::path& file, const Leaderboar
     if (!out.flush()) throw std::runtime_error("leaderboard settings " + file.string() + ": cannot be written");
 }
 
-} // namespace app
+}  // namespace app

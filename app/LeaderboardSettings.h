@@ -18,4 +18,4 @@ LeaderboardSettings loadLeaderboardSettings(const std::filesystem::path& file, s
 // Throws std::runtime_error naming the file.
 void saveLeaderboardSettings(const std::filesystem::path& file, const LeaderboardSettings& settings);
 
-} // namespace app
+}  // namespace app

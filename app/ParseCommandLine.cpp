@@ -18,4 +18,4 @@ bool parseCommandLine(CLI::App& cli, int argc, char** argv, const char* program,
     return true;
 }
 
-} // namespace app
+}  // namespace app

@@ -8,4 +8,4 @@ namespace app {
 // False when the program is to end now, with `exitCode`.
 bool parseCommandLine(CLI::App& cli, int argc, char** argv, const char* program, int& exitCode);
 
-} // namespace app
+}  // namespace app

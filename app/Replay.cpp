@@ -4,8 +4,8 @@
 #include "engine/core/AtomicWrite.h"
 #include "engine/core/JsonRead.h"
 #include "engine/core/Time.h"
-#include "engine/math/Numbers.h"
 #include "engine/input/KeyName.h"
+#include "engine/math/Numbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -49,8 +49,10 @@ Json parseBounded(const std::string& text, const std::string& label) {
     std::string rootKey;
     size_t frames = 0;
     auto count = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        if (event == Json::parse_event_t::key && depth == 1) rootKey = parsed.is_string() ? parsed.get<std::string>() : "";
-        if (event == Json::parse_event_t::array_start && depth == 2 && rootKey == "frames" && ++frames > Replay::kMaxFrames)
+        if (event == Json::parse_event_t::key && depth == 1)
+            rootKey = parsed.is_string() ? parsed.get<std::string>() : "";
+        if (event == Json::parse_event_t::array_start && depth == 2 && rootKey == "frames" &&
+            ++frames > Replay::kMaxFrames)
             throw TooManyFrames{};
         return true;
     };
@@ -60,7 +62,8 @@ Json parseBounded(const std::string& text, const std::string& label) {
         throw UsageError(label + ": more than " + std::to_string(Replay::kMaxFrames) + " frames");
     } catch (const engine::JsonReadError& e) {
         using Kind = engine::JsonReadError::Kind;
-        throw UsageError(label + ": not a replay of this game (" + (e.kind == Kind::NotJson ? "not JSON" : e.reason) + ")");
+        throw UsageError(label + ": not a replay of this game (" + (e.kind == Kind::NotJson ? "not JSON" : e.reason) +
+                         ")");
     }
 }
 
@@ -80,7 +83,8 @@ ReplayClock parseClock(const Json& c, const std::string& label) {
     k.unscaledTime = number("unscaledTime", 0, kMaxSeconds);
     // The game runs stopped, slowed or at full speed; a faster clock would only cost steps.
     k.timeScale = static_cast<float>(number("timeScale", 0, 1));
-    const std::optional<long long> steps = c.is_object() && c.contains("physicsSteps") ? engine::jsonInt64(c["physicsSteps"]) : std::nullopt;
+    const std::optional<long long> steps =
+        c.is_object() && c.contains("physicsSteps") ? engine::jsonInt64(c["physicsSteps"]) : std::nullopt;
     const double due = k.time / engine::Time::kFixedDeltaTime;
     if (!steps || *steps < 0 || std::abs(static_cast<double>(*steps) - due) > 1.5)
         throw UsageError(label + ".physicsSteps: expected the whole steps of the clock's time (" +
@@ -100,7 +104,8 @@ std::vector<std::pair<long long, long long>> parseHolds(const Json& h, size_t fr
         const long long first = pair ? engine::jsonInt64(p[0]).value_or(-1) : -1;
         const long long last = pair ? engine::jsonInt64(p[1]).value_or(-1) : -1;
         if (first <= after || last < first || last >= static_cast<long long>(frames))
-            throw UsageError(label + "[" + std::to_string(i) + "]: expected [first, last] frames in order, after the one before");
+            throw UsageError(label + "[" + std::to_string(i) +
+                             "]: expected [first, last] frames in order, after the one before");
         out.push_back({first, last});
         after = last + 1;
     }
@@ -137,7 +142,7 @@ ReplayFrame parseFrame(const Json& f, const std::string& at, std::set<std::strin
             if ((e.kind == Kind::AxisOverride || e.kind == Kind::GamepadAxis || e.kind == Kind::ClearAxisOverride) &&
                 axisNames.insert(engine::lowerKeyName(e.name)).second && axisNames.size() > kMaxAxisNames)
                 throw UsageError(at + "[1][" + std::to_string(k) + "]: more than " + std::to_string(kMaxAxisNames) +
-                             " different axis names");
+                                 " different axis names");
         }
     }
     if (f.size() == 3) {
@@ -154,10 +159,11 @@ ReplayFrame parseFrame(const Json& f, const std::string& at, std::set<std::strin
     return rf;
 }
 
-} // namespace
+}  // namespace
 
 bool Replay::heldAt(long long frame) const {
-    auto it = std::upper_bound(holds.begin(), holds.end(), frame, [](long long f, const auto& h) { return f < h.first; });
+    auto it =
+        std::upper_bound(holds.begin(), holds.end(), frame, [](long long f, const auto& h) { return f < h.first; });
     return it != holds.begin() && frame <= std::prev(it)->second;
 }
 
@@ -187,7 +193,9 @@ Json Replay::toJson() const {
         j["holds"] = h;
     }
     if (clock != ReplayClock{})
-        j["clock"] = {{"time", clock.time}, {"unscaledTime", clock.unscaledTime}, {"physicsSteps", clock.physicsSteps},
+        j["clock"] = {{"time", clock.time},
+                      {"unscaledTime", clock.unscaledTime},
+                      {"physicsSteps", clock.physicsSteps},
                       {"timeScale", clock.timeScale}};
     Json fs = Json::array();
     for (const ReplayFrame& f : frames) {
@@ -267,7 +275,9 @@ Replay Replay::parse(const Json& j, const std::string& label) {
         const Json& f = frames[i];
         const std::string where = "frames[" + std::to_string(i) + "]";
         if (!f.is_array() || f.empty() || f.size() > 3 || !f[0].is_number())
-            throw fail(where, "expected [frame time], [frame time, [input events]] or [frame time, [input events], [width, height]]");
+            throw fail(
+                where,
+                "expected [frame time], [frame time, [input events]] or [frame time, [input events], [width, height]]");
         r.frames.push_back(parseFrame(f, label + ": " + where, axisNames));
     }
     return r;
@@ -277,7 +287,7 @@ Json actionsBesideInput(const InputScript& script, long long from) {
     Json out = Json::array();
     for (const ScriptAction& a : script.actions()) {
         if (a.frame < from) continue;
-        const char* kind = a.kind == ScriptAction::Kind::Click  ? "click"
+        const char* kind = a.kind == ScriptAction::Kind::Click   ? "click"
                            : a.kind == ScriptAction::Kind::Call  ? "call"
                            : a.kind == ScriptAction::Kind::Scene ? "scene"
                                                                  : nullptr;
@@ -313,4 +323,4 @@ std::string gameDataFingerprint(const std::filesystem::path& assetDir) {
     return out;
 }
 
-} // namespace app
+}  // namespace app

@@ -42,7 +42,7 @@ struct Replay {
     engine::Json constants = engine::Json::object();  // "GameConstant.Bikeselection": 0
     engine::Json store = engine::Json::object();      // key: ["int", 5] / ["float", 1.5] / ["string", "x"]
     engine::Json actions = engine::Json::array();     // input-script actions other than input
-    ReplayClock clock;                                 // "clock", left out when it starts at zero
+    ReplayClock clock;                                // "clock", left out when it starts at zero
     // Frames, first and last, in which an advertisement held the game (its clock, keys and
     // audio): a ride begun behind one replays the hold, though no advertisement shows.
     std::vector<std::pair<long long, long long>> holds;
@@ -70,4 +70,4 @@ engine::Json actionsBesideInput(const InputScript& script, long long from = 0);
 // other data would not ride the same.
 std::string gameDataFingerprint(const std::filesystem::path& assetDir);
 
-} // namespace app
+}  // namespace app

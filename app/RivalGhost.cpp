@@ -15,9 +15,9 @@ namespace app {
 
 namespace {
 
-constexpr rlim_t kCpuSeconds = 60;  // a ten-minute ride takes a few seconds headless
+constexpr rlim_t kCpuSeconds = 60;                 // a ten-minute ride takes a few seconds headless
 constexpr rlim_t kAddressBytes = rlim_t{4} << 30;  // a headless ride maps well under 1 GB
-constexpr const char* kMostFrames = "36000";  // ten minutes at 60 fps
+constexpr const char* kMostFrames = "36000";       // ten minutes at 60 fps
 
 std::string lastLine(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -27,7 +27,7 @@ std::string lastLine(const std::filesystem::path& file) {
     return last.size() > 200 ? last.substr(0, 200) : last;
 }
 
-} // namespace
+}  // namespace
 
 std::string rideRivalGhost(const std::filesystem::path& assets, const std::filesystem::path& replay,
                            const std::filesystem::path& ghost) {
@@ -35,8 +35,9 @@ std::string rideRivalGhost(const std::filesystem::path& assets, const std::files
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return "the game binary cannot be found (" + ec.message() + ")";
     const std::filesystem::path errors = ghost.string() + ".log";
-    std::vector<std::string> args{exe.string(), "--headless", "--quiet", "--replay", replay.string(), "--ghost-out",
-                                  ghost.string(), "--assets", assets.string(), "--frames", kMostFrames};
+    std::vector<std::string> args{exe.string(),    "--headless",  "--quiet",      "--replay",
+                                  replay.string(), "--ghost-out", ghost.string(), "--assets",
+                                  assets.string(), "--frames",    kMostFrames};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -59,13 +60,13 @@ std::string rideRivalGhost(const std::filesystem::path& assets, const std::files
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     const std::string said = lastLine(errors);
     std::filesystem::remove(errors, ec);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    if (WIFSIGNALED(status)) return "the ride of the replay was stopped (signal " + std::to_string(WTERMSIG(status)) + ")";
+    if (WIFSIGNALED(status))
+        return "the ride of the replay was stopped (signal " + std::to_string(WTERMSIG(status)) + ")";
     return said.empty() ? "the ride of the replay failed (status " + std::to_string(WEXITSTATUS(status)) + ")" : said;
 }
 
-} // namespace app
+}  // namespace app

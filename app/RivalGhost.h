@@ -11,4 +11,4 @@ namespace app {
 std::string rideRivalGhost(const std::filesystem::path& assets, const std::filesystem::path& replay,
                            const std::filesystem::path& ghost);
 
-} // namespace app
+}  // namespace app

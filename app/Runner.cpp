@@ -1,17 +1,17 @@
 #include "app/Runner.h"
 
 #include "Game.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/Ghost.h"
+#include "Scripts/Leaderboard.h"
+#include "Scripts/PersonalBest.h"
 #include "app/AdOverlay.h"
 #include "app/DesktopSettings.h"
 #include "app/LeaderboardSettings.h"
 #include "app/RivalGhost.h"
 #include "app/UsageError.h"
-#include "Scripts/GameManager.h"
-#include "Scripts/Ghost.h"
-#include "Scripts/Leaderboard.h"
-#include "Scripts/PersonalBest.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/Engine.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/AtomicWrite.h"
 #include "engine/core/JsonRead.h"
 #include "engine/gui/Gui.h"
@@ -20,11 +20,11 @@
 #include "engine/store/Store.h"
 #include "engine/ui/UiSystem.h"
 
+#include "engine/core/Runtime.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include "engine/core/Runtime.h"
 
 namespace app {
 
@@ -46,12 +46,13 @@ std::filesystem::path defaultAssetDir() {
 
 std::filesystem::path defaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "wheelie";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/wheelie";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/wheelie";
     return std::filesystem::current_path() / ".wheelie";
 }
 
-std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height, bool headless,
-                                             std::shared_ptr<const engine::SceneFileCache> sceneFiles) {
+std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height,
+                                             bool headless, std::shared_ptr<const engine::SceneFileCache> sceneFiles) {
     engine::RuntimeSettings s;
     s.sceneFiles = std::move(sceneFiles);
     s.assetDir = assetDir;
@@ -81,8 +82,8 @@ Json parseValue(const std::string& text, const std::string& what) {
     try {
         return engine::parseJsonText(text, what);
     } catch (const engine::JsonReadError& e) {
-        throw UsageError(what + ": \"" + text + "\" is not a value (5 is an int, 5.0 a float, \"text\" a string): " +
-                         e.what());
+        throw UsageError(what + ": \"" + text +
+                         "\" is not a value (5 is an int, 5.0 a float, \"text\" a string): " + e.what());
     }
 }
 
@@ -142,14 +143,16 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
 }
 
-} // namespace
+}  // namespace
 
 void checkOutputs(const Options& o, const std::filesystem::path& dataDir) {
     const std::pair<const char*, std::filesystem::path> outputs[] = {
         {"--trace", o.trace}, {"--report", o.report}, {"--record", o.record}, {"--screenshot", o.screenshot}};
-    std::vector<std::pair<const char*, std::filesystem::path>> inputs = {{"--input", o.inputScript}, {"--replay", o.replay}};
+    std::vector<std::pair<const char*, std::filesystem::path>> inputs = {{"--input", o.inputScript},
+                                                                         {"--replay", o.replay}};
     if (o.scene.find('/') != std::string::npos || o.scene.ends_with(".json")) inputs.push_back({"--scene", o.scene});
-    for (const char* kept : {"progress.db", "progress.db-wal", "progress.db.last-good"}) inputs.push_back({"store", dataDir / kept});
+    for (const char* kept : {"progress.db", "progress.db-wal", "progress.db.last-good"})
+        inputs.push_back({"store", dataDir / kept});
     for (size_t i = 0; i < std::size(outputs); ++i) {
         const auto& [name, file] = outputs[i];
         if (file.empty()) continue;
@@ -162,7 +165,8 @@ void checkOutputs(const Options& o, const std::filesystem::path& dataDir) {
         if (std::string(name) != "--record" && !std::filesystem::is_directory(folder, ec))
             throw UsageError(label + "cannot be written (no such folder)");
         for (const auto& [inName, in] : inputs)
-            if (!in.empty() && sameFile(file, in)) throw UsageError(label + "is the " + inName + " file; it would be written over");
+            if (!in.empty() && sameFile(file, in))
+                throw UsageError(label + "is the " + inName + " file; it would be written over");
         for (size_t k = 0; k < i; ++k)
             if (!outputs[k].second.empty() && sameFile(file, outputs[k].second))
                 throw UsageError(label + "is also the " + outputs[k].first + " file");
@@ -186,7 +190,8 @@ Run::Run(const Options& options, PreparedData prepared) : options_(options), pre
     openStore(dataDir);
     for (const std::string& s : options.storeSets) {
         auto [key, text] = splitAssignment(s, "--store-set");
-        writeStoreValue(rt.system<engine::Store>(), key, parseValue(text, "--store-set " + s), text, "--store-set " + s);
+        writeStoreValue(rt.system<engine::Store>(), key, parseValue(text, "--store-set " + s), text,
+                        "--store-set " + s);
     }
     rt.system<engine::Store>().save();
     for (const std::string& s : options.constants) {
@@ -253,32 +258,39 @@ bool Run::configureLeaderboard(const std::filesystem::path& assets, const std::f
     board.setGhostMaker([assets](const std::filesystem::path& replay, const std::filesystem::path& ghost) {
         return rideRivalGhost(assets, replay, ghost);
     });
-    board.configure({settings.server, settings.name, configDir / "leaderboard-account.json", dataDir / "leaderboard-queue",
-                     dataDir / "replays"});
+    board.configure({settings.server, settings.name, configDir / "leaderboard-account.json",
+                     dataDir / "leaderboard-queue", dataDir / "replays"});
     return board.online();
 }
 
 void Run::startReplay(const std::filesystem::path& assets) {
     const Options& o = options_;
-    for (const auto& [given, name] : {std::pair{!o.scene.empty(), "--scene"}, {!o.inputScript.empty(), "--input"},
-                                      {!o.storeSets.empty(), "--store-set"}, {!o.constants.empty(), "--constant"},
+    for (const auto& [given, name] : {std::pair{!o.scene.empty(), "--scene"},
+                                      {!o.inputScript.empty(), "--input"},
+                                      {!o.storeSets.empty(), "--store-set"},
+                                      {!o.constants.empty(), "--constant"},
                                       {!o.record.empty(), "--record"}})
-        if (given) throw UsageError(std::string("--replay takes the scene, input, selections and store from the replay; drop ") + name);
+        if (given)
+            throw UsageError(
+                std::string("--replay takes the scene, input, selections and store from the replay; drop ") + name);
     replay_ = Replay::load(o.replay);
     const Replay& r = *replay_;
     const std::string here = prepared_.fingerprint.empty() ? gameDataFingerprint(assets) : prepared_.fingerprint;
     if (r.data != here)
-        throw UsageError("replay " + o.replay.string() + ": recorded with other game data (" + r.data + ", here " + here +
-                         "), so it would not ride the same");
+        throw UsageError("replay " + o.replay.string() + ": recorded with other game data (" + r.data + ", here " +
+                         here + "), so it would not ride the same");
     runtime_ = makeRuntime(assets, r.width, r.height, o.headless, prepared_.sceneFiles);
     engine::Runtime& rt = *runtime_;
     rt.log().setEcho(!o.quiet && !o.headless);
     // The store stays in memory: playing a ride back never touches the player's progress.
     try {
         for (const auto& [key, v] : r.store.items()) {
-            if (v[0] == "int") rt.system<engine::Store>().setInt(key, v[1].get<int>());
-            else if (v[0] == "float") rt.system<engine::Store>().setFloat(key, v[1].get<float>());
-            else rt.system<engine::Store>().setString(key, v[1].get<std::string>());
+            if (v[0] == "int")
+                rt.system<engine::Store>().setInt(key, v[1].get<int>());
+            else if (v[0] == "float")
+                rt.system<engine::Store>().setFloat(key, v[1].get<float>());
+            else
+                rt.system<engine::Store>().setString(key, v[1].get<std::string>());
         }
         rt.system<engine::Store>().save();
         for (const auto& [name, v] : r.constants.items()) {
@@ -314,11 +326,15 @@ Replay Run::snapshot(const std::string& scene) {
     r.scene = scene;
     r.width = rt.screenWidth();
     r.height = rt.screenHeight();
-    for (const std::string& name : rt.registry().staticNames()) r.constants[name] = rt.registry().findStatic(name)->get();
+    for (const std::string& name : rt.registry().staticNames())
+        r.constants[name] = rt.registry().findStatic(name)->get();
     for (const auto& [key, v] : rt.system<engine::Store>().entries()) {
-        if (const int* i = std::get_if<int>(&v)) r.store[key] = {"int", *i};
-        else if (const float* f = std::get_if<float>(&v)) r.store[key] = {"float", *f};
-        else r.store[key] = {"string", std::get<std::string>(v)};
+        if (const int* i = std::get_if<int>(&v))
+            r.store[key] = {"int", *i};
+        else if (const float* f = std::get_if<float>(&v))
+            r.store[key] = {"float", *f};
+        else
+            r.store[key] = {"string", std::get<std::string>(v)};
     }
     const engine::Time& t = rt.time();
     r.clock = {t.time, t.unscaledTime, t.physicsSteps, t.timeScale};
@@ -419,10 +435,12 @@ void Run::feedFrame(engine::Runtime& rt) {
 void Run::keepBestRide() {
     for (const BestDisplay* best : runtime_->componentsOfType<BestDisplay>()) {
         if (best->newBestLevel < 0) continue;
-        const std::filesystem::path file = dataDir_ / "replays" / ("best-level-" + std::to_string(best->newBestLevel) + ".json");
+        const std::filesystem::path file =
+            dataDir_ / "replays" / ("best-level-" + std::to_string(best->newBestLevel) + ".json");
         try {
             ride_->replay.save(file);
-            runtime_->log().info("best ride of level " + std::to_string(best->newBestLevel) + " kept in " + file.string());
+            runtime_->log().info("best ride of level " + std::to_string(best->newBestLevel) + " kept in " +
+                                 file.string());
         } catch (const std::exception& e) {
             runtime_->log().error(e.what());
         }
@@ -438,7 +456,8 @@ void Run::keepBestRide() {
 bool Run::writeGhost() const {
     const std::vector<Ghost*> ghosts = runtime_->componentsOfType<Ghost>();
     if (ghosts.empty() || ghosts.front()->recorded().poses.empty()) {
-        std::fprintf(stderr, "wheelie: --ghost-out %s: the replay rides no level\n", options_.ghostOut.string().c_str());
+        std::fprintf(stderr, "wheelie: --ghost-out %s: the replay rides no level\n",
+                     options_.ghostOut.string().c_str());
         return false;
     }
     const std::filesystem::path tmp = options_.ghostOut.string() + ".tmp";
@@ -479,7 +498,8 @@ void Run::beforeFrame(long long) {}
 void Run::afterFrame(long long frame) {
     framesRun_ = frame + 1;
     for (std::optional<Recording>* r : {&recording_, &ride_})
-        if (*r && !(*r)->full && !(*r)->replay.frames.empty()) (*r)->replay.frames.back().dt = runtime_->time().unscaledDeltaTime;
+        if (*r && !(*r)->full && !(*r)->replay.frames.empty())
+            (*r)->replay.frames.back().dt = runtime_->time().unscaledDeltaTime;
     if (ride_ && !ride_->full) keepBestRide();
     engine::Runtime& rt = *runtime_;
     if (!trace_.is_open()) {
@@ -511,8 +531,8 @@ int Run::runHeadless() {
 bool Run::finish() {
     bool ok = true;
     // A ride still being sent stays in the queue: a window that closes waits only a little.
-    if (Leaderboard& board = runtime_->system<Leaderboard>(); board.online() &&
-        !board.finish(options_.headless ? std::chrono::seconds(30) : std::chrono::seconds(2)))
+    if (Leaderboard& board = runtime_->system<Leaderboard>();
+        board.online() && !board.finish(options_.headless ? std::chrono::seconds(30) : std::chrono::seconds(2)))
         runtime_->log().info("leaderboard: the server has not answered yet; queued rides go with the next run");
     if (!options_.ghostOut.empty() && !writeGhost()) ok = false;
     for (const Watch& w : watches_)
@@ -544,7 +564,8 @@ bool Run::finish() {
     r["values"] = values;
     Json log = Json::array();
     for (const engine::LogEntry& e : rt.log().entries())
-        log.push_back({{"frame", e.frame}, {"level", e.level == engine::LogLevel::Error ? "error" : "info"}, {"text", e.text}});
+        log.push_back(
+            {{"frame", e.frame}, {"level", e.level == engine::LogLevel::Error ? "error" : "info"}, {"text", e.text}});
     r["log"] = log;
     if (rt.log().dropped() > 0) r["logDropped"] = rt.log().dropped();
     Json store = Json::object();
@@ -583,4 +604,4 @@ bool Run::storeSaved() {
     return false;
 }
 
-} // namespace app
+}  // namespace app

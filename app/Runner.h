@@ -27,7 +27,8 @@ std::filesystem::path defaultAssetDir();
 std::filesystem::path defaultDataDir();
 
 // A runtime with the game's types registered; the store is in memory until openStore().
-std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height, bool headless,
+std::unique_ptr<engine::Runtime> makeRuntime(const std::filesystem::path& assetDir, int width, int height,
+                                             bool headless,
                                              std::shared_ptr<const engine::SceneFileCache> sceneFiles = nullptr);
 
 // What a process that plays many replays works out once and hands to each run: the game data's
@@ -124,4 +125,4 @@ struct DataFolderBusy : std::runtime_error {
 // its outputs.
 void checkOutputs(const Options& options, const std::filesystem::path& dataDir);
 
-} // namespace app
+}  // namespace app

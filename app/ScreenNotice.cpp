@@ -31,4 +31,4 @@ void ScreenNotice::draw(engine::Gui& gui) const {
     gui.setMatrix(matrix);
 }
 
-} // namespace app
+}  // namespace app

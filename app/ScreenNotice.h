@@ -24,4 +24,4 @@ private:
     float left_ = 0;
 };
 
-} // namespace app
+}  // namespace app

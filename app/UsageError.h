@@ -8,4 +8,4 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-} // namespace app
+}  // namespace app

@@ -67,7 +67,7 @@ Json transformValue(const engine::Transform& t, const std::string& field) {
 
 const char* kSpecials[] = {"time.scale", "time.frame", "audio.paused", "scene.name"};
 
-} // namespace
+}  // namespace
 
 Watch Watch::parse(engine::Runtime& rt, const std::string& path) {
     Watch w;
@@ -80,7 +80,8 @@ Watch Watch::parse(engine::Runtime& rt, const std::string& path) {
     const size_t colon = path.find(':');
     if (colon == std::string::npos) {
         if (!rt.registry().findStatic(path))
-            throw UsageError("--watch " + path + ": no such value (expected OBJECT:Component.field, Class.field, "
+            throw UsageError("--watch " + path +
+                             ": no such value (expected OBJECT:Component.field, Class.field, "
                              "time.scale, time.frame, audio.paused or scene.name)");
         w.kind_ = Kind::Static;
         return w;
@@ -97,7 +98,8 @@ Watch Watch::parse(engine::Runtime& rt, const std::string& path) {
         w.kind_ = Kind::Transform;
         const char* fields[] = {"position", "localPosition", "eulerAngles", "localEulerAngles", "localScale"};
         if (std::find(std::begin(fields), std::end(fields), w.field_) == std::end(fields))
-            throw UsageError("--watch " + path + ": Transform has position, localPosition, eulerAngles, localEulerAngles, localScale");
+            throw UsageError("--watch " + path +
+                             ": Transform has position, localPosition, eulerAngles, localEulerAngles, localScale");
     } else {
         const engine::TypeInfo* info = rt.registry().find(w.component_);
         if (!info) throw UsageError("--watch " + path + ": unknown component type \"" + w.component_ + "\"");
@@ -121,8 +123,7 @@ Json Watch::read(engine::Runtime& rt) const {
         if (path_ == "time.frame") return rt.time().frameCount - 1;  // the frame just run, as in the trace
         if (path_ == "audio.paused") return rt.system<engine::AudioSystem>().paused();
         return rt.sceneName();
-    case Kind::Static:
-        return rt.registry().findStatic(path_)->get();
+    case Kind::Static: return rt.registry().findStatic(path_)->get();
     case Kind::Transform: {
         engine::SceneObject* o = lookUp(rt, object_);
         if (!o) return nullptr;
@@ -141,8 +142,8 @@ Json Watch::read(engine::Runtime& rt) const {
 }
 
 std::string Watch::neverSeen(const engine::Runtime& rt) const {
-    return "--watch " + path_ + ": no object \"" + object_ + "\" with " + component_ + " appeared in the run (last scene " +
-           rt.sceneName() + ")";
+    return "--watch " + path_ + ": no object \"" + object_ + "\" with " + component_ +
+           " appeared in the run (last scene " + rt.sceneName() + ")";
 }
 
 std::string csvCell(const Json& v) {
@@ -163,4 +164,4 @@ std::string csvCell(const Json& v) {
     return s;
 }
 
-} // namespace app
+}  // namespace app

@@ -39,4 +39,4 @@ private:
 // A value as a CSV cell: numbers with 9 significant digits (exact for floats), true/false.
 std::string csvCell(const engine::Json& value);
 
-} // namespace app
+}  // namespace app

@@ -1,10 +1,10 @@
 #include "app/WindowedRun.h"
 
-#include "app/FramePacer.h"
 #include "app/DesktopSettings.h"
 #include "app/FrameOverlay.h"
-#include "app/ScreenNotice.h"
+#include "app/FramePacer.h"
 #include "app/Runner.h"
+#include "app/ScreenNotice.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyBindings.h"
@@ -25,9 +25,9 @@
 #include <string>
 #include <thread>
 
+#include "engine/gui/Gui.h"
 #include <sys/resource.h>
 #include <unistd.h>
-#include "engine/gui/Gui.h"
 
 namespace app {
 
@@ -65,8 +65,7 @@ double secondsSinceProcessStart() {
     if (close == std::string::npos) return -1;
     std::istringstream fields(text.substr(close + 2));
     std::string field;
-    for (int i = 3; i < 22 && fields >> field; ++i) {
-    }
+    for (int i = 3; i < 22 && fields >> field; ++i) {}
     unsigned long long startTicks = 0;
     if (!(fields >> startTicks)) return -1;
     timespec now{};
@@ -96,7 +95,8 @@ constexpr int kHudMinHeight = 680;
 
 // F12: a PNG named after the local time, in the data folder's screenshots/, and one log line.
 // Empty when saved, else what the player is told: nothing else would tell them.
-std::string saveScreenshot(engine::Runtime& runtime, const engine::Renderer& renderer, const std::filesystem::path& dir) {
+std::string saveScreenshot(engine::Runtime& runtime, const engine::Renderer& renderer,
+                           const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     char stamp[32];
@@ -105,7 +105,8 @@ std::string saveScreenshot(engine::Runtime& runtime, const engine::Renderer& ren
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     std::filesystem::path file = dir / ("wheelie-" + std::string(stamp) + ".png");
-    for (int n = 2; std::filesystem::exists(file, ec); ++n) file = dir / ("wheelie-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
+    for (int n = 2; std::filesystem::exists(file, ec); ++n)
+        file = dir / ("wheelie-" + std::string(stamp) + "-" + std::to_string(n) + ".png");
     if (renderer.screenshot(file)) {
         runtime.log().info("screenshot saved to " + file.string());
         return {};
@@ -130,7 +131,8 @@ Display openDisplay(engine::Runtime& runtime, const Options& options) {
     }
     // WHEELIE_PARTIAL_FRAMES=0 draws every frame whole: the check that a partly drawn frame
     // comes out as a whole one.
-    if (const char* partial = std::getenv("WHEELIE_PARTIAL_FRAMES")) rendererSettings.partialFrames = std::string(partial) != "0";
+    if (const char* partial = std::getenv("WHEELIE_PARTIAL_FRAMES"))
+        rendererSettings.partialFrames = std::string(partial) != "0";
     try {
         engine::WindowSettings ws;
         ws.width = options.width;
@@ -204,8 +206,8 @@ void takeScreenshotIfAsked(Loop& loop, bool drawn) {
     }
 }
 
-RunStats runFrames(Loop& loop, const std::function<void(long long)>& beforeFrame, const std::function<void(long long)>& afterFrame,
-                   const std::function<float(long long)>& frameTime) {
+RunStats runFrames(Loop& loop, const std::function<void(long long)>& beforeFrame,
+                   const std::function<void(long long)>& afterFrame, const std::function<float(long long)>& frameTime) {
     engine::Runtime& runtime = loop.runtime;
     engine::Window& window = *loop.display.window;
     engine::Renderer& renderer = *loop.display.renderer;
@@ -270,18 +272,21 @@ RunStats runFrames(Loop& loop, const std::function<void(long long)>& beforeFrame
 void printSummary(const RunStats& s, const engine::Renderer& renderer) {
     // Frames after the first, whose cost includes loading and the shaders' first compile.
     const double allThreadsMs =
-        s.frames > 1 ? (processCpuSeconds() - s.processCpuAfterFirst) * 1000.0 / static_cast<double>(s.frames - 1) : 0.0;
-    std::printf("frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f, all threads %.3f, peak memory %.0f MB, "
-                "first frame after %.2f s\n",
-                s.frames, s.seconds, s.seconds > 0 ? static_cast<double>(s.frames) / s.seconds : 0.0,
-                s.frames > 0 ? s.cpuInFrames * 1000.0 / static_cast<double>(s.frames) : 0.0, allThreadsMs,
-                peakResidentMegabytes(), s.firstFrameAt);
+        s.frames > 1 ? (processCpuSeconds() - s.processCpuAfterFirst) * 1000.0 / static_cast<double>(s.frames - 1)
+                     : 0.0;
+    std::printf(
+        "frames %lld, seconds %.3f, fps %.1f, cpu ms/frame %.3f, all threads %.3f, peak memory %.0f MB, "
+        "first frame after %.2f s\n",
+        s.frames, s.seconds, s.seconds > 0 ? static_cast<double>(s.frames) / s.seconds : 0.0,
+        s.frames > 0 ? s.cpuInFrames * 1000.0 / static_cast<double>(s.frames) : 0.0, allThreadsMs,
+        peakResidentMegabytes(), s.firstFrameAt);
     const engine::RenderStats& drawn = renderer.stats();
-    std::printf("last frame: %d draw calls, %d triangles; %lld frames drawn\n", drawn.drawCalls, drawn.triangles, s.framesDrawn);
+    std::printf("last frame: %d draw calls, %d triangles; %lld frames drawn\n", drawn.drawCalls, drawn.triangles,
+                s.framesDrawn);
     std::fflush(stdout);
 }
 
-} // namespace
+}  // namespace
 
 int runWindowed(engine::Runtime& runtime, const Options& options, const std::function<void(long long)>& beforeFrame,
                 const std::function<void(long long)>& afterFrame, const std::function<float(long long)>& frameTime,
@@ -289,7 +294,8 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     Display display = openDisplay(runtime, options);
     if (display.status != 0) return display.status;
     applyKeyBindings(runtime, options);
-    Loop loop{runtime, options, display, {}, {}, (options.dataDir.empty() ? defaultDataDir() : options.dataDir) / "screenshots"};
+    Loop loop{runtime, options, display,
+              {},      {},      (options.dataDir.empty() ? defaultDataDir() : options.dataDir) / "screenshots"};
     runtime.setFrameDrawer([&loop](engine::Runtime& rt) {
         loop.overlay.draw(rt.system<engine::Gui>());
         loop.notice.draw(rt.system<engine::Gui>());
@@ -313,4 +319,4 @@ int runWindowed(engine::Runtime& runtime, const Options& options, const std::fun
     return status;
 }
 
-} // namespace app
+}  // namespace app

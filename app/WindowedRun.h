@@ -19,9 +19,10 @@ namespace app {
 // F12 saves a screenshot into the data folder's screenshots/, F3 shows the frame-time overlay;
 // keyboard keys follow the config folder's bindings.json. At the end `windowState` gets the
 // window's size in points and whether it was fullscreen.
-int runWindowed(engine::Runtime& runtime, const Options& options, const std::function<void(long long frame)>& beforeFrame,
+int runWindowed(engine::Runtime& runtime, const Options& options,
+                const std::function<void(long long frame)>& beforeFrame,
                 const std::function<void(long long frame)>& afterFrame,
                 const std::function<float(long long frame)>& frameTime = {},
                 const std::function<void(int width, int height, bool fullscreen)>& windowState = {});
 
-} // namespace app
+}  // namespace app

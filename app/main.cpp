@@ -39,18 +39,19 @@ int runGame(int argc, char** argv) {
                 windowed.width = run.runtime().screenWidth();
                 windowed.height = run.runtime().screenHeight();
             }
-            status = runWindowed(run.runtime(), windowed, [&](long long f) { run.beforeFrame(f); },
-                                 [&](long long f) { run.afterFrame(f); },
-                                 options->replay.empty() ? std::function<float(long long)>{}
-                                                         : [&](long long f) { return run.replayFrameTime(f); },
-                                 [&](int width, int height, bool fullscreen) {
-                                     if (!desktop) return;
-                                     try {
-                                         saveWindowPrefs(prefsFile, prefsAfterRun(prefs, *options, width, height, fullscreen));
-                                     } catch (const std::exception& e) {
-                                         std::fprintf(stderr, "wheelie: %s\n", e.what());
-                                     }
-                                 });
+            status = runWindowed(
+                run.runtime(), windowed, [&](long long f) { run.beforeFrame(f); },
+                [&](long long f) { run.afterFrame(f); },
+                options->replay.empty() ? std::function<float(long long)>{}
+                                        : [&](long long f) { return run.replayFrameTime(f); },
+                [&](int width, int height, bool fullscreen) {
+                    if (!desktop) return;
+                    try {
+                        saveWindowPrefs(prefsFile, prefsAfterRun(prefs, *options, width, height, fullscreen));
+                    } catch (const std::exception& e) {
+                        std::fprintf(stderr, "wheelie: %s\n", e.what());
+                    }
+                });
         }
         if (!run.finish()) return status != 0 ? status : kExitWriteFailed;
         // A watched object that never appeared is a bad watch path, found at the end.
@@ -65,7 +66,7 @@ int runGame(int argc, char** argv) {
     }
 }
 
-} // namespace
+}  // namespace
 
 // Whatever goes wrong ends in a message and an exit status, never an abort.
 int main(int argc, char** argv) {

@@ -25,6 +25,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/core/Runtime.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -34,7 +35,6 @@
 #include <new>
 #include <string>
 #include <vector>
-#include "engine/core/Runtime.h"
 
 // Heap allocations while `gCounting` is on (the timed ride frames). GCC cannot see that the
 // replaced operators pair malloc with free.
@@ -77,7 +77,8 @@ std::vector<SceneObject*> addStills(Runtime& rt, Stills kind, int count) {
     std::vector<SceneObject*> added;
     for (int i = 0; i < count; ++i) {
         SceneObject& o = rt.createObject(kind == Stills::Coins ? "bench_coin" : "bench_still");
-        o.transform().setPosition(Vec3(400 + 3.0f * static_cast<float>(i % 40), 0.6f, 3.0f * static_cast<float>(i / 40)));
+        o.transform().setPosition(
+            Vec3(400 + 3.0f * static_cast<float>(i % 40), 0.6f, 3.0f * static_cast<float>(i / 40)));
         if (kind == Stills::Coins) {
             auto& c = o.addComponent<SphereCollider>();
             c.setRadius(0.5f);
@@ -131,7 +132,8 @@ void BM_RideFrame(benchmark::State& state) {
     }
     gCounting = false;
     state.counters["kmh"] = bike.bikeSpeed;
-    state.counters["allocs"] = static_cast<double>(gAllocations.load()) / static_cast<double>(std::max<int64_t>(frame, 1));
+    state.counters["allocs"] =
+        static_cast<double>(gAllocations.load()) / static_cast<double>(std::max<int64_t>(frame, 1));
 }
 
 // The same riding frame while the wallet credits 1000 coins, one stored and saved step a frame,
@@ -204,9 +206,12 @@ struct BareWorld {
         } else if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) {
             const float r = k->radius() * std::max({scale.x, scale.y, scale.z});
             const float h = std::max(k->height() - 2 * k->radius(), 0.0f);
-            if (k->direction() == 0) s = std::make_unique<btCapsuleShapeX>(r, h);
-            else if (k->direction() == 2) s = std::make_unique<btCapsuleShapeZ>(r, h);
-            else s = std::make_unique<btCapsuleShape>(r, h);
+            if (k->direction() == 0)
+                s = std::make_unique<btCapsuleShapeX>(r, h);
+            else if (k->direction() == 2)
+                s = std::make_unique<btCapsuleShapeZ>(r, h);
+            else
+                s = std::make_unique<btCapsuleShape>(r, h);
         } else if (auto* sp = dynamic_cast<const SphereCollider*>(&c)) {
             s = std::make_unique<btSphereShape>(sp->radius() * scale.x);
         } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
@@ -214,7 +219,8 @@ struct BareWorld {
             const auto& v = m->vertices();
             const auto& t = m->triangles();
             for (size_t i = 0; i + 2 < t.size(); i += 3)
-                mesh->addTriangle(bt(v[static_cast<size_t>(t[i])] * scale), bt(v[static_cast<size_t>(t[i + 1])] * scale),
+                mesh->addTriangle(bt(v[static_cast<size_t>(t[i])] * scale),
+                                  bt(v[static_cast<size_t>(t[i + 1])] * scale),
                                   bt(v[static_cast<size_t>(t[i + 2])] * scale), false);
             s = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
             meshes.push_back(std::move(mesh));
@@ -353,11 +359,13 @@ struct BareWorld {
             const float push = std::max(0.0f, w.spring * (compression - w.relaxed) + w.damper * speed);
             body->applyForce(normal * push, rel);
             // The rear wheel drives, holding the cruising speed.
-            if (i == 1 && body->getLinearVelocity().dot(forward) < kCruise / 3.6f) body->applyForce(forward * driveForce, rel);
+            if (i == 1 && body->getLinearVelocity().dot(forward) < kCruise / 3.6f)
+                body->applyForce(forward * driveForce, rel);
         }
         // The hinge's spring, as the runtime's joint applies it before the step.
         for (Hinged& h : hinged) {
-            const btVector3 axisWorld = body->getWorldTransform().getBasis() * h.hinge->getAFrame().getBasis().getColumn(2);
+            const btVector3 axisWorld =
+                body->getWorldTransform().getBasis() * h.hinge->getAFrame().getBasis().getColumn(2);
             const float rel = (h.body->getAngularVelocity() - body->getAngularVelocity()).dot(axisWorld);
             const btVector3 torque = -(h.spring * -h.hinge->getHingeAngle() + h.damper * rel) * axisWorld;
             h.body->applyTorque(torque);
@@ -431,8 +439,8 @@ public:
         auto row = [&](const std::string& label, const std::string& args) {
             const Median game = get("BM_RideFrame" + args), bare = get("BM_BareBulletStep" + args);
             if (game.microseconds <= 0) return;
-            std::printf("%-28s %10.2f %10.2f %7.2fx %11.2fx %14.1f\n", label.c_str(), game.microseconds, bare.microseconds,
-                        bare.microseconds > 0 ? game.microseconds / bare.microseconds : 0.0,
+            std::printf("%-28s %10.2f %10.2f %7.2fx %11.2fx %14.1f\n", label.c_str(), game.microseconds,
+                        bare.microseconds, bare.microseconds > 0 ? game.microseconds / bare.microseconds : 0.0,
                         plain.microseconds > 0 ? game.microseconds / plain.microseconds : 0.0, game.allocations);
         };
         row("plain", "0/0");
@@ -450,7 +458,7 @@ private:
     std::map<std::string, Median> medians_;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

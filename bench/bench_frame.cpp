@@ -24,6 +24,6 @@ void BM_LoadGamePlay(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGamePlay)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

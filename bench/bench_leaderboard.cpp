@@ -63,10 +63,10 @@ json recordSixtySecondWin(const TempDir& dir, double& distance) {
     }
     std::ofstream(dir / "win.input.json") << script.dump();
     const std::string cmd = std::string(WHEELIE_BINARY) + " --headless --quiet --scene GamePlay --frames 3600" +
-                            " --store-set Levelmode=1 --constant GameConstant.LevelSelection=4 --record " + (dir / "full.json").string() +
-                            " --data-dir " +
-                            (dir / "game").string() + " --input " + (dir / "win.input.json").string() + " --report " +
-                            (dir / "report.json").string() + " >/dev/null";
+                            " --store-set Levelmode=1 --constant GameConstant.LevelSelection=4 --record " +
+                            (dir / "full.json").string() + " --data-dir " + (dir / "game").string() + " --input " +
+                            (dir / "win.input.json").string() + " --report " + (dir / "report.json").string() +
+                            " >/dev/null";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("the game could not record the ride");
     distance = json::parse(readFile(dir / "report.json"))["store"].value("BestDistance4", 0.0);
     return json::parse(readFile(dir / "game" / "replays" / "best-level-4.json"));
@@ -96,7 +96,8 @@ public:
         while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
         close(out[0]);
         std::smatch m;
-        if (!std::regex_search(line, m, std::regex(R"(127\.0\.0\.1:(\d+))"))) throw std::runtime_error("no server: " + line);
+        if (!std::regex_search(line, m, std::regex(R"(127\.0\.0\.1:(\d+))")))
+            throw std::runtime_error("no server: " + line);
         port_ = std::stoi(m[1]);
     }
     ~Server() {
@@ -133,7 +134,8 @@ void BM_TopTenReads64Clients(benchmark::State& state) {
     const json replay = recordSixtySecondWin(dir, distance);
     // WHEELIE_BENCH_DB=postgresql://... reads from an empty PostgreSQL database instead.
     const char* db = std::getenv("WHEELIE_BENCH_DB");
-    Server server({"--db", db && *db ? std::string(db) : (dir / "db").string(), "--verify-threads", "2", "--http-threads", "96"});
+    Server server(
+        {"--db", db && *db ? std::string(db) : (dir / "db").string(), "--verify-threads", "2", "--http-threads", "96"});
     httplib::Client c = server.client();
     // A board of 100 riders, so the top 10 is a real slice of it.
     long long last = 0;
@@ -151,8 +153,10 @@ void BM_TopTenReads64Clients(benchmark::State& state) {
                 mine.set_keep_alive(true);
                 while (Clock::now() < until) {
                     auto r = mine.Get("/v1/levels/4/top?n=10");
-                    if (r && r->status == 200 && r->body.size() > 100) ++reads;
-                    else ++failures;
+                    if (r && r->status == 200 && r->body.size() > 100)
+                        ++reads;
+                    else
+                        ++failures;
                 }
             });
         const auto start = Clock::now();
@@ -168,7 +172,8 @@ BENCHMARK(BM_TopTenReads64Clients)->Iterations(1)->UseManualTime()->Unit(benchma
 double childCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 void BM_Verified60sRidesOneCore(benchmark::State& state) {
@@ -199,6 +204,6 @@ void BM_Verified60sRidesOneCore(benchmark::State& state) {
 }
 BENCHMARK(BM_Verified60sRidesOneCore)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -43,6 +43,6 @@ void BM_RideLoadBehindLoadingScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_RideLoadBehindLoadingScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -25,17 +25,18 @@ namespace {
 
 using namespace engine;
 
-constexpr int kGridCells = 64;      // per side
-constexpr float kGridSize = 2000;   // m per side: the bike never leaves it
-constexpr float kRideSpeed = 6;     // m/s
-constexpr int kResetSteps = 1000;   // 20 s of riding, then back to the start
+constexpr int kGridCells = 64;     // per side
+constexpr float kGridSize = 2000;  // m per side: the bike never leaves it
+constexpr float kRideSpeed = 6;    // m/s
+constexpr int kResetSteps = 1000;  // 20 s of riding, then back to the start
 
 // A gently rolling grid of triangles around the origin.
 void groundGrid(std::vector<Vec3>& vertices, std::vector<int>& triangles) {
     const float cell = kGridSize / kGridCells;
     for (int z = 0; z <= kGridCells; ++z)
         for (int x = 0; x <= kGridCells; ++x) {
-            const float px = -kGridSize / 2 + static_cast<float>(x) * cell, pz = -kGridSize / 2 + static_cast<float>(z) * cell;
+            const float px = -kGridSize / 2 + static_cast<float>(x) * cell,
+                        pz = -kGridSize / 2 + static_cast<float>(z) * cell;
             vertices.push_back({px, 0.02f * static_cast<float>((x * 7 + z * 3) % 5), pz});
         }
     for (int z = 0; z < kGridCells; ++z)
@@ -137,7 +138,8 @@ void BM_BareBulletStep(benchmark::State& state) {
     btRigidBody::btRigidBodyConstructionInfo info(200, nullptr, &compound, inertia);
     btRigidBody body(info);
     body.setActivationState(DISABLE_DEACTIVATION);
-    body.setCenterOfMassTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.45f, -kGridSize / 2 + 20) + com));
+    body.setCenterOfMassTransform(
+        btTransform(btQuaternion::getIdentity(), btVector3(0, 0.45f, -kGridSize / 2 + 20) + com));
     world.addRigidBody(&body);
 
     auto wheels = [&] {
@@ -179,6 +181,6 @@ void BM_BareBulletStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BareBulletStep)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -48,7 +48,8 @@ int awakeBodies(btDiscreteDynamicsWorld& world) {
 std::unique_ptr<Runtime> restingRagdoll() {
     auto rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
     rt->spawnFromJson(Json::parse(R"({"objects": [{"name": "Ground", "position": [0, -0.5, 0],
-        "components": [{"type": "BoxCollider", "fields": {"size": [100, 1, 100]}}]}]})"), "bench");
+        "components": [{"type": "BoxCollider", "fields": {"size": [100, 1, 100]}}]}]})"),
+                      "bench");
     rt->instantiate(rt->templateObject("char_ragDoll"), {0, 1.0f, 0}, glm::angleAxis(1.4f, Vec3(0, 0, 1)));
     for (int i = 0; i < 360; ++i) rt->frame(1.0f / 60);
     return rt;
@@ -161,6 +162,6 @@ void BM_RagdollBareBullet(benchmark::State& state) {
 }
 BENCHMARK(BM_RagdollBareBullet)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

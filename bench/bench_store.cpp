@@ -84,6 +84,6 @@ void BM_StoreGetInt(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreGetInt)->Repetitions(9)->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

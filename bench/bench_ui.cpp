@@ -35,11 +35,13 @@ void BM_IdleRideScreenRoutePointers(benchmark::State& state) {
     root.addComponent<UiRect>();
     root.addComponent<Canvas>();
     for (int i = 0; i < 12; ++i) {
-        SceneObject& group = node(rt, "Group" + std::to_string(i), &root, {0, 0}, {20.0f + static_cast<float>(i) * 90, 20}, {80, 80});
+        SceneObject& group =
+            node(rt, "Group" + std::to_string(i), &root, {0, 0}, {20.0f + static_cast<float>(i) * 90, 20}, {80, 80});
         group.addComponent<UiImage>();
         if (i % 3 == 0) group.addComponent<UiButton>();
         for (int k = 0; k < 4; ++k) {
-            SceneObject& c = node(rt, "Item" + std::to_string(k), &group, {0.5f, 0.5f}, {0, static_cast<float>(k) * 10}, {40, 8});
+            SceneObject& c =
+                node(rt, "Item" + std::to_string(k), &group, {0.5f, 0.5f}, {0, static_cast<float>(k) * 10}, {40, 8});
             c.addComponent<UiImage>();
             if (k == 3) c.addComponent<UiText>().text = "0";
         }
@@ -50,6 +52,6 @@ void BM_IdleRideScreenRoutePointers(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleRideScreenRoutePointers)->Repetitions(9)->ReportAggregatesOnly(true);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

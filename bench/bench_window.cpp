@@ -131,7 +131,8 @@ GameRun runGame(const std::string& game, std::vector<std::string> args, bool two
     close(out[1]);
     std::string text;
     std::array<char, 4096> buffer{};
-    for (ssize_t n; (n = read(out[0], buffer.data(), buffer.size())) > 0;) text.append(buffer.data(), static_cast<size_t>(n));
+    for (ssize_t n; (n = read(out[0], buffer.data(), buffer.size())) > 0;)
+        text.append(buffer.data(), static_cast<size_t>(n));
     close(out[0]);
     int status = 0;
     rusage usage{};
@@ -188,7 +189,7 @@ Options parseOptions(int& argc, char** argv) {
     return o;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const Options o = parseOptions(argc, argv);
@@ -206,7 +207,8 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &self);
     const double floorMb = peakMegabytes(self);
 
-    const std::filesystem::path ride = std::filesystem::temp_directory_path() / ("bench_window_ride_" + std::to_string(getpid()) + ".json");
+    const std::filesystem::path ride =
+        std::filesystem::temp_directory_path() / ("bench_window_ride_" + std::to_string(getpid()) + ".json");
     std::ofstream(ride) << R"([{"frame": 10, "key": "W", "down": true}])";
     const std::string frames = std::to_string(o.frames);
     const std::vector<std::string> rideArgs{"--scene", "GamePlay", "--frames", frames, "--input", ride.string()};

@@ -48,4 +48,4 @@ void installEngine(Runtime& rt) {
     registerEngineTypes(rt.registry());
 }
 
-} // namespace engine
+}  // namespace engine

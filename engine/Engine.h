@@ -14,4 +14,4 @@ void registerEngineTypes(Registry& registry);
 // Both of the above: a runtime ready for the engine's scenes.
 void installEngine(Runtime& runtime);
 
-} // namespace engine
+}  // namespace engine

@@ -90,7 +90,8 @@ int queryInt(const httplib::Request& req, const char* name, int lo, int hi, std:
     int v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi)
-        throw Refusal{400, std::string(name) + ": expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi)};
+        throw Refusal{400, std::string(name) + ": expected a whole number from " + std::to_string(lo) + " to " +
+                               std::to_string(hi)};
     return v;
 }
 
@@ -112,8 +113,10 @@ std::optional<std::string> badName(const std::string& name) {
     if (name.empty() || name.size() > 24) return "a name has 1 to 24 characters";
     bool letterOrDigit = false;
     for (const char c : name) {
-        if (std::isalnum(static_cast<unsigned char>(c))) letterOrDigit = true;
-        else if (c != '-' && c != '_' && c != ' ' && c != '.') return "a name has only letters, digits, '-', '_', ' ' and '.'";
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            letterOrDigit = true;
+        else if (c != '-' && c != '_' && c != ' ' && c != '.')
+            return "a name has only letters, digits, '-', '_', ' ' and '.'";
     }
     if (!letterOrDigit) return "a name needs a letter or a digit";
     return std::nullopt;
@@ -123,11 +126,16 @@ Json entryJson(const BoardEntry& e) {
     return {{"rank", e.rank}, {"player", e.player}, {"name", e.name}, {"distance", e.distance}, {"ride", e.ride}};
 }
 
-} // namespace
+}  // namespace
 
-Api::Api(Storage& storage, std::vector<Level> levels, std::string fingerprint, ApiSettings settings, std::function<void()> queued)
-    : storage_(storage), levels_(std::move(levels)), fingerprint_(std::move(fingerprint)), settings_(settings),
-      queued_(std::move(queued)), reads_(settings.readsPerMinute, std::max(20.0, settings.readsPerMinute / 6)),
+Api::Api(Storage& storage, std::vector<Level> levels, std::string fingerprint, ApiSettings settings,
+         std::function<void()> queued)
+    : storage_(storage),
+      levels_(std::move(levels)),
+      fingerprint_(std::move(fingerprint)),
+      settings_(settings),
+      queued_(std::move(queued)),
+      reads_(settings.readsPerMinute, std::max(20.0, settings.readsPerMinute / 6)),
       players_(settings.playersPerMinute, std::max(3.0, settings.playersPerMinute / 2)),
       ridesByPlayer_(settings.ridesPerMinute, std::max(3.0, settings.ridesPerMinute / 2)),
       ridesByAddress_(settings.ridesPerMinute * 5, std::max(10.0, settings.ridesPerMinute * 2)) {}
@@ -151,7 +159,8 @@ void Api::limit(RateLimiter& l, const std::string& key, const char* what) {
 
 void Api::knownLevel(std::int64_t level, int status) const {
     if (level < 0 || level >= static_cast<std::int64_t>(levels_.size()))
-        throw Refusal{status, "no level " + std::to_string(level) + " (levels are 0 to " + std::to_string(levels_.size() - 1) + ")"};
+        throw Refusal{status, "no level " + std::to_string(level) + " (levels are 0 to " +
+                                  std::to_string(levels_.size() - 1) + ")"};
 }
 
 void Api::install(httplib::Server& http) {
@@ -231,8 +240,12 @@ void Api::getRide(const httplib::Request& req, httplib::Response& res) {
     if (!r) throw Refusal{404, "no ride " + std::to_string(id)};
     // Being verified is still waiting, as far as the player can tell.
     const RideStatus shown = r->status == RideStatus::Verifying ? RideStatus::Queued : r->status;
-    Json j{{"id", r->id}, {"player", r->player}, {"level", r->level}, {"distance", r->distance},
-           {"status", statusName(shown)}, {"reason", r->reason}};
+    Json j{{"id", r->id},
+           {"player", r->player},
+           {"level", r->level},
+           {"distance", r->distance},
+           {"status", statusName(shown)},
+           {"reason", r->reason}};
     if (r->status == RideStatus::Verified)
         if (const std::optional<Standing> s = storage_.rideStanding(id)) {
             j["rank"] = s->rank;
@@ -291,4 +304,4 @@ void Api::getRank(const httplib::Request& req, httplib::Response& res) {
     sendJson(res, 200, j);
 }
 
-} // namespace server
+}  // namespace server

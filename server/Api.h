@@ -21,16 +21,16 @@ namespace httplib {
 class Server;
 struct Request;
 struct Response;
-}
+}  // namespace httplib
 
 namespace server {
 
 struct ApiSettings {
     size_t maxReplayBytes = 1u << 20;
-    double readsPerMinute = 1200;          // per address; 0 = unlimited
-    double playersPerMinute = 6;           // new players per address
-    double ridesPerMinute = 12;            // submissions per player
-    bool trustProxy = false;               // take the client's address from X-Forwarded-For
+    double readsPerMinute = 1200;  // per address; 0 = unlimited
+    double playersPerMinute = 6;   // new players per address
+    double ridesPerMinute = 12;    // submissions per player
+    bool trustProxy = false;       // take the client's address from X-Forwarded-For
 };
 
 class Api {
@@ -64,4 +64,4 @@ private:
     RateLimiter reads_, players_, ridesByPlayer_, ridesByAddress_;
 };
 
-} // namespace server
+}  // namespace server

@@ -14,4 +14,4 @@ struct Level {
 // Throws std::runtime_error naming the data folder when it has no ride scene with levels.
 std::vector<Level> readLevels(const std::filesystem::path& assets);
 
-} // namespace server
+}  // namespace server

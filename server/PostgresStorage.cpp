@@ -41,7 +41,8 @@ CREATE INDEX IF NOT EXISTS bests_board ON bests(level, distance DESC, ride);
 const std::pair<const char*, const char*> kStatements[] = {
     {"add_player", "INSERT INTO players(name, token_hash) VALUES($1, $2) ON CONFLICT DO NOTHING RETURNING id"},
     {"player", "SELECT name, token_hash FROM players WHERE id = $1"},
-    {"add_ride", "INSERT INTO rides(player, level, distance, status, replay) VALUES($1, $2, $3, 'queued', $4) RETURNING id"},
+    {"add_ride",
+     "INSERT INTO rides(player, level, distance, status, replay) VALUES($1, $2, $3, 'queued', $4) RETURNING id"},
     {"ride", "SELECT player, level, distance, status, reason FROM rides WHERE id = $1"},
     {"verified_replay", "SELECT replay FROM rides WHERE id = $1 AND status = 'verified'"},
     {"claim", R"sql(
@@ -91,7 +92,7 @@ int place(pqxx::transaction_base& w, int level, double distance, std::int64_t ri
     return w.exec_prepared1("place", level, distance, ride, player)[0].as<int>() + 1;
 }
 
-} // namespace
+}  // namespace
 
 // A connection taken from the pool for one call; a broken one is dropped rather than returned.
 class PostgresStorage::Lease {
@@ -210,8 +211,12 @@ std::optional<Ride> PostgresStorage::ride(std::int64_t id) {
         pqxx::nontransaction w(c);
         const pqxx::result r = w.exec_prepared("ride", id);
         if (r.empty()) return std::nullopt;
-        return Ride{id, r[0][0].as<std::int64_t>(), r[0][1].as<int>(), r[0][2].as<double>(),
-                    statusFrom(r[0][3].as<std::string>()), r[0][4].as<std::string>()};
+        return Ride{id,
+                    r[0][0].as<std::int64_t>(),
+                    r[0][1].as<int>(),
+                    r[0][2].as<double>(),
+                    statusFrom(r[0][3].as<std::string>()),
+                    r[0][4].as<std::string>()};
     });
 }
 
@@ -281,4 +286,4 @@ std::optional<Standing> PostgresStorage::rideStanding(std::int64_t ride) {
     });
 }
 
-} // namespace server
+}  // namespace server

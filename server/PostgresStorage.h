@@ -44,4 +44,4 @@ private:
     auto run(F&& body) -> decltype(body(std::declval<pqxx::connection&>()));
 };
 
-} // namespace server
+}  // namespace server

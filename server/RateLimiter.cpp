@@ -9,7 +9,7 @@ namespace {
 // Buckets kept before full ones are forgotten: a flood of new addresses cannot grow the map
 // without bound.
 constexpr size_t kSweepAbove = 100000;
-} // namespace
+}  // namespace
 
 RateLimiter::RateLimiter(double perMinute, double burst) : perSecond_(perMinute / 60), burst_(std::max(1.0, burst)) {}
 
@@ -43,4 +43,4 @@ void RateLimiter::sweep(Clock::time_point now) {
     }
 }
 
-} // namespace server
+}  // namespace server

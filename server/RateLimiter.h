@@ -29,4 +29,4 @@ private:
     void sweep(Clock::time_point now);
 };
 
-} // namespace server
+}  // namespace server

@@ -31,8 +31,8 @@ std::optional<std::string> tooManyFrames(const app::Replay& r) {
         span += r.frames[last].dt;
         while (span > 1.0 && first < last) span -= r.frames[first++].dt;
         if (last - first + 1 > static_cast<size_t>(kMaxFramesPerSecond))
-            return "the replay runs faster than " + std::to_string(kMaxFramesPerSecond) + " frames a second (at frame " +
-                   std::to_string(last) + ")";
+            return "the replay runs faster than " + std::to_string(kMaxFramesPerSecond) +
+                   " frames a second (at frame " + std::to_string(last) + ")";
     }
     return std::nullopt;
 }
@@ -65,7 +65,7 @@ std::string withoutText(std::string s, const std::string& text) {
 
 bool panelShown(const engine::Ref<engine::SceneObject>& panel) { return panel && panel->activeSelf(); }
 
-} // namespace
+}  // namespace
 
 void dropBests(engine::Json& replay) {
     if (!replay.is_object() || !replay.contains("store") || !replay["store"].is_object()) return;
@@ -117,12 +117,17 @@ Verdict checkRide(const std::string& replay, int level, double claimed, const st
                 const int l = gm->level;
                 if (panelShown(gm->levelComplete)) {
                     const float d = PersonalBest::read(rt.system<engine::Store>(), l).value_or(0);
-                    const double used = l < static_cast<int>(gm->TimeArray.size()) ? gm->TimeArray[static_cast<size_t>(l)] - gm->secondsLeft() : 0;
+                    const double used = l < static_cast<int>(gm->TimeArray.size())
+                                            ? gm->TimeArray[static_cast<size_t>(l)] - gm->secondsLeft()
+                                            : 0;
                     const Win w{l, d, used};
                     // Claims come from a float in the game; its last digit may round either way.
-                    if (l != level) wonElsewhere = w;
-                    else if (claimed <= d * (1 + 1e-6) + 1e-4) won = w;
-                    else wonShort = w;
+                    if (l != level)
+                        wonElsewhere = w;
+                    else if (claimed <= d * (1 + 1e-6) + 1e-4)
+                        won = w;
+                    else
+                        wonShort = w;
                 } else if (l == level) {
                     failedHere = true;
                 }
@@ -142,10 +147,11 @@ Verdict checkRide(const std::string& replay, int level, double claimed, const st
         v.seconds = won->seconds;
     } else if (wonShort) {
         v.distance = wonShort->distance;
-        v.reason = "the replay wins level " + std::to_string(level) + " with " + metres(wonShort->distance) + ", not the " +
-                   metres(claimed) + " claimed";
+        v.reason = "the replay wins level " + std::to_string(level) + " with " + metres(wonShort->distance) +
+                   ", not the " + metres(claimed) + " claimed";
     } else if (wonElsewhere) {
-        v.reason = "the replay wins level " + std::to_string(wonElsewhere->level) + ", not level " + std::to_string(level);
+        v.reason =
+            "the replay wins level " + std::to_string(wonElsewhere->level) + ", not level " + std::to_string(level);
     } else if (failedHere) {
         v.reason = "the replay runs out of time on level " + std::to_string(level);
     } else {
@@ -155,4 +161,4 @@ Verdict checkRide(const std::string& replay, int level, double claimed, const st
     return v;
 }
 
-} // namespace server
+}  // namespace server

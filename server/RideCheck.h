@@ -37,4 +37,4 @@ void dropBests(engine::Json& replay);
 Verdict checkRide(const std::string& replay, int level, double claimed, const std::filesystem::path& assets,
                   const app::PreparedData& prepared = {});
 
-} // namespace server
+}  // namespace server

@@ -37,7 +37,8 @@ CREATE INDEX IF NOT EXISTS bests_board ON bests(level, distance DESC, ride);
 )sql";
 
 std::int64_t now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 RideStatus statusFrom(const std::string& s) {
@@ -47,7 +48,7 @@ RideStatus statusFrom(const std::string& s) {
     return RideStatus::Queued;
 }
 
-} // namespace
+}  // namespace
 
 // A prepared statement with its values bound by position; reset for the next use when it goes.
 class SqliteStorage::Statement {
@@ -97,8 +98,8 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& folder) : file_(folder
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) throw StorageError("data folder " + folder.string() + ": cannot be made (" + ec.message() + ")");
-    if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         throw StorageError("database " + file_.string() + ": cannot be opened (" + why + ")");
@@ -140,7 +141,9 @@ std::optional<Player> SqliteStorage::player(std::int64_t id) {
 
 std::int64_t SqliteStorage::addRide(std::int64_t player, int level, double distance, const std::string& replay) {
     std::lock_guard<std::mutex> hold(lock_);
-    Statement s(*this, "INSERT INTO rides(player, level, distance, status, replay, submitted) VALUES(?1, ?2, ?3, 'queued', ?4, ?5)");
+    Statement s(
+        *this,
+        "INSERT INTO rides(player, level, distance, status, replay, submitted) VALUES(?1, ?2, ?3, 'queued', ?4, ?5)");
     s.bind(1, player).bind(2, level).bind(3, distance).bind(4, replay).bind(5, now()).step();
     return sqlite3_last_insert_rowid(db_);
 }
@@ -207,7 +210,8 @@ std::vector<BoardEntry> SqliteStorage::top(int level, int n) {
         WHERE b.level = ?1 ORDER BY b.distance DESC, b.ride LIMIT ?2)sql");
     s.bind(1, level).bind(2, n);
     std::vector<BoardEntry> out;
-    while (s.step()) out.push_back({static_cast<int>(out.size()) + 1, s.integer(0), s.text(1), s.real(2), s.integer(3)});
+    while (s.step())
+        out.push_back({static_cast<int>(out.size()) + 1, s.integer(0), s.text(1), s.real(2), s.integer(3)});
     return out;
 }
 
@@ -238,7 +242,8 @@ Standing SqliteStorage::standing(std::int64_t player, int level, int around) {
         WHERE b.level = ?1 ORDER BY b.distance DESC, b.ride LIMIT ?2 OFFSET ?3)sql");
     s.bind(1, level).bind(2, count).bind(3, from);
     while (s.step())
-        st.neighbours.push_back({from + static_cast<int>(st.neighbours.size()) + 1, s.integer(0), s.text(1), s.real(2), s.integer(3)});
+        st.neighbours.push_back(
+            {from + static_cast<int>(st.neighbours.size()) + 1, s.integer(0), s.text(1), s.real(2), s.integer(3)});
     return st;
 }
 
@@ -253,4 +258,4 @@ std::optional<Standing> SqliteStorage::rideStanding(std::int64_t ride) {
     return st;
 }
 
-} // namespace server
+}  // namespace server

@@ -40,4 +40,4 @@ private:
     int countOn(int level);
 };
 
-} // namespace server
+}  // namespace server

@@ -21,4 +21,4 @@ std::unique_ptr<Storage> openStorage(const std::string& where, int connections) 
     return std::make_unique<SqliteStorage>(where);
 }
 
-} // namespace server
+}  // namespace server

@@ -31,7 +31,7 @@ struct Ride {
     int level = 0;
     double distance = 0;  // as claimed; listed only once verified
     RideStatus status = RideStatus::Queued;
-    std::string reason;   // why it was refused
+    std::string reason;  // why it was refused
 };
 
 // A queued ride handed to a verifier.
@@ -51,8 +51,8 @@ struct BoardEntry {
 };
 
 struct Standing {
-    int rank = 0;  // 0 = not listed
-    int of = 0;  // players listed on the level
+    int rank = 0;                        // 0 = not listed
+    int of = 0;                          // players listed on the level
     std::vector<BoardEntry> neighbours;  // around the player, the player included
 };
 
@@ -89,4 +89,4 @@ public:
 // be opened.
 std::unique_ptr<Storage> openStorage(const std::string& where, int connections = 8);
 
-} // namespace server
+}  // namespace server

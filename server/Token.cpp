@@ -25,7 +25,7 @@ std::string hex(const unsigned char* bytes, size_t n) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string newSecret() {
     unsigned char secret[kSecretBytes];
@@ -47,7 +47,8 @@ std::string sha256Hex(const std::string& bytes) {
 
 std::optional<TokenParts> splitToken(const std::string& token) {
     const size_t dot = token.find('.');
-    if (dot == std::string::npos || dot == 0 || dot > 18 || token.size() - dot - 1 != kSecretBytes * 2) return std::nullopt;
+    if (dot == std::string::npos || dot == 0 || dot > 18 || token.size() - dot - 1 != kSecretBytes * 2)
+        return std::nullopt;
     std::int64_t id = 0;
     const auto [end, ec] = std::from_chars(token.data(), token.data() + dot, id);
     if (ec != std::errc() || end != token.data() + dot || id <= 0) return std::nullopt;
@@ -59,4 +60,4 @@ bool secretMatches(const std::string& secret, const std::string& storedHash) {
     return h.size() == storedHash.size() && CRYPTO_memcmp(h.data(), storedHash.data(), h.size()) == 0;
 }
 
-} // namespace server
+}  // namespace server

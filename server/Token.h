@@ -10,7 +10,9 @@ namespace server {
 
 // A fresh secret; throws std::runtime_error when the system has no randomness.
 std::string newSecret();
-inline std::string tokenOf(std::int64_t player, const std::string& secret) { return std::to_string(player) + "." + secret; }
+inline std::string tokenOf(std::int64_t player, const std::string& secret) {
+    return std::to_string(player) + "." + secret;
+}
 // Hex SHA-256.
 std::string sha256Hex(const std::string& bytes);
 
@@ -23,4 +25,4 @@ std::optional<TokenParts> splitToken(const std::string& token);
 // Whether `secret` hashes to `storedHash`, taking the same time wherever they differ.
 bool secretMatches(const std::string& secret, const std::string& storedHash);
 
-} // namespace server
+}  // namespace server

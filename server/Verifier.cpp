@@ -69,7 +69,8 @@ Verdict diedOf(int status, bool timedOut, const VerifyLimits& limits) {
     if (WIFSIGNALED(status))
         return refused("playing the replay stopped the player process (signal " + std::to_string(WTERMSIG(status)) +
                        "; out of memory, or a fault the replay sets off)");
-    return refused("playing the replay stopped the player process (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
+    return refused("playing the replay stopped the player process (exit status " + std::to_string(WEXITSTATUS(status)) +
+                   ")");
 }
 
 Verdict verify(int level, double distance, const std::string& replay, const std::filesystem::path& assets,
@@ -92,7 +93,8 @@ Verdict verify(int level, double distance, const std::string& replay, const std:
     bool timedOut = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0) {
             timedOut = true;
             break;
@@ -114,16 +116,19 @@ Verdict verify(int level, double distance, const std::string& replay, const std:
     if (!timedOut && !text.empty()) {
         try {
             return verdictFromJson(engine::parseJsonText(text, "verdict"));
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return diedOf(status, timedOut, limits);
 }
 
-} // namespace
+}  // namespace
 
 engine::Json verdictJson(const Verdict& v) {
-    return {{"verified", v.verified}, {"reason", v.reason}, {"distance", v.distance}, {"seconds", v.seconds}, {"frames", v.frames}};
+    return {{"verified", v.verified},
+            {"reason", v.reason},
+            {"distance", v.distance},
+            {"seconds", v.seconds},
+            {"frames", v.frames}};
 }
 
 Verdict verdictFromJson(const engine::Json& j) {
@@ -161,4 +166,4 @@ int runVerifier(const std::filesystem::path& assets, const VerifyLimits& limits)
     return 0;
 }
 
-} // namespace server
+}  // namespace server

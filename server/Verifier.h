@@ -24,4 +24,4 @@ Verdict verdictFromJson(const engine::Json& j);
 // The verifier's loop; returns its exit status when stdin closes.
 int runVerifier(const std::filesystem::path& assets, const VerifyLimits& limits);
 
-} // namespace server
+}  // namespace server

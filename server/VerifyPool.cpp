@@ -37,7 +37,8 @@ public:
     bool send(const Job& job) {
         if (pid_ <= 0 && !start()) return false;
         // The replay is stored as compact JSON: one line, passed on as it is.
-        const std::string line = engine::Json{{"level", job.level}, {"distance", job.distance}}.dump() + "\n" + job.replay + "\n";
+        const std::string line =
+            engine::Json{{"level", job.level}, {"distance", job.distance}}.dump() + "\n" + job.replay + "\n";
         if (write(line, Clock::now() + std::chrono::seconds(s_.limits.wallSeconds + 5))) return true;
         stop();
         return false;
@@ -46,11 +47,11 @@ public:
     // The verdict on the oldest job sent; nullopt when the verifier failed (it is stopped).
     std::optional<Verdict> receive() {
         if (pid_ > 0)
-            if (std::optional<std::string> answer = readLine(Clock::now() + std::chrono::seconds(s_.limits.wallSeconds + 5))) {
+            if (std::optional<std::string> answer =
+                    readLine(Clock::now() + std::chrono::seconds(s_.limits.wallSeconds + 5))) {
                 try {
                     return verdictFromJson(engine::parseJsonText(*answer, "verdict"));
-                } catch (const std::exception&) {
-                }
+                } catch (const std::exception&) {}
             }
         stop();
         return std::nullopt;
@@ -74,10 +75,11 @@ private:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, toChild[0], 0);
         posix_spawn_file_actions_adddup2(&fa, fromChild[1], 1);
-        const std::string exe = s_.exe.string(), assets = s_.assets.string(), cpu = std::to_string(s_.limits.cpuSeconds),
-                          wall = std::to_string(s_.limits.wallSeconds), memory = std::to_string(s_.limits.memoryBytes >> 20);
-        const char* args[] = {exe.c_str(), "--verifier", "--assets", assets.c_str(), "--verify-cpu", cpu.c_str(),
-                              "--verify-wall", wall.c_str(), "--verify-memory", memory.c_str()};
+        const std::string exe = s_.exe.string(), assets = s_.assets.string(),
+                          cpu = std::to_string(s_.limits.cpuSeconds), wall = std::to_string(s_.limits.wallSeconds),
+                          memory = std::to_string(s_.limits.memoryBytes >> 20);
+        const char* args[] = {exe.c_str(), "--verifier",    "--assets",   assets.c_str(),    "--verify-cpu",
+                              cpu.c_str(), "--verify-wall", wall.c_str(), "--verify-memory", memory.c_str()};
         std::vector<char*> argv;
         for (const char* a : args) argv.push_back(const_cast<char*>(a));
         argv.push_back(nullptr);
@@ -154,9 +156,10 @@ std::string storable(const std::string& reason) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
-VerifyPool::VerifyPool(Storage& storage, VerifyPoolSettings settings) : storage_(storage), settings_(std::move(settings)) {
+VerifyPool::VerifyPool(Storage& storage, VerifyPoolSettings settings)
+    : storage_(storage), settings_(std::move(settings)) {
     for (int i = 0; i < settings_.threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
@@ -230,4 +233,4 @@ void VerifyPool::work() {
     }
 }
 
-} // namespace server
+}  // namespace server

@@ -19,8 +19,8 @@ struct VerifyPoolSettings {
     std::filesystem::path exe;     // this server binary, started with --verifier
     std::filesystem::path assets;  // the game data the verifiers play with
     VerifyLimits limits;
-    int pollMilliseconds = 500;    // how often an idle thread looks for rides queued by other processes
-    int staleSeconds = 120;        // a ride claimed this long ago by a process that vanished is handed out again
+    int pollMilliseconds = 500;  // how often an idle thread looks for rides queued by other processes
+    int staleSeconds = 120;      // a ride claimed this long ago by a process that vanished is handed out again
 };
 
 class VerifyPool {
@@ -45,4 +45,4 @@ private:
     void work();
 };
 
-} // namespace server
+}  // namespace server

@@ -47,7 +47,8 @@ int serve(const server::ServerOptions& o, const std::filesystem::path& assets) {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) {
-        std::fprintf(stderr, "wheelie-server: cannot find its own binary to start verifiers (%s)\n", ec.message().c_str());
+        std::fprintf(stderr, "wheelie-server: cannot find its own binary to start verifiers (%s)\n",
+                     ec.message().c_str());
         return 1;
     }
     const sigset_t stops = stopSignals();
@@ -69,7 +70,8 @@ int serve(const server::ServerOptions& o, const std::filesystem::path& assets) {
     api.install(http);
     int port = 0;
     if (!bind(http, o, port)) {
-        std::fprintf(stderr, "wheelie-server: cannot listen on %s port %d (in use, or not an address of this machine)\n",
+        std::fprintf(stderr,
+                     "wheelie-server: cannot listen on %s port %d (in use, or not an address of this machine)\n",
                      o.listen.c_str(), o.port);
         return 1;
     }
@@ -90,7 +92,7 @@ int serve(const server::ServerOptions& o, const std::filesystem::path& assets) {
     return ok ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     int exitCode = 0;
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
     if (!o) return exitCode;
     const std::filesystem::path assets = o->assets.empty() ? app::defaultAssetDir() : o->assets;
     if (!std::filesystem::is_directory(assets / "Scenes")) {
-        std::fprintf(stderr, "wheelie-server: the game's data folder %s has no Scenes/ (use --assets)\n", assets.string().c_str());
+        std::fprintf(stderr, "wheelie-server: the game's data folder %s has no Scenes/ (use --assets)\n",
+                     assets.string().c_str());
         return 2;
     }
     if (o->verifier) return server::runVerifier(assets, o->limits);

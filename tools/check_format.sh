@@ -20,7 +20,8 @@ fi
 if [ $# -gt 0 ]; then
     files=("$@")
 else
-    mapfile -t files < <(git ls-files '*.cpp' '*.h')
+    # The layering test's fixture is read for its line numbers: it keeps the form it has.
+    mapfile -t files < <(git ls-files '*.cpp' '*.h' ':!tests/layering/fixture')
 fi
 
 differing=0

@@ -27,7 +27,8 @@ float segmentDistance(float px, float py, float ax, float ay, float bx, float by
 Rgba shade(float x, float y) {
     // The tile: a rounded square with a warm gradient.
     const float m = 0.04f, rad = 0.2f;
-    const float qx = std::max(std::fabs(x - 0.5f) - (0.5f - m - rad), 0.0f), qy = std::max(std::fabs(y - 0.5f) - (0.5f - m - rad), 0.0f);
+    const float qx = std::max(std::fabs(x - 0.5f) - (0.5f - m - rad), 0.0f),
+                qy = std::max(std::fabs(y - 0.5f) - (0.5f - m - rad), 0.0f);
     if (std::hypot(qx, qy) > rad) return {0, 0, 0, 0};
     Rgba c{1.0f - 0.15f * y, 0.68f - 0.45f * y, 0.12f, 1};
     const Rgba dark{0.09f, 0.09f, 0.14f, 1};
@@ -45,12 +46,12 @@ Rgba shade(float x, float y) {
     if (segmentDistance(x, y, 0.56f, 0.47f, frontX, frontY) < 0.03f) c = dark;
     if (segmentDistance(x, y, 0.43f, 0.52f, 0.60f, 0.40f) < 0.05f) c = dark;
     if (segmentDistance(x, y, 0.44f, 0.50f, 0.40f, 0.30f) < 0.05f) c = dark;   // the rider's back, leaning
-    if (std::hypot(x - 0.40f, y - 0.22f) < 0.065f) c = {1, 1, 1, 1};            // helmet
+    if (std::hypot(x - 0.40f, y - 0.22f) < 0.065f) c = {1, 1, 1, 1};           // helmet
     if (segmentDistance(x, y, 0.42f, 0.33f, 0.60f, 0.36f) < 0.025f) c = dark;  // arms to the bars
     return c;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     const std::filesystem::path dir = std::filesystem::path(WHEELIE_SOURCE_DIR) / "app/desktop/icons";
@@ -63,8 +64,10 @@ int main() {
                 float r = 0, g = 0, b = 0, a = 0;
                 for (int sj = 0; sj < kSub; ++sj)
                     for (int si = 0; si < kSub; ++si) {
-                        const Rgba c = shade((static_cast<float>(i) + (static_cast<float>(si) + 0.5f) / kSub) / static_cast<float>(size),
-                                             (static_cast<float>(j) + (static_cast<float>(sj) + 0.5f) / kSub) / static_cast<float>(size));
+                        const Rgba c = shade(
+                            (static_cast<float>(i) + (static_cast<float>(si) + 0.5f) / kSub) / static_cast<float>(size),
+                            (static_cast<float>(j) + (static_cast<float>(sj) + 0.5f) / kSub) /
+                                static_cast<float>(size));
                         r += c.r * c.a, g += c.g * c.a, b += c.b * c.a, a += c.a;
                     }
                 unsigned char* p = &px[static_cast<size_t>((j * size + i) * 4)];

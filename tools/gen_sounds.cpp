@@ -49,8 +49,10 @@ void addAt(Buffer& b, double start, double seconds, bool wrap, const std::functi
     const long size = static_cast<long>(b.size());
     for (long i = 0; i < n; ++i) {
         long at = first + i;
-        if (wrap) at = ((at % size) + size) % size;
-        else if (at < 0 || at >= size) continue;
+        if (wrap)
+            at = ((at % size) + size) % size;
+        else if (at < 0 || at >= size)
+            continue;
         b[static_cast<size_t>(at)] += static_cast<float>(fn(static_cast<double>(i) / kRate));
     }
 }
@@ -139,16 +141,16 @@ double firingPulse(double t, double lowHz, double highHz, double decay, double n
 }
 
 struct EngineVoice {
-    int firesPerLoop;        // pulses over the loop
+    int firesPerLoop;  // pulses over the loop
     double loopSeconds;
     std::vector<double> harmonics;  // amplitudes of the firing rate's harmonics
-    double lowHz, highHz;    // exhaust resonances
-    double decay;            // s
-    double jitter;           // share of a period the pulses wander by
-    double ampJitter;        // share of amplitude they vary by
-    double hiss;             // broadband intake noise
-    double drive;            // soft clipping
-    double brightness;       // low-pass corner, Hz
+    double lowHz, highHz;           // exhaust resonances
+    double decay;                   // s
+    double jitter;                  // share of a period the pulses wander by
+    double ampJitter;               // share of amplitude they vary by
+    double hiss;                    // broadband intake noise
+    double drive;                   // soft clipping
+    double brightness;              // low-pass corner, Hz
     uint64_t seed;
 };
 
@@ -193,8 +195,18 @@ Buffer engineIdle() {
 
 Buffer engineHigh() {
     // 150 firings a second (147 samples each): brighter, harder and with more intake noise.
-    return engineLoop({150, 1.0, {0.25, 0.22, 0.2, 0.18, 0.15, 0.12, 0.1, 0.08, 0.06, 0.05}, 420, 1250, 0.0028, 0.006,
-                       0.12, 0.12, 1.8, 7000, 12});
+    return engineLoop({150,
+                       1.0,
+                       {0.25, 0.22, 0.2, 0.18, 0.15, 0.12, 0.1, 0.08, 0.06, 0.05},
+                       420,
+                       1250,
+                       0.0028,
+                       0.006,
+                       0.12,
+                       0.12,
+                       1.8,
+                       7000,
+                       12});
 }
 
 Buffer engineStart() {
@@ -247,7 +259,8 @@ Buffer gearChange() {
     auto clunk = [&](double at, double amp) {
         addAt(b, at, 0.15 - at, false, [&](double t) {
             const double thud = std::exp(-t / 0.028) * (std::sin(kTwoPi * 78 * t) + 0.4 * std::sin(kTwoPi * 165 * t));
-            const double ring = std::exp(-t / 0.012) * (0.5 * std::sin(kTwoPi * 1870 * t) + 0.3 * std::sin(kTwoPi * 3110 * t));
+            const double ring =
+                std::exp(-t / 0.012) * (0.5 * std::sin(kTwoPi * 1870 * t) + 0.3 * std::sin(kTwoPi * 3110 * t));
             const size_t n = static_cast<size_t>(t * kRate);
             const double knock = n < click.size() ? 2.5 * click[n] : 0.0;
             return amp * (thud + ring + knock);
@@ -267,7 +280,8 @@ Buffer skid() {
     // The squeal wobbles in pitch at whole-hertz rates, so it lands back in phase after the loop.
     const double phase2 = rng.uniform() * kTwoPi;
     addAt(b, 0, length, true, [&](double t) {
-        const double p = kTwoPi * 1150 * t + (45.0 / 7) * std::sin(kTwoPi * 7 * t) + (30.0 / 3) * std::sin(kTwoPi * 3 * t + phase2);
+        const double p =
+            kTwoPi * 1150 * t + (45.0 / 7) * std::sin(kTwoPi * 7 * t) + (30.0 / 3) * std::sin(kTwoPi * 3 * t + phase2);
         const double amp = 0.75 + 0.25 * std::sin(kTwoPi * 5 * t) * std::sin(kTwoPi * 2 * t + 1);
         return amp * (0.5 * std::sin(p) + 0.18 * std::sin(2 * p + 0.5) + 0.08 * std::sin(3 * p));
     });
@@ -289,7 +303,8 @@ Buffer buttonClick() {
     highPass(tick, 3000, false);
     addAt(b, 0, 0.045, false, [&](double t) {
         const size_t n = static_cast<size_t>(t * kRate);
-        const double body = std::exp(-t / 0.004) * std::sin(kTwoPi * 2300 * t) + 0.6 * std::exp(-t / 0.008) * std::sin(kTwoPi * 950 * t);
+        const double body = std::exp(-t / 0.004) * std::sin(kTwoPi * 2300 * t) +
+                            0.6 * std::exp(-t / 0.008) * std::sin(kTwoPi * 950 * t);
         return body + (n < tick.size() ? 0.8 * tick[n] : 0.0);
     });
     fadeEnds(b, 0.0005, 0.01);
@@ -300,7 +315,8 @@ Buffer buttonClick() {
 // A bell-like note: a few harmonics and a quickly fading inharmonic partial.
 double chime(double t, double hz, double decay) {
     const double attack = std::min(1.0, t / 0.002);
-    const double body = std::sin(kTwoPi * hz * t) + 0.3 * std::sin(kTwoPi * 2 * hz * t) + 0.12 * std::sin(kTwoPi * 3 * hz * t);
+    const double body =
+        std::sin(kTwoPi * hz * t) + 0.3 * std::sin(kTwoPi * 2 * hz * t) + 0.12 * std::sin(kTwoPi * 3 * hz * t);
     const double shimmer = 0.25 * std::exp(-t / (0.25 * decay)) * std::sin(kTwoPi * 2.76 * hz * t);
     return attack * std::exp(-t / decay) * (body + shimmer);
 }
@@ -409,9 +425,8 @@ Buffer bikeChange() {
         const size_t n = std::min(air.size() - 1, static_cast<size_t>(t * kRate));
         return 0.8 * std::sin(kPi * t / 0.3) * air[n];
     });
-    addAt(b, 0.12, 0.14, false, [](double t) {
-        return 0.3 * std::exp(-t / 0.05) * std::sin(kTwoPi * (700 + 2200 * t) * t);
-    });
+    addAt(b, 0.12, 0.14, false,
+          [](double t) { return 0.3 * std::exp(-t / 0.05) * std::sin(kTwoPi * (700 + 2200 * t) * t); });
     fadeEnds(b, 0.002, 0.03);
     normalise(b, 0.6);
     return b;
@@ -512,14 +527,15 @@ engine::AudioClip toClip(const Buffer& b) {
     return engine::AudioClip(std::move(samples), 1, kRate);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 2) {
         std::fprintf(stderr, "usage: gen_sounds [output folder]\n");
         return 2;
     }
-    const std::filesystem::path dir = argc == 2 ? std::filesystem::path(argv[1]) : std::filesystem::path(WHEELIE_ASSET_DIR) / "Audio";
+    const std::filesystem::path dir =
+        argc == 2 ? std::filesystem::path(argv[1]) : std::filesystem::path(WHEELIE_ASSET_DIR) / "Audio";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
@@ -527,18 +543,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::pair<const char*, Buffer (*)()> sounds[] = {
-        {"engine_idle", engineIdle},   {"engine_high", engineHigh}, {"engine_start", engineStart},
-        {"gear_change", gearChange},   {"skid", skid},              {"button_click", buttonClick},
-        {"coin", coin},                {"level_complete", levelComplete}, {"level_fail", levelFail},
-        {"music_loop", musicLoop},     {"music_ride", rideMusicLoop}, {"purchased", purchased},
-        {"no_money", noMoney},         {"bike_change", bikeChange},
+        {"engine_idle", engineIdle},
+        {"engine_high", engineHigh},
+        {"engine_start", engineStart},
+        {"gear_change", gearChange},
+        {"skid", skid},
+        {"button_click", buttonClick},
+        {"coin", coin},
+        {"level_complete", levelComplete},
+        {"level_fail", levelFail},
+        {"music_loop", musicLoop},
+        {"music_ride", rideMusicLoop},
+        {"purchased", purchased},
+        {"no_money", noMoney},
+        {"bike_change", bikeChange},
     };
     try {
         for (const auto& [name, make] : sounds) {
             const std::filesystem::path file = dir / (std::string(name) + ".wav");
             const engine::AudioClip clip = toClip(make());
             clip.saveWav(file);
-            std::printf("%-16s %6.3f s %8zu bytes\n", name, clip.length(), static_cast<size_t>(std::filesystem::file_size(file)));
+            std::printf("%-16s %6.3f s %8zu bytes\n", name, clip.length(),
+                        static_cast<size_t>(std::filesystem::file_size(file)));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gen_sounds: %s\n", e.what());

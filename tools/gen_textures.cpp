@@ -40,7 +40,8 @@ Rgba mix(Rgba x, Rgba y, float t) {
 // nearest to them (the `bleed` colour at first), so filtering at shape edges shows no dark fringe.
 class Canvas {
 public:
-    Canvas(int w, int h, Rgba bleed) : w_(w), h_(h), px_(static_cast<size_t>(w) * static_cast<size_t>(h), Rgba{bleed.r, bleed.g, bleed.b, 0}) {}
+    Canvas(int w, int h, Rgba bleed)
+        : w_(w), h_(h), px_(static_cast<size_t>(w) * static_cast<size_t>(h), Rgba{bleed.r, bleed.g, bleed.b, 0}) {}
 
     int width() const { return w_; }
     int height() const { return h_; }
@@ -66,7 +67,9 @@ public:
                     for (int sx = 0; sx < 4; ++sx)
                         hits += inside(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4,
                                        static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4);
-                if (hits) blend(x, y, color(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), static_cast<float>(hits) / 16);
+                if (hits)
+                    blend(x, y, color(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f),
+                          static_cast<float>(hits) / 16);
             }
     }
     void fill(const std::function<bool(float, float)>& inside, Rgba c) {
@@ -78,7 +81,8 @@ public:
         for (size_t i = 0; i < px_.size(); ++i) {
             const Rgba& p = px_[i];
             const float ch[4] = {p.r, p.g, p.b, p.a};
-            for (size_t k = 0; k < 4; ++k) bytes[i * 4 + k] = static_cast<unsigned char>(std::lround(std::clamp(ch[k], 0.0f, 1.0f) * 255));
+            for (size_t k = 0; k < 4; ++k)
+                bytes[i * 4 + k] = static_cast<unsigned char>(std::lround(std::clamp(ch[k], 0.0f, 1.0f) * 255));
         }
         if (!stbi_write_png(file.string().c_str(), w_, h_, 4, bytes.data(), w_ * 4))
             throw std::runtime_error(file.string() + ": cannot be written");
@@ -186,8 +190,8 @@ public:
             unsigned char* bmp = stbtt_GetCodepointBitmapSubpixel(&info_, scale, scale, fx, 0, ch, &w, &h, &ox, &oy);
             for (int j = 0; j < h; ++j)
                 for (int i = 0; i < w; ++i)
-                    c.blend(static_cast<int>(std::floor(x)) + ox + i, static_cast<int>(std::lround(baseline)) + oy + j, color,
-                            bmp[j * w + i] / 255.0f);
+                    c.blend(static_cast<int>(std::floor(x)) + ox + i, static_cast<int>(std::lround(baseline)) + oy + j,
+                            color, bmp[j * w + i] / 255.0f);
             stbtt_FreeBitmap(bmp, nullptr);
             int advance = 0, lsb = 0;
             stbtt_GetCodepointHMetrics(&info_, ch, &advance, &lsb);
@@ -208,7 +212,7 @@ struct DialSpec {
     float major, minor;    // tick spacing in values
     float redFrom;         // the red zone starts here
     std::string unit;
-    float labelDivisor;    // labels show value / divisor
+    float labelDivisor;  // labels show value / divisor
 };
 
 void drawDial(const DialSpec& d, const Font& font, const std::filesystem::path& file) {
@@ -333,7 +337,7 @@ void drawWhite(const std::filesystem::path& file) {
     cv.save(file);
 }
 
-} // namespace
+}  // namespace
 
 // ---- surfaces (tiling noise) -------------------------------------------------------------------
 // Surface pictures repeat on the ground and on scenery, so every one tiles: its noise lives on a
@@ -376,8 +380,9 @@ float fbm(float u, float v, int period, int octaves, unsigned seed, float gain =
 void paint(Canvas& cv, const std::function<Rgba(float, float)>& color) {
     for (int y = 0; y < cv.height(); ++y)
         for (int x = 0; x < cv.width(); ++x)
-            cv.blend(x, y, color((static_cast<float>(x) + 0.5f) / static_cast<float>(cv.width()),
-                                 (static_cast<float>(y) + 0.5f) / static_cast<float>(cv.height())),
+            cv.blend(x, y,
+                     color((static_cast<float>(x) + 0.5f) / static_cast<float>(cv.width()),
+                           (static_cast<float>(y) + 0.5f) / static_cast<float>(cv.height())),
                      1);
 }
 
@@ -541,9 +546,11 @@ void drawBanner(const Font& font, const std::filesystem::path& file) {
     const char* words[] = {"WHEELIE", "RIDE ON", "FULL GAS", "KEEP IT UP"};
     for (int i = 0; i < 4; ++i) {
         const float x0 = static_cast<float>(i) * 128;
-        cv.fill([=](float x, float) { return x >= x0 && x < x0 + 128; },
-                [=](float x, float y) { return shade(colours[i], 0.92f + 0.1f * tiledNoise(x / 512, y / 64, 32, 111)); });
-        cv.fill([=](float x, float y) { return x >= x0 && x < x0 + 128 && (y < 4 || y >= 60); }, Rgba{0.95f, 0.95f, 0.95f});
+        cv.fill(
+            [=](float x, float) { return x >= x0 && x < x0 + 128; },
+            [=](float x, float y) { return shade(colours[i], 0.92f + 0.1f * tiledNoise(x / 512, y / 64, 32, 111)); });
+        cv.fill([=](float x, float y) { return x >= x0 && x < x0 + 128 && (y < 4 || y >= 60); },
+                Rgba{0.95f, 0.95f, 0.95f});
         font.drawCentred(cv, words[i], 21, x0 + 64, 32, ink[i]);
     }
     cv.save(file);
@@ -596,8 +603,8 @@ void drawContactShadow(const std::filesystem::path& file) {
 
 int main(int argc, char** argv) {
     try {
-        const std::filesystem::path dir = argc > 1 ? std::filesystem::path(argv[1])
-                                                   : std::filesystem::path(WHEELIE_ASSET_DIR) / "Textures";
+        const std::filesystem::path dir =
+            argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::path(WHEELIE_ASSET_DIR) / "Textures";
         std::filesystem::create_directories(dir);
         const Font font(kFontFile);
         drawDial({-215, 0, 210, 30, 10, 180, "km/h", 1}, font, dir / "dashboard.png");

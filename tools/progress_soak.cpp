@@ -48,8 +48,7 @@ Progress readProgress(const fs::path& data) {
         p.coins = s.getInt(kCoins);
         p.claims = s.getInt(kClaims);
     }
-    for (const engine::LogEntry& e : log.entries())
-        p.damaged = p.damaged || e.level == engine::LogLevel::Error;
+    for (const engine::LogEntry& e : log.entries()) p.damaged = p.damaged || e.level == engine::LogLevel::Error;
     for (const auto& e : fs::directory_iterator(data))
         p.damaged = p.damaged || e.path().extension() == ".tmp" || e.path().extension() == ".part";
     return p;
@@ -87,7 +86,8 @@ private:
 void writeClaims(const fs::path& file, int count, int every) {
     std::ofstream out(file);
     out << "[";
-    for (int i = 0; i < count; ++i) out << (i ? "," : "") << R"({"frame": )" << 5 + i * every << R"(, "call": "Coin.claimReward"})";
+    for (int i = 0; i < count; ++i)
+        out << (i ? "," : "") << R"({"frame": )" << 5 + i * every << R"(, "call": "Coin.claimReward"})";
     out << "]";
 }
 
@@ -129,8 +129,7 @@ Totals killsDuringCredits(const fs::path& dir, int kills, std::mt19937& rng) {
         const int target = aim(rng);
         const pid_t pid = start(data, script, 100000);
         const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
-        while ((claims.value() == before.claims || coins.value() - before.coins < target) && Clock::now() < giveUp) {
-        }
+        while ((claims.value() == before.claims || coins.value() - before.coins < target) && Clock::now() < giveUp) {}
         kill(pid, SIGKILL);
         waitFor(pid);
         const Progress after = readProgress(data);
@@ -177,15 +176,18 @@ Totals twoProcesses(const fs::path& dir, int pairs) {
     return t;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     int kills = 20, pairs = 5;
     unsigned seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--kills") == 0) kills = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--pairs") == 0) pairs = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        if (std::strcmp(argv[i], "--kills") == 0)
+            kills = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--pairs") == 0)
+            pairs = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
         else {
             std::fprintf(stderr, "usage: progress_soak [--kills N] [--pairs N] [--seed S]\n");
             return 2;
@@ -203,8 +205,8 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     std::printf("kills during credits: %d, coins lost %d (in %d of them), files damaged %d\n", k.rounds, k.lost,
                 k.roundsLosing, k.damaged);
-    std::printf("two processes on one folder: %d pairs, %d refused to start, coins lost %d, files damaged %d\n", p.rounds,
-                p.refused, p.lost, p.damaged);
+    std::printf("two processes on one folder: %d pairs, %d refused to start, coins lost %d, files damaged %d\n",
+                p.rounds, p.refused, p.lost, p.damaged);
     const bool ok = k.lost + k.damaged + p.lost + p.damaged == 0;
     std::printf("progress soak: %s\n", ok ? "ok" : "FAILED");
     return ok ? 0 : 1;

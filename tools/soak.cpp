@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "engine/core/Runtime.h"
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,7 +27,6 @@
 #include <limits>
 #include <random>
 #include <string>
-#include "engine/core/Runtime.h"
 
 namespace {
 
@@ -39,18 +39,19 @@ long residentKb() {
 
 bool finite(const engine::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-const char* const kKeys[] = {"W", "S", "A", "D", "Up", "Down", "Left", "Right", "2", "X", "F", "V", "C", "R", "Z", "Space"};
+const char* const kKeys[] = {"W", "S", "A", "D", "Up", "Down", "Left", "Right",
+                             "2", "X", "F", "V", "C",  "R",    "Z",    "Space"};
 
 struct BikeResult {
     long long frames = 0;
-    long long badFrames = 0;     // frames with anything non-finite after the frame
-    long long recoveries = 0;    // "went non-finite" lines from the physics
-    long long crashes = 0;       // frames that began a crash
+    long long badFrames = 0;   // frames with anything non-finite after the frame
+    long long recoveries = 0;  // "went non-finite" lines from the physics
+    long long crashes = 0;     // frames that began a crash
     long long crashedFrames = 0;
-    long long restarts = 0;      // "new start" lines
-    long long panelRestarts = 0; // put back at the start after 5 s crashed or fallen
+    long long restarts = 0;       // "new start" lines
+    long long panelRestarts = 0;  // put back at the start after 5 s crashed or fallen
     long long actions = 0;
-    float topSpeed = 0;          // km/h
+    float topSpeed = 0;  // km/h
     long startKb = 0, afterMinuteKb = 0, peakKb = 0, endKb = 0;
     double seconds = 0;
 };
@@ -85,9 +86,12 @@ BikeResult ride(int bike, long long frames, unsigned seed) {
                 // Touches, now and then far off screen or not numbers at all.
                 const float wild = unit(rng);
                 float x = unit(rng) * 1280, y = unit(rng) * 720;
-                if (wild < 0.05f) x = -std::numeric_limits<float>::infinity();
-                else if (wild < 0.1f) y = std::numeric_limits<float>::quiet_NaN();
-                else if (wild < 0.15f) x = 3e38f;
+                if (wild < 0.05f)
+                    x = -std::numeric_limits<float>::infinity();
+                else if (wild < 0.1f)
+                    y = std::numeric_limits<float>::quiet_NaN();
+                else if (wild < 0.15f)
+                    x = 3e38f;
                 in.setTouch(static_cast<int>(rng() % 3), {x, y}, unit(rng) < 0.7f);
             }
             nextAction = f + 6 + static_cast<long long>(rng() % 120);
@@ -101,7 +105,8 @@ BikeResult ride(int bike, long long frames, unsigned seed) {
         for (engine::PhysicsWheel* w : rt->componentsOfType<engine::PhysicsWheel>())
             bad = bad || !std::isfinite(w->rpm());
         for (BikeController* c : rt->componentsOfType<BikeController>()) {
-            bad = bad || !std::isfinite(c->bikeSpeed) || !std::isfinite(c->EngineRPM) || !std::isfinite(c->tmpMassShift);
+            bad =
+                bad || !std::isfinite(c->bikeSpeed) || !std::isfinite(c->EngineRPM) || !std::isfinite(c->tmpMassShift);
             if (c->object().activeInHierarchy()) {
                 if (std::isfinite(c->bikeSpeed)) r.topSpeed = std::max(r.topSpeed, c->bikeSpeed);
                 if (c->crashed && !wasCrashed) ++r.crashes;
@@ -129,22 +134,23 @@ BikeResult ride(int bike, long long frames, unsigned seed) {
     r.endKb = residentKb();
     r.peakKb = std::max(r.peakKb, r.endKb);
     if (r.afterMinuteKb == 0) r.afterMinuteKb = r.endKb;
-    for (const engine::LogEntry& e : rt->log().entries())
-    {
+    for (const engine::LogEntry& e : rt->log().entries()) {
         r.recoveries += e.text.find("went non-finite") != std::string::npos;
         r.restarts += e.text == "new start";
     }
     return r;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     double minutes = 60;
     unsigned seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--minutes") == 0) minutes = std::atof(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        if (std::strcmp(argv[i], "--minutes") == 0)
+            minutes = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
         else {
             std::fprintf(stderr, "usage: soak [--minutes M] [--seed S]\n");
             return 2;
@@ -163,12 +169,14 @@ int main(int argc, char** argv) {
         bad += r.badFrames;
         const bool grew = r.endKb > r.afterMinuteKb + r.afterMinuteKb / 4;
         ok = ok && r.badFrames == 0 && !grew;
-        std::printf("bike %d: %lld frames (%.1f game min) in %.1f s, %lld input actions, top speed %.0f km/h, %lld crashes (%.0f%% of the time crashed), %lld restarts (%lld from the start line), "
-                    "%lld non-finite frames, %lld body recoveries, memory %ld KB at start, %ld after 1 min, "
-                    "%ld peak, %ld at end%s\n",
-                    bike, r.frames, static_cast<double>(r.frames) / 3600.0, r.seconds, r.actions, r.topSpeed, r.crashes,
-                    100.0 * static_cast<double>(r.crashedFrames) / static_cast<double>(r.frames), r.restarts, r.panelRestarts, r.badFrames, r.recoveries,
-                    r.startKb, r.afterMinuteKb, r.peakKb, r.endKb, grew ? " (GREW)" : "");
+        std::printf(
+            "bike %d: %lld frames (%.1f game min) in %.1f s, %lld input actions, top speed %.0f km/h, %lld crashes "
+            "(%.0f%% of the time crashed), %lld restarts (%lld from the start line), "
+            "%lld non-finite frames, %lld body recoveries, memory %ld KB at start, %ld after 1 min, "
+            "%ld peak, %ld at end%s\n",
+            bike, r.frames, static_cast<double>(r.frames) / 3600.0, r.seconds, r.actions, r.topSpeed, r.crashes,
+            100.0 * static_cast<double>(r.crashedFrames) / static_cast<double>(r.frames), r.restarts, r.panelRestarts,
+            r.badFrames, r.recoveries, r.startKb, r.afterMinuteKb, r.peakKb, r.endKb, grew ? " (GREW)" : "");
         std::fflush(stdout);
     }
     std::printf("soak: %lld frames on 3 bikes, %lld non-finite: %s\n", total, bad, ok ? "ok" : "FAILED");

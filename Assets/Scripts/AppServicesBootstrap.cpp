@@ -19,14 +19,16 @@ void AppServicesBootstrap::onCreate() {
     sdk_ = std::make_unique<engine::AppServices>(settings);
     engine::AppServices* sdk = sdk_.get();
     engine::Log* gameLog = &log();
-    sdk->checkAndFixDependenciesAsync([sdk, gameLog](engine::DependencyStatus status) { dependenciesChecked(status, *sdk, *gameLog); });
+    sdk->checkAndFixDependenciesAsync(
+        [sdk, gameLog](engine::DependencyStatus status) { dependenciesChecked(status, *sdk, *gameLog); });
 }
 
 // Does not wait for a check still running: its result is dropped, so leaving the menu never
 // stalls the frame.
 void AppServicesBootstrap::onDestroy() { sdk_.reset(); }
 
-void AppServicesBootstrap::dependenciesChecked(engine::DependencyStatus status, engine::AppServices& sdk, engine::Log& log) {
+void AppServicesBootstrap::dependenciesChecked(engine::DependencyStatus status, engine::AppServices& sdk,
+                                               engine::Log& log) {
     if (status == engine::DependencyStatus::Available) {
         sdk.defaultInstance();
         return;

@@ -73,6 +73,8 @@ void BalanceIndicator::onLateUpdate() {
     if (engine::UiText* h = hint.get()) {
         // Green in the band, amber below it, red above it towards the loop.
         h->text = lean > 0 ? kTooHigh : lean < 0 ? kTooLow : kInBand;
-        h->color = lean > 0 ? engine::Color{1, 0.3f, 0.2f, 1} : lean < 0 ? engine::Color{1, 0.8f, 0.2f, 1} : engine::Color{0.3f, 1, 0.4f, 1};
+        h->color = lean > 0   ? engine::Color{1, 0.3f, 0.2f, 1}
+                   : lean < 0 ? engine::Color{1, 0.8f, 0.2f, 1}
+                              : engine::Color{0.3f, 1, 0.4f, 1};
     }
 }

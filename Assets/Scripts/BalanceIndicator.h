@@ -14,20 +14,20 @@ namespace engine {
 class UiImage;
 class UiRect;
 class UiText;
-} // namespace engine
+}  // namespace engine
 class BikeController;
 class controlHub;
 
 class BalanceIndicator : public engine::Component {
     WHEELIE_COMPONENT(BalanceIndicator)
 public:
-    engine::Ref<engine::SceneObject> content;       // shown during a wheelie, hidden otherwise
-    engine::Ref<engine::UiRect> track;              // the bar; the pieces below sit along its width
-    engine::Ref<engine::UiRect> band;               // the balance band
-    engine::Ref<engine::UiRect> needle;             // the nose-up pitch
-    engine::Ref<engine::UiText> hint;               // which way to lean
-    float balanceFraction = 0.55f;  // the balance point, as a fraction of the loop-over angle
-    float bandFraction = 0.18f;     // the band's half width, as a fraction of the loop-over angle
+    engine::Ref<engine::SceneObject> content;  // shown during a wheelie, hidden otherwise
+    engine::Ref<engine::UiRect> track;         // the bar; the pieces below sit along its width
+    engine::Ref<engine::UiRect> band;          // the balance band
+    engine::Ref<engine::UiRect> needle;        // the nose-up pitch
+    engine::Ref<engine::UiText> hint;          // which way to lean
+    float balanceFraction = 0.55f;             // the balance point, as a fraction of the loop-over angle
+    float bandFraction = 0.18f;                // the band's half width, as a fraction of the loop-over angle
 
     // Read by tests and shown by the needle: degrees the nose is up, the balance point, the loop.
     float pitch = 0, balance = 0, loopAngle = 0;

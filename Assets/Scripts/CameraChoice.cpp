@@ -3,10 +3,10 @@
 #include "Scripts/CameraSwitch.h"
 #include "Scripts/StoredKeys.h"
 #include "engine/core/Runtime.h"
-#include "engine/input/Input.h"
-#include "kestrelrig/Scripts/BikeController.h"
-#include "engine/store/Store.h"
 #include "engine/gui/Gui.h"
+#include "engine/input/Input.h"
+#include "engine/store/Store.h"
+#include "kestrelrig/Scripts/BikeController.h"
 #include "kestrelrig/Scripts/controlHub.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@ BikeController* CameraChoice::bike() { return bike_.of(&object()); }
 namespace {
 
 constexpr int kChaseCamera = 1000;  // put away for a crash: none of the bike's own was on
-constexpr int kSideCamera = 1;       // the bike's cameras: behind, then the wheelie side view
+constexpr int kSideCamera = 1;      // the bike's cameras: behind, then the wheelie side view
 
 int activeCamera(const BikeController& b) {
     for (size_t i = 0; i < b.Cameras.size(); ++i)
@@ -31,7 +31,7 @@ int activeCamera(const BikeController& b) {
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 bool CameraChoice::wheelieKeyHeld() const {
     const controlHub* h = hub_.get();
@@ -42,7 +42,8 @@ void CameraChoice::onStart() {
     if (engine::SceneObject* o = find("gameScenario")) hub_ = o->getComponent<controlHub>();
     BikeController* b = bike();
     const int stored = StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::BikeCamera);
-    if (!b || stored < 0 || stored >= static_cast<int>(b->Cameras.size()) || !b->Cameras[static_cast<size_t>(stored)]) return;
+    if (!b || stored < 0 || stored >= static_cast<int>(b->Cameras.size()) || !b->Cameras[static_cast<size_t>(stored)])
+        return;
     for (const auto& cam : b->Cameras)
         if (cam) cam->setActive(false);
     b->Cameras[static_cast<size_t>(stored)]->setActive(true);
@@ -72,8 +73,10 @@ void CameraChoice::onLateUpdate() {
 void CameraChoice::stepAsideForCrash(BikeController& b) {
     if (b.crashed && hiddenForCrash_ < 0) {
         hiddenForCrash_ = activeCamera(b);
-        if (hiddenForCrash_ >= 0) b.Cameras[static_cast<size_t>(hiddenForCrash_)]->setActive(false);
-        else hiddenForCrash_ = kChaseCamera;
+        if (hiddenForCrash_ >= 0)
+            b.Cameras[static_cast<size_t>(hiddenForCrash_)]->setActive(false);
+        else
+            hiddenForCrash_ = kChaseCamera;
     } else if (!b.crashed && hiddenForCrash_ >= 0) {
         if (hiddenForCrash_ != kChaseCamera) b.Cameras[static_cast<size_t>(hiddenForCrash_)]->setActive(true);
         hiddenForCrash_ = -1;
@@ -85,7 +88,8 @@ void CameraChoice::offerSideView(const BikeController& b) {
     offerLeft_ = std::max(offerLeft_ - time().deltaTime(), 0.0f);
     const bool sideShown = activeCamera(b) == kSideCamera;
     if (sideShown) offerLeft_ = 0;
-    if (!offered_ && !sideShown && b.isFrontWheelInAir && static_cast<int>(b.Cameras.size()) > kSideCamera && wheelieKeyHeld()) {
+    if (!offered_ && !sideShown && b.isFrontWheelInAir && static_cast<int>(b.Cameras.size()) > kSideCamera &&
+        wheelieKeyHeld()) {
         offered_ = true;
         offerLeft_ = offerSeconds;
     }

@@ -36,7 +36,7 @@ private:
     engine::Ref<controlHub> hub_;
     void offerSideView(const BikeController& b);
 
-    int shown_ = -1;  // the bike camera active at the last look; -1: none (the chase camera)
+    int shown_ = -1;           // the bike camera active at the last look; -1: none (the chase camera)
     int hiddenForCrash_ = -1;  // the bike camera put away while the bike lies crashed
     bool offered_ = false;     // the side view has been offered in this ride
     float offerLeft_ = 0;      // s the offer still shows

@@ -21,7 +21,7 @@ BikeController* selectedBike(const engine::Component& reader) {
     return bike ? bike->getComponent<BikeController>() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void CameraSwitch::setcCameras() {
     log().info("counter" + std::to_string(counter));

@@ -33,8 +33,12 @@ void Coin::setRemoveAds(engine::Store& s, int value) {
     StoredKeys::write(s, StoredKeys::removeAds, value);
     s.save();
 }
-int Coin::downloadOfferIdentifier(const engine::Store& s) { return StoredKeys::read(s, StoredKeys::downloadOfferIdentifier); }
-void Coin::setDownloadOfferIdentifier(engine::Store& s, int value) { StoredKeys::write(s, StoredKeys::downloadOfferIdentifier, value); }
+int Coin::downloadOfferIdentifier(const engine::Store& s) {
+    return StoredKeys::read(s, StoredKeys::downloadOfferIdentifier);
+}
+void Coin::setDownloadOfferIdentifier(engine::Store& s, int value) {
+    StoredKeys::write(s, StoredKeys::downloadOfferIdentifier, value);
+}
 
 std::pair<int, int> Coin::creditSteps(int a) {
     if (a <= 0) return {1, 0};
@@ -157,13 +161,15 @@ engine::TweenValue& arg(engine::TweenArgs& args, std::string_view key) {
         if (name == key) return value;
     return args[std::string(key)];
 }
-void setArg(engine::TweenArgs& args, std::string_view key, engine::TweenValue value) { arg(args, key) = std::move(value); }
+void setArg(engine::TweenArgs& args, std::string_view key, engine::TweenValue value) {
+    arg(args, key) = std::move(value);
+}
 void setArg(engine::TweenArgs& args, std::string_view key, const char* text) {
     auto& s = std::get<std::string>(arg(args, key));
     if (s != text) s = text;
 }
 
-} // namespace
+}  // namespace
 
 void Coin::flyAll(SceneObject* parent, const char* onArrive) {
     if (!parent) return;
@@ -211,16 +217,24 @@ void Coin::ResetGemPosition(SceneObject* Gem) { sendHome(Gem, gemPositions); }
 
 void Coin::OnCompleteMoveFrom(SceneObject* coin) {
     if (!coin) return;
-    engine::scaleTo(*coin, {{"scale", Vec3{0, 0, 0}}, {"time", 0.1f}, {"islocal", true},
-                            {"easetype", std::string("easeOutBounce")}, {"oncomplete", std::string("ResetCoinPosition")},
-                            {"oncompletetarget", &object()}, {"oncompleteparams", coin}});
+    engine::scaleTo(*coin, {{"scale", Vec3{0, 0, 0}},
+                            {"time", 0.1f},
+                            {"islocal", true},
+                            {"easetype", std::string("easeOutBounce")},
+                            {"oncomplete", std::string("ResetCoinPosition")},
+                            {"oncompletetarget", &object()},
+                            {"oncompleteparams", coin}});
 }
 
 void Coin::OnCompleteMoveFromGem(SceneObject* Gem) {
     if (!Gem) return;
-    engine::scaleTo(*Gem, {{"scale", Vec3{0, 0, 0}}, {"time", 0.1f}, {"islocal", true},
-                           {"easetype", std::string("easeOutBounce")}, {"oncomplete", std::string("ResetGemPosition")},
-                           {"oncompletetarget", &object()}, {"oncompleteparams", Gem}});
+    engine::scaleTo(*Gem, {{"scale", Vec3{0, 0, 0}},
+                           {"time", 0.1f},
+                           {"islocal", true},
+                           {"easetype", std::string("easeOutBounce")},
+                           {"oncomplete", std::string("ResetGemPosition")},
+                           {"oncompletetarget", &object()},
+                           {"oncompleteparams", Gem}});
 }
 
 void Coin::HideCoins() {
@@ -268,9 +282,11 @@ void Coin::ShowShopPanel() {
 void Coin::HideShopPanel() {
     SceneObject* panel = shopPanel.get();
     if (!panel || panel->transform().children().empty()) return;
-    engine::scaleTo(*panel->transform().children().front(),
-                    {{"scale", Vec3{0.5f, 0.5f, 0.5f}}, {"time", 0.3f}, {"oncomplete", std::string("deactivePanel")},
-                     {"oncompletetarget", &object()}, {"easetype", std::string("easeInBack")}});
+    engine::scaleTo(*panel->transform().children().front(), {{"scale", Vec3{0.5f, 0.5f, 0.5f}},
+                                                             {"time", 0.3f},
+                                                             {"oncomplete", std::string("deactivePanel")},
+                                                             {"oncompletetarget", &object()},
+                                                             {"easetype", std::string("easeInBack")}});
 }
 
 void Coin::deactivePanel() {
@@ -279,22 +295,26 @@ void Coin::deactivePanel() {
 
 void Coin::claimReward() {
     AddCoins(50);
-    setDownloadOfferIdentifier(runtime().system<engine::Store>(),
-                               CoinBalance::saturatingAdd(downloadOfferIdentifier(runtime().system<engine::Store>()), 1));
-    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::downloadTime, engine::LocalDateTime::now().toString());
+    setDownloadOfferIdentifier(
+        runtime().system<engine::Store>(),
+        CoinBalance::saturatingAdd(downloadOfferIdentifier(runtime().system<engine::Store>()), 1));
+    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::downloadTime,
+                      engine::LocalDateTime::now().toString());
     if (SceneObject* b = downloadBtn.get())
         if (SceneObject* parent = b->transform().parent()) parent->setActive(false);
 }
 
 void Coin::InviteReward() {
     AddCoins(30);
-    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::InviteTime, engine::LocalDateTime::now().toString());
+    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::InviteTime,
+                      engine::LocalDateTime::now().toString());
     if (SceneObject* b = inviteBtn.get()) b->setActive(false);
 }
 
 void Coin::facebookInviteReward() {
     AddCoins(40);
-    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::facebookInviteTime, engine::LocalDateTime::now().toString());
+    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::facebookInviteTime,
+                      engine::LocalDateTime::now().toString());
     if (SceneObject* b = facebookInviteBtn.get()) b->setActive(false);
 }
 

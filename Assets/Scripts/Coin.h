@@ -6,10 +6,10 @@
 // tweens per image.
 //
 // Index: balances and credits; fly-to-the-bar; shop panel and rewards; alert.
-#include "engine/store/Store.h"
 #include "engine/core/Registry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/math/Types.h"
+#include "engine/store/Store.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiText.h"
@@ -42,7 +42,7 @@ public:
     engine::Ref<engine::SceneObject> claimBtn;
     engine::Ref<engine::UiText> downloadAppName;
     engine::Ref<engine::UiImage> downloadAppIcon;
-    engine::Ref<engine::UiText> alertText;  // shown by scale 1, hidden by scale 0
+    engine::Ref<engine::UiText> alertText;    // shown by scale 1, hidden by scale 0
     std::vector<engine::Vec3> coinPositions;  // home of each coin image, by child index
     std::vector<engine::Vec3> gemPositions;   // home of each gem image, by child index
 
@@ -95,12 +95,19 @@ private:
     // The flights of the coin and gem images, kept for the same reason: each flight sets only
     // the values that differ.
     engine::TweenArgs flyGrow_{{"scale", engine::Vec3{1, 1, 1}}, {"time", 0.2f}, {"delay", 0.0f}, {"islocal", true}};
-    engine::TweenArgs flyGather_{{"position", engine::Vec3{0, 0, 0}}, {"time", 0.3f}, {"delay", 0.0f}, {"islocal", true},
-                                 {"easetype", std::string("linear")}, {"oncomplete", std::string()},
+    engine::TweenArgs flyGather_{{"position", engine::Vec3{0, 0, 0}},
+                                 {"time", 0.3f},
+                                 {"delay", 0.0f},
+                                 {"islocal", true},
+                                 {"easetype", std::string("linear")},
+                                 {"oncomplete", std::string()},
                                  {"oncompletetarget", static_cast<engine::SceneObject*>(nullptr)},
                                  {"oncompleteparams", static_cast<engine::SceneObject*>(nullptr)}};
-    engine::TweenArgs flyToBar_{{"position", engine::Vec3{0, 0, 0}}, {"time", 0.5f}, {"islocal", false},
-                                {"easetype", std::string("linear")}, {"oncomplete", std::string()},
+    engine::TweenArgs flyToBar_{{"position", engine::Vec3{0, 0, 0}},
+                                {"time", 0.5f},
+                                {"islocal", false},
+                                {"easetype", std::string("linear")},
+                                {"oncomplete", std::string()},
                                 {"oncompletetarget", static_cast<engine::SceneObject*>(nullptr)},
                                 {"oncompleteparams", static_cast<engine::SceneObject*>(nullptr)}};
     void setCoins(int value);

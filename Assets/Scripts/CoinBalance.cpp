@@ -18,4 +18,4 @@ int add(engine::Store& store, int amount) {
     return coins;
 }
 
-} // namespace CoinBalance
+}  // namespace CoinBalance

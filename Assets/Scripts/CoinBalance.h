@@ -28,4 +28,4 @@ void set(engine::Store& store, int coins);
 // Adds `amount` (negative takes) and returns the new balance.
 int add(engine::Store& store, int amount);
 
-} // namespace CoinBalance
+}  // namespace CoinBalance

@@ -6,8 +6,8 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 
-#include <glm/gtc/quaternion.hpp>
 #include "engine/core/Runtime.h"
+#include <glm/gtc/quaternion.hpp>
 
 void CoinRotate::onUpdate() {
     const float degrees = kDegreesPerSecond * time().deltaTime();

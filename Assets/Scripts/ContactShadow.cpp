@@ -55,8 +55,9 @@ void ContactShadow::onLateUpdate() {
         position = target->transform().position();
         rotation = target->transform().rotation();
     }
-    const bool grounded = target && rt.system<engine::PhysicsWorld>().raycast(position + engine::Vec3(0, 0.5f, 0), engine::Vec3(0, -1, 0),
-                                                         fadeHeight + 0.5f, hit, body);
+    const bool grounded =
+        target && rt.system<engine::PhysicsWorld>().raycast(position + engine::Vec3(0, 0.5f, 0), engine::Vec3(0, -1, 0),
+                                                            fadeHeight + 0.5f, hit, body);
     const float height = grounded ? hit.distance - 0.5f : fadeHeight;
     const float fade = std::clamp(1 - height / fadeHeight, 0.0f, 1.0f);
     patch->setEnabled(fade > 0);

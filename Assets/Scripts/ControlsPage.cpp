@@ -37,7 +37,10 @@ void ControlsPage::refresh() {
         t->text = caption + ":  " + (static_cast<int>(i) == waiting_ ? "..." : key.empty() ? "-" : key);
     }
     if (engine::UiText* p = prompt.get())
-        p->text = waiting_ >= 0 ? "Press a key for " + (static_cast<size_t>(waiting_) < captions.size() ? captions[static_cast<size_t>(waiting_)] : gameKeys[static_cast<size_t>(waiting_)]) +
+        p->text = waiting_ >= 0 ? "Press a key for " +
+                                      (static_cast<size_t>(waiting_) < captions.size()
+                                           ? captions[static_cast<size_t>(waiting_)]
+                                           : gameKeys[static_cast<size_t>(waiting_)]) +
                                       " (Escape keeps it)"
                                 : "Pick a control to change its key";
 }

@@ -15,8 +15,8 @@ class UiText;
 class ControlsPage : public engine::Component {
     WHEELIE_COMPONENT(ControlsPage)
 public:
-    std::vector<std::string> gameKeys;                // "W", "2", ...
-    std::vector<std::string> captions;                // "Throttle", "Wheelie", ... by the same index
+    std::vector<std::string> gameKeys;                  // "W", "2", ...
+    std::vector<std::string> captions;                  // "Throttle", "Wheelie", ... by the same index
     std::vector<engine::Ref<engine::UiText>> rowTexts;  // by the same index
     engine::Ref<engine::UiText> prompt;
 

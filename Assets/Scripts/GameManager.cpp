@@ -12,12 +12,12 @@
 #include "engine/services/AdMediationHost.h"
 #include "kestrelrig/Scripts/BikeController.h"
 
+#include "engine/store/Store.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
-#include "engine/store/Store.h"
 
 using engine::SceneObject;
 
@@ -46,7 +46,7 @@ void setText(const engine::Ref<T>& t, const std::string& text) {
     if (T* p = t.get(); p && p->text != text) p->text = text;
 }
 
-} // namespace
+}  // namespace
 
 // ---- helpers -------------------------------------------------------------------------------
 
@@ -120,7 +120,9 @@ void GameManager::placeBike(SceneObject* at) {
     }
 }
 
-bool GameManager::levelMode() const { return StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::Levelmode) == 1; }
+bool GameManager::levelMode() const {
+    return StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::Levelmode) == 1;
+}
 
 engine::AdMediation& GameManager::ads() {
     if (!ads_) ads_ = &engine::AdMediationHost::ads(runtime());
@@ -239,7 +241,8 @@ std::string GameManager::earningsText(int levelCoins, int wheelies, int pickups)
     const int total = CoinBalance::saturatingAdd(CoinBalance::saturatingAdd(levelCoins, wheelies), pickups);
     char text[128];
     if (pickups > 0)
-        std::snprintf(text, sizeof text, "+%d coins (level %d, wheelies %d, pickups %d)", total, levelCoins, wheelies, pickups);
+        std::snprintf(text, sizeof text, "+%d coins (level %d, wheelies %d, pickups %d)", total, levelCoins, wheelies,
+                      pickups);
     else
         std::snprintf(text, sizeof text, "+%d coins (level %d, wheelies %d)", total, levelCoins, wheelies);
     return text;
@@ -289,9 +292,7 @@ void GameManager::showSpeed(float kmh) {
     if (t->text != speedText_) t->text = speedText_;
 }
 
-BikeController* GameManager::bikeController() {
-    return bikeController_.of(bike());
-}
+BikeController* GameManager::bikeController() { return bikeController_.of(bike()); }
 
 void GameManager::Needleupdate() {
     const auto* c = bikeController();

@@ -7,8 +7,8 @@
 //
 // Index: fields (HUD, panels, level tables, bikes); start; per-frame step; success and failure;
 // button actions; respawn.
-#include "engine/core/KeptComponent.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/KeptComponent.h"
 #include "engine/core/Registry.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiImage.h"
@@ -23,7 +23,7 @@
 namespace engine {
 class AdMediation;
 class RigidBody;
-}
+}  // namespace engine
 
 class BikeController;
 
@@ -35,23 +35,23 @@ public:
     static GameManager* instance(const engine::Component& reader);
     static GameManager* instance(engine::Runtime& runtime);
 
-    engine::Ref<engine::UiImage> Reverse_R;       // shown while the bike's reverse is engaged
-    engine::Ref<engine::SceneObject> Stunts;      // stunt props: free ride only
-    engine::Ref<engine::SceneObject> CoinsRotate; // track coins: free ride only
-    engine::Ref<engine::AudioSource> BG;          // ride music, started once
-    engine::Ref<engine::UiText> WheelingShow;     // wheelie indicators, while key 2 is held
+    engine::Ref<engine::UiImage> Reverse_R;        // shown while the bike's reverse is engaged
+    engine::Ref<engine::SceneObject> Stunts;       // stunt props: free ride only
+    engine::Ref<engine::SceneObject> CoinsRotate;  // track coins: free ride only
+    engine::Ref<engine::AudioSource> BG;           // ride music, started once
+    engine::Ref<engine::UiText> WheelingShow;      // wheelie indicators, while key 2 is held
     engine::Ref<engine::UiText> WheelingShowtext;
-    engine::Ref<engine::UiImage> R;               // reverse-key indicator
-    engine::Ref<engine::UiImage> D;               // drive indicator
+    engine::Ref<engine::UiImage> R;  // reverse-key indicator
+    engine::Ref<engine::UiImage> D;  // drive indicator
     engine::Ref<engine::SceneObject> CoinAnimatedpanel;
-    std::vector<int> CoinsArray;                  // coins paid for a success, by level
-    engine::Ref<engine::UiText> needle;           // speed, km/h
-    engine::Ref<engine::UiText> distancetext;     // running wheelie counter
-    bool isgrounded = false;  // a collider tagged "Player" is inside a ground trigger
-    engine::Ref<engine::UiText> Needle_gear;      // gear number; its first child goes with it
-    engine::Ref<engine::UiText> Coins;            // coin display, enabled with the icon
-    engine::Ref<engine::UiImage> Coin;            // coin icon
-    engine::Ref<engine::UiImage> Speed_Show;      // speed bar: fill = km/h / 220
+    std::vector<int> CoinsArray;               // coins paid for a success, by level
+    engine::Ref<engine::UiText> needle;        // speed, km/h
+    engine::Ref<engine::UiText> distancetext;  // running wheelie counter
+    bool isgrounded = false;                   // a collider tagged "Player" is inside a ground trigger
+    engine::Ref<engine::UiText> Needle_gear;   // gear number; its first child goes with it
+    engine::Ref<engine::UiText> Coins;         // coin display, enabled with the icon
+    engine::Ref<engine::UiImage> Coin;         // coin icon
+    engine::Ref<engine::UiImage> Speed_Show;   // speed bar: fill = km/h / 220
     // By bike index: the root object of each bike; only the selected one is active in a ride.
     std::vector<engine::Ref<engine::SceneObject>> Bikes;
     engine::Ref<engine::SceneObject> SpwanPoint;  // free-ride start: the bike takes its position and rotation
@@ -59,7 +59,7 @@ public:
     engine::Ref<engine::SceneObject> GamePlay_panel;  // the riding HUD
     engine::Ref<engine::SceneObject> FirstPoint;      // wheelie start marker
     engine::Ref<engine::SceneObject> SecondPoint;     // wheelie end marker
-    float distanceSave = 0;  // wheelie distance of this level: metres plus counted frames
+    float distanceSave = 0;                           // wheelie distance of this level: metres plus counted frames
     // distanceSave as the level ended in success or failure, for the personal best; -1 once taken.
     float endedDistance = -1;
     engine::Ref<engine::UiText> ShowDistance;
@@ -71,13 +71,13 @@ public:
     engine::Ref<engine::UiText> Wheeling_Reward;     // target distance; its first child hides in free ride
     // By bike index: the part of each bike that carries its BikeController, body and engine sound.
     std::vector<engine::Ref<engine::SceneObject>> Player;
-    std::vector<float> TimeArray;  // countdown, s, by level
+    std::vector<float> TimeArray;        // countdown, s, by level
     engine::Ref<engine::UiImage> timer;  // countdown widget; its first child carries the text
     engine::Ref<engine::SceneObject> LevelFail_panel;
     std::vector<engine::Ref<engine::SceneObject>> spawnPoints;  // respawn points; only their positions count
-    engine::Ref<engine::SceneObject> player;  // Player[Bikeselection], set at start
-    engine::Ref<engine::SceneObject> Panel_Reward;  // shown only when the ride came through level selection
-    bool Reset = false;  // a respawn is in progress
+    engine::Ref<engine::SceneObject> player;                    // Player[Bikeselection], set at start
+    engine::Ref<engine::SceneObject> Panel_Reward;              // shown only when the ride came through level selection
+    bool Reset = false;                                         // a respawn is in progress
     engine::Ref<engine::SceneObject> nearestPoint;
     // After the last level there is no next one: its button is not interactable and this shows.
     engine::Ref<engine::UiButton> NextLevelButton;
@@ -133,7 +133,7 @@ private:
     // The selected bike's index, or 0 (with a log line) when the selection names no bike.
     int bikeIndex();
     int clampLevel(int index) const;
-    engine::SceneObject* bike();  // Player[Bikeselection]
+    engine::SceneObject* bike();       // Player[Bikeselection]
     BikeController* bikeController();  // bike()'s controller
     engine::KeptComponent<BikeController> bikeController_;
     engine::RigidBody* bikeBody();

@@ -9,7 +9,7 @@
 namespace engine {
 class UiButton;
 class UiText;
-}
+}  // namespace engine
 
 class GarageLabels : public engine::Component {
     WHEELIE_COMPONENT(GarageLabels)

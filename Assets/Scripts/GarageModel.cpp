@@ -59,7 +59,7 @@ std::string pathBelow(const engine::SceneObject& root, const engine::SceneObject
     return path;
 }
 
-} // namespace
+}  // namespace
 
 // Each rider of the template gets its hands on the copied grips it rides with.
 void GarageModel::placeHands(const engine::SceneObject& root, const engine::SceneObject& from) {

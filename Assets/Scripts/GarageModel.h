@@ -10,8 +10,8 @@
 class GarageModel : public engine::Component {
     WHEELIE_COMPONENT(GarageModel)
 public:
-    std::string bikeTemplate;    // Prefabs/<name>.prefab.json
-    float turnSpeed = 20;        // degrees per second about the vertical axis
+    std::string bikeTemplate;  // Prefabs/<name>.prefab.json
+    float turnSpeed = 20;      // degrees per second about the vertical axis
 
     void onCreate() override;
     void onUpdate() override;

@@ -4,7 +4,8 @@
 #include "engine/core/SceneObject.h"
 
 void GarageModelHands::reflect(engine::TypeBuilder<GarageModelHands>& t) {
-    t.field("leftHandTarget", &GarageModelHands::leftHandTarget).field("rightHandTarget", &GarageModelHands::rightHandTarget);
+    t.field("leftHandTarget", &GarageModelHands::leftHandTarget)
+        .field("rightHandTarget", &GarageModelHands::rightHandTarget);
 }
 
 void GarageModelHands::onIk(int) {
@@ -13,7 +14,8 @@ void GarageModelHands::onIk(int) {
     const struct {
         engine::AvatarIKGoal goal;
         const engine::SceneObject* target;
-    } hands[] = {{engine::AvatarIKGoal::LeftHand, leftHandTarget.get()}, {engine::AvatarIKGoal::RightHand, rightHandTarget.get()}};
+    } hands[] = {{engine::AvatarIKGoal::LeftHand, leftHandTarget.get()},
+                 {engine::AvatarIKGoal::RightHand, rightHandTarget.get()}};
     for (const auto& h : hands) {
         if (!h.target) continue;
         anim->SetIKPositionWeight(h.goal, 1);

@@ -31,7 +31,7 @@ bool levelRide(const GameManager* gm, const engine::Store& store) {
     return gm && gm->timerRunning() && StoredKeys::read(store, StoredKeys::Levelmode) == 1;
 }
 
-} // namespace
+}  // namespace
 
 Ghost::Track Ghost::parse(const Json& j) {
     if (!j.is_object() || !j.contains("format") || j["format"] != kFormat || !j.contains("version") ||
@@ -44,17 +44,20 @@ Ghost::Track Ghost::parse(const Json& j) {
         *out = *v;
     }
     const std::optional<float> interval = j.contains("interval") ? engine::jsonFloat(j["interval"]) : std::nullopt;
-    if (!interval || !(*interval > 0.001f) || *interval > 1) throw std::invalid_argument("interval: expected seconds between poses");
+    if (!interval || !(*interval > 0.001f) || *interval > 1)
+        throw std::invalid_argument("interval: expected seconds between poses");
     t.interval = *interval;
     if (!j.contains("poses") || !j["poses"].is_array() || j["poses"].size() > kMaxPoses)
         throw std::invalid_argument("poses: expected an array of at most 200000 poses");
     for (size_t i = 0; i < j["poses"].size(); ++i) {
         const Json& p = j["poses"][i];
         float v[7];
-        if (!p.is_array() || p.size() != 7) throw std::invalid_argument("poses[" + std::to_string(i) + "]: expected 7 numbers");
+        if (!p.is_array() || p.size() != 7)
+            throw std::invalid_argument("poses[" + std::to_string(i) + "]: expected 7 numbers");
         for (size_t k = 0; k < 7; ++k) {
             const std::optional<float> n = engine::jsonFloat(p[k]);
-            if (!n || std::fabs(*n) > 1e6f) throw std::invalid_argument("poses[" + std::to_string(i) + "]: expected 7 finite numbers");
+            if (!n || std::fabs(*n) > 1e6f)
+                throw std::invalid_argument("poses[" + std::to_string(i) + "]: expected 7 finite numbers");
             v[k] = *n;
         }
         const engine::Quat q(v[6], v[3], v[4], v[5]);
@@ -76,8 +79,10 @@ Ghost::Track Ghost::load(const std::filesystem::path& file) {
 Json Ghost::toJson(const Track& t) {
     Json poses = Json::array();
     for (const Pose& p : t.poses)
-        poses.push_back({p.position.x, p.position.y, p.position.z, p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w});
-    return {{"format", kFormat}, {"version", 1}, {"level", t.level}, {"bike", t.bike}, {"interval", t.interval}, {"poses", poses}};
+        poses.push_back(
+            {p.position.x, p.position.y, p.position.z, p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w});
+    return {{"format", kFormat}, {"version", 1},           {"level", t.level},
+            {"bike", t.bike},    {"interval", t.interval}, {"poses", poses}};
 }
 
 std::filesystem::path Ghost::file(int level) const {
@@ -93,7 +98,10 @@ void Ghost::startRide(int level) {
     level_ = level;
     steps_ = 0;
     bestAtStart_ = PersonalBest::read(runtime().system<engine::Store>(), level);
-    recording_ = Track{level, GameConstant::of(*this).Bikeselection, static_cast<float>(stepsPerSample) * engine::Time::kFixedDeltaTime, {}};
+    recording_ = Track{level,
+                       GameConstant::of(*this).Bikeselection,
+                       static_cast<float>(stepsPerSample) * engine::Time::kFixedDeltaTime,
+                       {}};
     playback_ = Track{};
     if (engine::SceneObject* g = ghost_.get()) destroy(*g);
     ghost_ = nullptr;

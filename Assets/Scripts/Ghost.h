@@ -58,7 +58,7 @@ private:
     void place(engine::SceneObject* ghost, const Track& track, bool riding);
 
     int level_ = -1;
-    int64_t steps_ = 0;             // physics steps of this level's ride
+    int64_t steps_ = 0;  // physics steps of this level's ride
     std::optional<float> bestAtStart_;
     Track recording_;
     Track playback_;

@@ -30,8 +30,10 @@ std::chrono::steady_clock::duration seconds(double s) {
 // Ids come as numbers or strings; either goes into a path only when it is plain.
 std::string idText(const Json& j) {
     std::string id;
-    if (j.is_string()) id = j.get<std::string>();
-    else if (j.is_number_integer()) id = j.dump();
+    if (j.is_string())
+        id = j.get<std::string>();
+    else if (j.is_number_integer())
+        id = j.dump();
     return LeaderboardAccounts::validId(id) ? id : std::string{};
 }
 
@@ -65,14 +67,16 @@ std::optional<LeaderboardEntry> entryOf(const Json& e) {
     return out;
 }
 
-bool mayComeBack(const HttpResponse& r) { return !r.reached() || r.status == 408 || r.status == 429 || r.status >= 500; }
+bool mayComeBack(const HttpResponse& r) {
+    return !r.reached() || r.status == 408 || r.status == 429 || r.status >= 500;
+}
 
 std::string rankText(const std::optional<int>& rank, const std::optional<int>& total) {
     if (!rank) return "";
     return "rank " + std::to_string(*rank) + (total ? " of " + std::to_string(*total) : "");
 }
 
-} // namespace
+}  // namespace
 
 std::string leaderboardReason(const HttpResponse& r) {
     if (!r.reached()) return r.error;
@@ -160,9 +164,11 @@ void Leaderboard::submit(int level, float distance, const Json& replay) {
     latest_.level = level;
     // A ride replays from its scene's load: levels ridden one after another by "next level"
     // share one, and after many minutes in it the replay outgrows what a server takes.
-    if (const size_t bytes = replay.dump(-1, ' ', false, Json::error_handler_t::replace).size(); bytes > kMaxReplayBytes) {
+    if (const size_t bytes = replay.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+        bytes > kMaxReplayBytes) {
         log_->info("leaderboard: the best ride of level " + std::to_string(level) + " is not sent: its replay is " +
-                   std::to_string(bytes >> 10) + " KB, over the " + std::to_string(kMaxReplayBytes >> 10) + " KB a server takes");
+                   std::to_string(bytes >> 10) + " KB, over the " + std::to_string(kMaxReplayBytes >> 10) +
+                   " KB a server takes");
         latest_.text = "not sent: the ride is too long to send; restart the level to ride it from its start";
         return;
     }
@@ -205,7 +211,8 @@ void Leaderboard::registerPlayer() {
         const std::optional<Json> j = r.status == 200 || r.status == 201 ? jsonBody(r) : std::nullopt;
         const std::string id = j && j->is_object() && j->contains("id") ? idText((*j)["id"]) : "";
         const std::string token = j && j->is_object() && j->contains("token") && (*j)["token"].is_string()
-                                      ? (*j)["token"].get<std::string>() : "";
+                                      ? (*j)["token"].get<std::string>()
+                                      : "";
         if (!id.empty() && LeaderboardAccounts::validToken(token)) {
             accounts_[config_.server] = {id, token};
             try {
@@ -282,7 +289,7 @@ void Leaderboard::rideAnswered(const std::filesystem::path& file, int level, con
 
 void Leaderboard::waitForServer(const HttpResponse& r, const std::string& what) {
     retryDelay_ = retryDelay_ == Clock::duration{} ? Clock::duration(kFirstRetry)
-                                                    : std::min<Clock::duration>(retryDelay_ * 2, kLongestRetry);
+                                                   : std::min<Clock::duration>(retryDelay_ * 2, kLongestRetry);
     const Clock::duration wait = r.retryAfter ? Clock::duration(std::chrono::seconds(*r.retryAfter)) : retryDelay_;
     retryAt_ = Clock::now() + wait;
     log_->info("leaderboard: " + config_.server + " cannot take " + what + " now (" +
@@ -303,7 +310,8 @@ void Leaderboard::poll() {
 void Leaderboard::pollAnswered(const HttpResponse& r) {
     const std::optional<Json> j = r.status == 200 ? jsonBody(r) : std::nullopt;
     const std::string status = j && j->is_object() && j->contains("status") && (*j)["status"].is_string()
-                                   ? (*j)["status"].get<std::string>() : "";
+                                   ? (*j)["status"].get<std::string>()
+                                   : "";
     if (status == "verified") {
         const std::optional<int> total = intField(*j, "total") ? intField(*j, "total") : intField(*j, "of");
         const std::string rank = rankText(intField(*j, "rank"), total);
@@ -340,7 +348,8 @@ void Leaderboard::requestBoard(int level) {
     if (slot.board.state != LevelBoard::State::Ready) slot.board.state = LevelBoard::State::Loading;
     const std::string n = std::to_string(level);
     slot.waiting = 1;
-    http_->send(request("GET", "/v1/levels/" + n + "/top?n=10"), [this, level](const HttpResponse& r) { topAnswered(level, r); });
+    http_->send(request("GET", "/v1/levels/" + n + "/top?n=10"),
+                [this, level](const HttpResponse& r) { topAnswered(level, r); });
     if (const LeaderboardAccount* a = account()) {
         slot.waiting = 2;
         http_->send(request("GET", "/v1/players/" + a->id + "/rank?level=" + n),
@@ -449,9 +458,12 @@ void Leaderboard::ghostMade() {
     const std::string error = ghostJob_->result.get();
     if (error.empty()) {
         std::error_code ec;
-        std::filesystem::copy_file(ghostJob_->made, ghostJob_->kept, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) log_->error("leaderboard: " + ghostJob_->kept.string() + ": cannot be written (" + ec.message() + ")");
-        else log_->info("leaderboard: the rival's ghost of level " + std::to_string(ghostJob_->level) + " is ready");
+        std::filesystem::copy_file(ghostJob_->made, ghostJob_->kept, std::filesystem::copy_options::overwrite_existing,
+                                   ec);
+        if (ec)
+            log_->error("leaderboard: " + ghostJob_->kept.string() + ": cannot be written (" + ec.message() + ")");
+        else
+            log_->info("leaderboard: the rival's ghost of level " + std::to_string(ghostJob_->level) + " is ready");
     } else {
         log_->error("leaderboard: the rival's ghost cannot be made: " + error);
         ghostless_.insert(ghostJob_->ride);

@@ -27,8 +27,8 @@ class Log;
 }
 
 struct LeaderboardConfig {
-    std::string server;  // "http://host:port" or "https://...", no trailing '/'; empty: offline
-    std::string name;    // the player's name on the boards
+    std::string server;                 // "http://host:port" or "https://...", no trailing '/'; empty: offline
+    std::string name;                   // the player's name on the boards
     std::filesystem::path accountFile;  // ids and tokens, per server (config folder)
     std::filesystem::path queueDir;     // rides waiting to be sent (data folder)
     std::filesystem::path ghostDir;     // rivals' rides and ghosts (data folder)
@@ -55,7 +55,8 @@ class Leaderboard : public engine::System {
 public:
     // Rides a downloaded replay to write its ghost track; runs off the main thread and returns
     // an empty string or what went wrong. The game binary provides it.
-    using GhostMaker = std::function<std::string(const std::filesystem::path& replay, const std::filesystem::path& ghost)>;
+    using GhostMaker =
+        std::function<std::string(const std::filesystem::path& replay, const std::filesystem::path& ghost)>;
 
     explicit Leaderboard(engine::Log& log) : log_(&log) {}
     ~Leaderboard() override;

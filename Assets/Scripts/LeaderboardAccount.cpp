@@ -52,7 +52,8 @@ std::map<std::string, LeaderboardAccount> load(const std::filesystem::path& file
         return {};
     }
     for (const auto& [server, a] : j["accounts"].items()) {
-        if (!a.is_object() || !a.contains("id") || !a["id"].is_string() || !a.contains("token") || !a["token"].is_string())
+        if (!a.is_object() || !a.contains("id") || !a["id"].is_string() || !a.contains("token") ||
+            !a["token"].is_string())
             continue;
         LeaderboardAccount account{a["id"].get<std::string>(), a["token"].get<std::string>()};
         if (validId(account.id) && validToken(account.token)) accounts[server] = std::move(account);
@@ -91,4 +92,4 @@ void save(const std::filesystem::path& file, const std::map<std::string, Leaderb
     if (::rename(tmp.c_str(), file.c_str()) != 0) fail("replaced");
 }
 
-} // namespace LeaderboardAccounts
+}  // namespace LeaderboardAccounts

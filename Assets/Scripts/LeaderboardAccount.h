@@ -25,4 +25,4 @@ void save(const std::filesystem::path& file, const std::map<std::string, Leaderb
 bool validId(const std::string& id);
 bool validToken(const std::string& token);
 
-} // namespace LeaderboardAccounts
+}  // namespace LeaderboardAccounts

@@ -13,8 +13,9 @@ using engine::Json;
 namespace {
 
 std::string timeStamp() {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::string s = std::to_string(ms);
     return std::string(s.size() < 15 ? 15 - s.size() : 0, '0') + s;  // names sort by time
 }
@@ -41,10 +42,11 @@ void writeWhole(const std::filesystem::path& file, const std::string& text) {
     }
     std::error_code ec;
     std::filesystem::rename(tmp, file, ec);
-    if (ec) throw std::runtime_error("leaderboard queue " + file.string() + ": cannot be written (" + ec.message() + ")");
+    if (ec)
+        throw std::runtime_error("leaderboard queue " + file.string() + ": cannot be written (" + ec.message() + ")");
 }
 
-} // namespace
+}  // namespace
 
 LeaderboardQueue::LeaderboardQueue(const std::filesystem::path& folder, const std::string& server)
     : folder_(folder / serverKey(server)), server_(server) {}
@@ -56,7 +58,8 @@ std::filesystem::path LeaderboardQueue::add(int level, float distance, const Jso
     if (!std::filesystem::exists(folder_ / "server.txt", ec)) std::ofstream(folder_ / "server.txt") << server_ << "\n";
     const std::string suffix = "-level-" + std::to_string(level) + ".json";
     std::filesystem::path file = folder_ / ("ride-" + timeStamp() + suffix);
-    for (int n = 2; std::filesystem::exists(file, ec); ++n) file = folder_ / ("ride-" + timeStamp() + "-" + std::to_string(n) + suffix);
+    for (int n = 2; std::filesystem::exists(file, ec); ++n)
+        file = folder_ / ("ride-" + timeStamp() + "-" + std::to_string(n) + suffix);
     writeWhole(file, Json{{"level", level}, {"distance", distance}, {"replay", replay}}.dump());
     for (const std::filesystem::path& older : waiting())
         if (older != file && levelOf(older) == level) remove(older);
@@ -68,7 +71,8 @@ std::vector<std::filesystem::path> LeaderboardQueue::waiting() const {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder_, ec)) {
         const std::string name = e.path().filename().string();
-        if (e.is_regular_file(ec) && name.rfind("ride-", 0) == 0 && e.path().extension() == ".json") files.push_back(e.path());
+        if (e.is_regular_file(ec) && name.rfind("ride-", 0) == 0 && e.path().extension() == ".json")
+            files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
     return files;

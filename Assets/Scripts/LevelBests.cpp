@@ -4,9 +4,9 @@
 #include "Scripts/PersonalBest.h"
 #include "engine/core/Runtime.h"
 #include "engine/math/Numbers.h"
+#include "engine/store/Store.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiText.h"
-#include "engine/store/Store.h"
 
 void LevelBests::reflect(engine::TypeBuilder<LevelBests>& t) {
     t.field("fontSize", &LevelBests::fontSize).field("color", &LevelBests::color);

@@ -34,7 +34,7 @@ void setText(engine::Ref<engine::UiText>& t, const std::string& s) {
 
 std::string shortName(const std::string& name) { return name.size() > 14 ? name.substr(0, 13) + "." : name; }
 
-} // namespace
+}  // namespace
 
 int LevelLeaderboard::levels() const {
     const LevelSelect* select = object().getComponent<LevelSelect>();
@@ -98,6 +98,7 @@ void LevelLeaderboard::show() {
     }
     std::error_code ec;
     const bool ghost = b.rival && std::filesystem::exists(board->rivalGhost(level_), ec);
-    setText(rival, !b.rival ? "" : ghost ? "ghost: " + shortName(b.rival->name) + " rides with you"
-                                         : "rival: " + shortName(b.rival->name));
+    setText(rival, !b.rival ? ""
+                   : ghost  ? "ghost: " + shortName(b.rival->name) + " rides with you"
+                            : "rival: " + shortName(b.rival->name));
 }

@@ -11,7 +11,7 @@
 namespace engine {
 class UiButton;
 class UiText;
-}
+}  // namespace engine
 
 class LevelLeaderboard : public engine::Component {
     WHEELIE_COMPONENT(LevelLeaderboard)
@@ -19,7 +19,7 @@ public:
     engine::Ref<engine::UiText> title;
     std::vector<engine::Ref<engine::UiText>> rows;       // top 10, best first: rank and name
     std::vector<engine::Ref<engine::UiText>> distances;  // beside them
-    engine::Ref<engine::UiText> rank;               // the player's
+    engine::Ref<engine::UiText> rank;                    // the player's
     engine::Ref<engine::UiText> rival;
     engine::Ref<engine::SceneObject> body;     // all of the above: shown with a server
     engine::Ref<engine::SceneObject> offline;  // shown without one

@@ -9,8 +9,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
 #include "engine/store/Store.h"
-#include "engine/ui/UiSlider.h"
 #include "engine/ui/UiButton.h"
+#include "engine/ui/UiSlider.h"
 #include "engine/ui/UiText.h"
 
 #include <algorithm>
@@ -34,9 +34,11 @@ void LevelSelect::reflect(engine::TypeBuilder<LevelSelect>& t) {
 
 void LevelSelect::onStart() {
     runtime().time().timeScale = 1;
-    runtime().system<engine::AudioSystem>().setPaused(StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::Sound) == 1);
+    runtime().system<engine::AudioSystem>().setPaused(
+        StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::Sound) == 1);
     selectLevel = unlockedLevel(runtime().system<engine::Store>(), static_cast<int>(buttons.size()));
-    if (engine::UiText* t = coinsM.get()) t->text = std::to_string(StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::PlayerCoins));
+    if (engine::UiText* t = coinsM.get())
+        t->text = std::to_string(StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::PlayerCoins));
     LevelPreview();
 }
 
@@ -50,7 +52,8 @@ void LevelSelect::LevelPreview() {
     for (size_t i = 0; i < buttons.size(); ++i) {
         log().info(std::to_string(selectLevel));
         engine::SceneObject* o = buttons[i].get();
-        if (auto* b = o ? o->getComponent<engine::UiButton>() : nullptr) b->interactable = static_cast<int>(i) <= selectLevel;
+        if (auto* b = o ? o->getComponent<engine::UiButton>() : nullptr)
+            b->interactable = static_cast<int>(i) <= selectLevel;
     }
 }
 

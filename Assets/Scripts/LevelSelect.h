@@ -10,7 +10,7 @@ namespace engine {
 class Store;
 class UiSlider;
 class UiText;
-}
+}  // namespace engine
 
 class LevelSelect : public engine::Component {
     WHEELIE_COMPONENT(LevelSelect)

@@ -9,7 +9,8 @@
 engine::Routine loadRideBehindLoadingScreen(engine::Component& owner, engine::Ref<engine::SceneObject> loadingScreen,
                                             engine::Ref<engine::UiSlider> bar) {
     engine::Runtime& rt = owner.runtime();
-    if (rt.system<engine::Store>().getInt(StoredKeys::bikeOwned(GameConstant::of(rt).Bikeselection), StoredKeys::kBikeOwnedAbsent) == 0)
+    if (rt.system<engine::Store>().getInt(StoredKeys::bikeOwned(GameConstant::of(rt).Bikeselection),
+                                          StoredKeys::kBikeOwnedAbsent) == 0)
         GameConstant::of(rt).Bikeselection = 0;
     const std::shared_ptr<engine::AsyncLoad> load = rt.loadSceneAsync(kRideScene);
     if (engine::SceneObject* screen = loadingScreen.get()) screen->setActive(true);

@@ -10,7 +10,7 @@ namespace engine {
 class Component;
 class SceneObject;
 class UiSlider;
-}
+}  // namespace engine
 
 inline constexpr const char* kRideScene = "GamePlay";
 

@@ -10,11 +10,11 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
-#include "engine/ui/UiSlider.h"
 #include "engine/math/Numbers.h"
 #include "engine/store/Store.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiImage.h"
+#include "engine/ui/UiSlider.h"
 #include "engine/ui/UiText.h"
 
 #include <charconv>
@@ -85,7 +85,7 @@ void setShown(const engine::Ref<C>& c, bool shown) {
 void cue(AudioClp clp) {
     if (SoundManager* s = SoundManager::instance.get()) s->PlayAudioClip(clp);
 }
-} // namespace
+}  // namespace
 
 void MainMenu::onCreate() {
     if (MainMenu* older = instance.get(); older && older != this) destroy(*older);

@@ -14,7 +14,7 @@ class UiButton;
 class UiImage;
 class UiSlider;
 class UiText;
-}
+}  // namespace engine
 
 class MainMenu : public engine::Component {
     WHEELIE_COMPONENT(MainMenu)

@@ -16,4 +16,4 @@ void interstitialStep(engine::Runtime& rt) {
 bool rewardedVideoAvailable(engine::Runtime& rt) { return engine::AdMediationHost::ads(rt).isRewardedVideoAvailable(); }
 void showRewardedVideo(engine::Runtime& rt) { engine::AdMediationHost::ads(rt).showRewardedVideo(); }
 
-} // namespace MenuAds
+}  // namespace MenuAds

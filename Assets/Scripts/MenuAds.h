@@ -9,4 +9,4 @@ namespace MenuAds {
 void interstitialStep(engine::Runtime& rt);
 bool rewardedVideoAvailable(engine::Runtime& rt);
 void showRewardedVideo(engine::Runtime& rt);
-} // namespace MenuAds
+}  // namespace MenuAds

@@ -7,7 +7,9 @@
 #include <algorithm>
 
 void MenuColumn::reflect(engine::TypeBuilder<MenuColumn>& t) {
-    t.field("column", &MenuColumn::column).field("view", &MenuColumn::view).field("columnCamera", &MenuColumn::columnCamera);
+    t.field("column", &MenuColumn::column)
+        .field("view", &MenuColumn::view)
+        .field("columnCamera", &MenuColumn::columnCamera);
 }
 
 void MenuColumn::onStart() { fit(); }
@@ -20,6 +22,8 @@ void MenuColumn::fit() {
     const engine::Rect c = r->screenRect();
     const float edge = std::clamp((c.x + c.width) / static_cast<float>(w), 0.0f, 1.0f);
     // Written only on a change: a camera whose view changed draws its pixels again.
-    if (engine::Camera* v = view.get(); v && v->viewport != engine::Vec4(edge, 0, 1 - edge, 1)) v->viewport = {edge, 0, 1 - edge, 1};
-    if (engine::Camera* s = columnCamera.get(); s && s->viewport != engine::Vec4(0, 0, edge, 1)) s->viewport = {0, 0, edge, 1};
+    if (engine::Camera* v = view.get(); v && v->viewport != engine::Vec4(edge, 0, 1 - edge, 1))
+        v->viewport = {edge, 0, 1 - edge, 1};
+    if (engine::Camera* s = columnCamera.get(); s && s->viewport != engine::Vec4(0, 0, edge, 1))
+        s->viewport = {0, 0, edge, 1};
 }

@@ -8,13 +8,13 @@
 namespace engine {
 class Camera;
 class UiRect;
-}
+}  // namespace engine
 
 class MenuColumn : public engine::Component {
     WHEELIE_COMPONENT(MenuColumn)
 public:
     engine::Ref<engine::UiRect> column;
-    engine::Ref<engine::Camera> view;        // right of the column
+    engine::Ref<engine::Camera> view;  // right of the column
     engine::Ref<engine::Camera> columnCamera;
 
     void onStart() override;

@@ -29,14 +29,16 @@ namespace {
 
 constexpr float kSliderStep = 0.1f;  // of the slider's range per key press
 
-bool inside(const engine::SceneObject& o, const engine::SceneObject& root) { return &o == &root || o.transform().isChildOf(root); }
+bool inside(const engine::SceneObject& o, const engine::SceneObject& root) {
+    return &o == &root || o.transform().isChildOf(root);
+}
 
 engine::Rect rectOf(const engine::SceneObject& o) {
     const auto* r = o.getComponent<engine::UiRect>();
     return r ? r->screenRect() : engine::Rect{};
 }
 
-} // namespace
+}  // namespace
 
 std::vector<engine::SceneObject*> MenuKeys::openPanels() const {
     std::vector<engine::SceneObject*> out;
@@ -62,7 +64,8 @@ engine::SceneObject* MenuKeys::scope(bool& modal) const {
     engine::SceneObject* top = nullptr;
     int order = 0;
     for (engine::Canvas* c : runtime().componentsOfType<engine::Canvas>())
-        if (c->modal && c->isActiveAndEnabled() && (!top || c->sortOrder > order)) top = &c->object(), order = c->sortOrder;
+        if (c->modal && c->isActiveAndEnabled() && (!top || c->sortOrder > order))
+            top = &c->object(), order = c->sortOrder;
     // A modal canvas with nothing to press (an advertisement's clear backdrop in the moment after
     // its close) leaves the keys to the screen under it.
     if (top && !candidates(top).empty()) {
@@ -101,7 +104,8 @@ void MenuKeys::trackPanels() {
     for (size_t i = 0; i < panels.size(); ++i) {
         engine::SceneObject* p = panels[i].get();
         if (!p || !p->activeInHierarchy()) continue;
-        const bool known = std::any_of(open_.begin(), open_.end(), [&](const Open& o) { return o.panel == static_cast<int>(i); });
+        const bool known =
+            std::any_of(open_.begin(), open_.end(), [&](const Open& o) { return o.panel == static_cast<int>(i); });
         if (known) continue;
         open_.push_back(Open{static_cast<int>(i), focus_});
         // Opened together with closing the one above (a panel swapped for another): the focus
@@ -116,7 +120,9 @@ void MenuKeys::keepFocus(engine::SceneObject* within, bool navigable) {
         return;
     }
     const std::vector<engine::SceneObject*> options = candidates(within);
-    auto offered = [&](const engine::SceneObject* o) { return o && std::find(options.begin(), options.end(), o) != options.end(); };
+    auto offered = [&](const engine::SceneObject* o) {
+        return o && std::find(options.begin(), options.end(), o) != options.end();
+    };
     engine::SceneObject* current = focus_.get();
     const bool sameScope = lastScope_.get() == within;
     lastScope_ = engine::Ref<engine::SceneObject>(within);
@@ -201,7 +207,8 @@ void MenuKeys::navigate(engine::Input& in, engine::SceneObject* within) {
         // A slider takes left and right itself; up and down leave it.
         const float step = (slider->maxValue - slider->minValue) * kSliderStep * (right ? 1.0f : -1.0f);
         // Whole steps, so ten presses go from one end to the other whatever the start.
-        const float steps = std::round((slider->value() - slider->minValue) / ((slider->maxValue - slider->minValue) * kSliderStep));
+        const float steps =
+            std::round((slider->value() - slider->minValue) / ((slider->maxValue - slider->minValue) * kSliderStep));
         slider->setValue(slider->minValue + steps * (slider->maxValue - slider->minValue) * kSliderStep + step);
         log().info("menu: move " + current->path() + " to " + engine::formatGeneral(slider->value()));
     } else if (left) {

@@ -24,14 +24,14 @@ class Input;
 class SceneObject;
 class UiButton;
 class UiSlider;
-}
+}  // namespace engine
 
 class MenuKeys : public engine::Component {
     WHEELIE_COMPONENT(MenuKeys)
 public:
     std::vector<engine::Ref<engine::SceneObject>> panels;
-    std::vector<engine::Ref<engine::UiButton>> panelBack;  // by the same index as panels
-    engine::Ref<engine::UiButton> rootBack;                // back with no panel open
+    std::vector<engine::Ref<engine::UiButton>> panelBack;      // by the same index as panels
+    engine::Ref<engine::UiButton> rootBack;                    // back with no panel open
     std::vector<engine::Ref<engine::SceneObject>> firstFocus;  // preferred first controls
     bool navigateRoot = true;
     std::vector<std::string> backKeys{"Escape", "Pad b"};  // pop the top panel, else rootBack
@@ -72,7 +72,7 @@ private:
 
     std::vector<Open> open_;
     engine::Ref<engine::SceneObject> focus_;
-    engine::Ref<engine::SceneObject> wanted_;       // the focus to give back once it is offered
+    engine::Ref<engine::SceneObject> wanted_;  // the focus to give back once it is offered
     engine::Ref<engine::SceneObject> lastScope_;
     engine::Ref<engine::SceneObject> beforeModal_;  // the focus a modal canvas covered
     bool wasModal_ = false;

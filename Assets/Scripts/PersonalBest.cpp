@@ -28,7 +28,7 @@ bool offer(engine::Store& store, int level, float distance) {
 
 std::string text(std::optional<float> best) { return best ? "BEST " + engine::formatWhole(*best) : "BEST -"; }
 
-} // namespace PersonalBest
+}  // namespace PersonalBest
 
 void BestDisplay::reflect(engine::TypeBuilder<BestDisplay>& t) {
     t.field("hudBest", &BestDisplay::hudBest)
@@ -47,18 +47,20 @@ void show(engine::UiText* t, bool on, const std::string& text = {}) {
     t->object().setActive(on);
 }
 
-} // namespace
+}  // namespace
 
 void BestDisplay::onStart() {
     show(successNewBest.get(), false);
     show(failureNewBest.get(), false);
     // Free ride has no target, and so no best beside it.
     if (engine::UiText* t = hudBest.get())
-        if (engine::SceneObject* box = t->object().transform().parent()) box->setActive(levelMode(runtime().system<engine::Store>()));
+        if (engine::SceneObject* box = t->object().transform().parent())
+            box->setActive(levelMode(runtime().system<engine::Store>()));
 }
 
 void BestDisplay::refresh(int level) {
-    if (engine::UiText* t = hudBest.get()) t->text = PersonalBest::text(PersonalBest::read(runtime().system<engine::Store>(), level));
+    if (engine::UiText* t = hudBest.get())
+        t->text = PersonalBest::text(PersonalBest::read(runtime().system<engine::Store>(), level));
 }
 
 void BestDisplay::onLateUpdate() {

@@ -11,7 +11,7 @@
 namespace engine {
 class Store;
 class UiText;
-} // namespace engine
+}  // namespace engine
 
 namespace PersonalBest {
 
@@ -24,12 +24,12 @@ bool offer(engine::Store& store, int level, float distance);
 // "BEST 123", or "BEST -" without one.
 std::string text(std::optional<float> best);
 
-} // namespace PersonalBest
+}  // namespace PersonalBest
 
 class BestDisplay : public engine::Component {
     WHEELIE_COMPONENT(BestDisplay)
 public:
-    engine::Ref<engine::UiText> hudBest;        // beside the target
+    engine::Ref<engine::UiText> hudBest;         // beside the target
     engine::Ref<engine::UiText> successNewBest;  // on the success panel, shown for a new best
     engine::Ref<engine::UiText> failureNewBest;  // on the failure panel, likewise
 

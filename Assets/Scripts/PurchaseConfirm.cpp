@@ -30,7 +30,8 @@ void PurchaseConfirm::Ask() {
     }
     const GarageLabels* l = labels.get();
     const std::string name = l ? l->shownName() : std::string();
-    if (engine::UiText* q = question.get()) q->text = "Buy " + (name.empty() ? std::string("this bike") : name) + " for " + price + " coins?";
+    if (engine::UiText* q = question.get())
+        q->text = "Buy " + (name.empty() ? std::string("this bike") : name) + " for " + price + " coins?";
     object().setActive(true);
 }
 

@@ -8,7 +8,7 @@
 namespace engine {
 class SceneObject;
 class UiText;
-}
+}  // namespace engine
 class GarageLabels;
 
 class PurchaseConfirm : public engine::Component {

@@ -30,8 +30,8 @@ std::string ShopReturnTimes::comesBack(const std::string& storedTime) {
 
 void ShopReturnTimes::onUpdate() {
     engine::Store& store = runtime().system<engine::Store>();
-    auto note = [&](const engine::Ref<engine::SceneObject>& button, const engine::Ref<engine::UiText>& text, const std::string& what,
-                    const std::string& key) {
+    auto note = [&](const engine::Ref<engine::SceneObject>& button, const engine::Ref<engine::UiText>& text,
+                    const std::string& what, const std::string& key) {
         engine::UiText* t = text.get();
         const engine::SceneObject* b = button.get();
         if (!t || !b) return;

@@ -10,7 +10,7 @@
 namespace engine {
 class SceneObject;
 class UiText;
-}
+}  // namespace engine
 
 class ShopReturnTimes : public engine::Component {
     WHEELIE_COMPONENT(ShopReturnTimes)

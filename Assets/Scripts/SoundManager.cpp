@@ -3,8 +3,8 @@
 #include "Scripts/StoredKeys.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Runtime.h"
-#include "engine/store/Store.h"
 #include "engine/input/Input.h"
+#include "engine/store/Store.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiSystem.h"
 

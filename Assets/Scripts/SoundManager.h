@@ -17,7 +17,7 @@
 namespace engine {
 class AudioSource;
 class Store;
-}
+}  // namespace engine
 
 enum class AudioClp {
     MainMenu = 0,

@@ -18,16 +18,22 @@ void SoundSettings::reflect(engine::TypeBuilder<SoundSettings>& t) {
 }
 
 void SoundSettings::onEnable() {
-    if (engine::UiSlider* s = musicSlider.get()) s->setValueWithoutNotify(StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::MusicVolume));
-    if (engine::UiSlider* s = effectsSlider.get()) s->setValueWithoutNotify(StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::EffectsVolume));
+    if (engine::UiSlider* s = musicSlider.get())
+        s->setValueWithoutNotify(StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::MusicVolume));
+    if (engine::UiSlider* s = effectsSlider.get())
+        s->setValueWithoutNotify(StoredKeys::read(runtime().system<engine::Store>(), StoredKeys::EffectsVolume));
 }
 
 namespace {
 float volumeOf(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f; }
-} // namespace
+}  // namespace
 
 void SoundSettings::Show() { object().setActive(true); }
 void SoundSettings::Hide() { object().setActive(false); }
 
-void SoundSettings::SetMusicVolume(float volume) { StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::MusicVolume, volumeOf(volume)); }
-void SoundSettings::SetEffectsVolume(float volume) { StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::EffectsVolume, volumeOf(volume)); }
+void SoundSettings::SetMusicVolume(float volume) {
+    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::MusicVolume, volumeOf(volume));
+}
+void SoundSettings::SetEffectsVolume(float volume) {
+    StoredKeys::write(runtime().system<engine::Store>(), StoredKeys::EffectsVolume, volumeOf(volume));
+}

@@ -10,8 +10,12 @@ std::string bestDistance(int levelIndex) { return "BestDistance" + std::to_strin
 
 int read(const engine::Store& store, IntKey key) { return store.getInt(key.name, key.absent); }
 float read(const engine::Store& store, FloatKey key) { return store.getFloat(key.name, key.absent); }
-std::string read(const engine::Store& store, StringKey key, const std::string& def) { return store.getString(key.name, def); }
-float readAsFloat(const engine::Store& store, IntKey key) { return store.getFloat(key.name, static_cast<float>(key.absent)); }
+std::string read(const engine::Store& store, StringKey key, const std::string& def) {
+    return store.getString(key.name, def);
+}
+float readAsFloat(const engine::Store& store, IntKey key) {
+    return store.getFloat(key.name, static_cast<float>(key.absent));
+}
 void write(engine::Store& store, IntKey key, int value) { store.setInt(key.name, value); }
 void write(engine::Store& store, FloatKey key, float value) { store.setFloat(key.name, value); }
 void write(engine::Store& store, StringKey key, const std::string& value) { store.setString(key.name, value); }
@@ -30,4 +34,4 @@ void firstRunInitialisation(engine::Store& store) {
     write(store, biker, 0);
 }
 
-} // namespace StoredKeys
+}  // namespace StoredKeys

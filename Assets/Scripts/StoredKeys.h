@@ -21,22 +21,22 @@ struct StringKey {
     const char* name;  // always read with an explicit default
 };
 
-inline constexpr IntKey PlayerCoins{"PlayerCoins", 0};    // the coin balance that buys bikes
-inline constexpr IntKey biker{"biker", 0};                // index of the chosen bike
-inline constexpr IntKey firstTime{"firstTime", 0};        // 0 until the first-run defaults are written
-inline constexpr IntKey Sound{"Sound", 0};                // 1 = sound off, anything else on (read as float too)
-inline constexpr FloatKey Music{"Music", 0.0f};           // music volume (never written)
+inline constexpr IntKey PlayerCoins{"PlayerCoins", 0};           // the coin balance that buys bikes
+inline constexpr IntKey biker{"biker", 0};                       // index of the chosen bike
+inline constexpr IntKey firstTime{"firstTime", 0};               // 0 until the first-run defaults are written
+inline constexpr IntKey Sound{"Sound", 0};                       // 1 = sound off, anything else on (read as float too)
+inline constexpr FloatKey Music{"Music", 0.0f};                  // music volume (never written)
 inline constexpr FloatKey MusicVolume{"MusicVolume", 1.0f};      // settings slider, 0..1
 inline constexpr FloatKey EffectsVolume{"EffectsVolume", 1.0f};  // settings slider, 0..1
-inline constexpr IntKey Levelmode{"Levelmode", 0};        // 1 = level mode, anything else free ride
-inline constexpr IntKey UnlockLevel{"UnlockLevel", 0};    // highest selectable level index
-inline constexpr IntKey coinsValue{"coinsValue", 0};      // the wallet's key, kept equal to PlayerCoins (CoinBalance)
-inline constexpr IntKey GemValue{"GemValue", 5};          // the wallet's gems
-inline constexpr IntKey removeAds{"removeAds", 0};        // remove-adverts flag
+inline constexpr IntKey Levelmode{"Levelmode", 0};               // 1 = level mode, anything else free ride
+inline constexpr IntKey UnlockLevel{"UnlockLevel", 0};           // highest selectable level index
+inline constexpr IntKey coinsValue{"coinsValue", 0};  // the wallet's key, kept equal to PlayerCoins (CoinBalance)
+inline constexpr IntKey GemValue{"GemValue", 5};      // the wallet's gems
+inline constexpr IntKey removeAds{"removeAds", 0};    // remove-adverts flag
 inline constexpr IntKey downloadOfferIdentifier{"downloadOfferIdentifier", 1};  // claimed download offers
-inline constexpr StringKey InviteTime{"InviteTime"};                  // default: now minus 2 days
-inline constexpr StringKey facebookInviteTime{"facebookInviteTime"};  // default: as InviteTime
-inline constexpr StringKey downloadTime{"downloadTime"};              // written, never read
+inline constexpr StringKey InviteTime{"InviteTime"};                            // default: now minus 2 days
+inline constexpr StringKey facebookInviteTime{"facebookInviteTime"};            // default: as InviteTime
+inline constexpr StringKey downloadTime{"downloadTime"};                        // written, never read
 inline constexpr IntKey BikeCamera{"BikeCamera", -1};  // the bike camera last switched to; -1 = chase camera
 
 // "BestDistance" + level index: the longest wheelie distance reached on that level (float;
@@ -61,4 +61,4 @@ bool isBikeOwned(const engine::Store& store, int bikeIndex);
 // nothing once "firstTime" is non-zero, even when other keys are absent. No explicit save.
 void firstRunInitialisation(engine::Store& store);
 
-} // namespace StoredKeys
+}  // namespace StoredKeys

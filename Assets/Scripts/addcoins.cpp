@@ -14,4 +14,6 @@ void addcoins::adding() {
     if (GameManager* gm = GameManager::instance(*this)) gm->noteEarned(GameManager::Earning::Wheelie, kAward);
 }
 
-void addcoins::reflect(engine::TypeBuilder<addcoins>& t) { t.field("a", &addcoins::a).method("adding", &addcoins::adding); }
+void addcoins::reflect(engine::TypeBuilder<addcoins>& t) {
+    t.field("a", &addcoins::a).method("adding", &addcoins::adding);
+}

@@ -8,4 +8,4 @@ namespace engine {
 // Registers the component types of this module.
 void registerAnimTypes(Registry& registry) { registry.add<Animator>(); }
 
-} // namespace engine
+}  // namespace engine

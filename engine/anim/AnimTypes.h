@@ -6,4 +6,4 @@ class Registry;
 // Registers the animation component types.
 void registerAnimTypes(Registry& registry);
 
-} // namespace engine
+}  // namespace engine

@@ -110,7 +110,8 @@ AnimationClip readClip(const std::filesystem::path& file, const std::string& nam
         clip.tracks.push_back(std::move(t));
     }
     clip.trackOfBone.assign(c.bones.size(), -1);
-    for (size_t i = 0; i < clip.tracks.size(); ++i) clip.trackOfBone[static_cast<size_t>(clip.tracks[i].bone)] = static_cast<int>(i);
+    for (size_t i = 0; i < clip.tracks.size(); ++i)
+        clip.trackOfBone[static_cast<size_t>(clip.tracks[i].bone)] = static_cast<int>(i);
     return clip;
 }
 
@@ -144,7 +145,8 @@ AnimatorLayer readLayer(const Reader& r, const AnimatorController& c, const Json
         r.array(*it, path + "/mask");
         layer.mask.assign(c.bones.size(), false);
         for (size_t i = 0; i < it->size(); ++i) {
-            const std::string& top = c.bones[static_cast<size_t>(boneIndex(r, c, (*it)[i], path + "/mask/" + std::to_string(i)))];
+            const std::string& top =
+                c.bones[static_cast<size_t>(boneIndex(r, c, (*it)[i], path + "/mask/" + std::to_string(i)))];
             for (size_t b = 0; b < c.bones.size(); ++b)
                 if (c.bones[b] == top || c.bones[b].rfind(top + "/", 0) == 0) layer.mask[b] = true;
         }
@@ -204,7 +206,7 @@ bool sampleKeys(const std::vector<float>& times, const std::vector<T>& keys, flo
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int AnimatorController::parameter(std::string_view name) const {
     auto it = std::find(parameters.begin(), parameters.end(), name);
@@ -218,7 +220,8 @@ AnimatorController loadController(const std::filesystem::path& assetDir, const s
     AnimatorController c;
     c.file = r.file().string();
     const Json& params = r.array(r.member(j, "", "parameters"), "/parameters");
-    for (size_t i = 0; i < params.size(); ++i) c.parameters.push_back(r.string(params[i], "/parameters/" + std::to_string(i)));
+    for (size_t i = 0; i < params.size(); ++i)
+        c.parameters.push_back(r.string(params[i], "/parameters/" + std::to_string(i)));
     const Json& bones = r.array(r.member(j, "", "bones"), "/bones");
     for (size_t i = 0; i < bones.size(); ++i) {
         const std::string& b = r.string(bones[i], "/bones/" + std::to_string(i));
@@ -238,7 +241,8 @@ AnimatorController loadController(const std::filesystem::path& assetDir, const s
     }
     const Json& layers = r.array(r.member(j, "", "layers"), "/layers");
     if (layers.empty()) r.fail("/layers", "expected at least the base layer");
-    for (size_t i = 0; i < layers.size(); ++i) c.layers.push_back(readLayer(r, c, layers[i], "/layers/" + std::to_string(i), clipIndex));
+    for (size_t i = 0; i < layers.size(); ++i)
+        c.layers.push_back(readLayer(r, c, layers[i], "/layers/" + std::to_string(i), clipIndex));
     if (auto it = j.find("ik"); it != j.end()) {
         if (it->contains("leftHand")) readChain(r, c, (*it)["leftHand"], "/ik/leftHand", c.ik.leftHand);
         if (it->contains("rightHand")) readChain(r, c, (*it)["rightHand"], "/ik/rightHand", c.ik.rightHand);
@@ -257,4 +261,4 @@ bool samplePosition(const BoneTrack& track, float time, Vec3& out) {
                       [](const Vec3& a, const Vec3& b, float f) { return glm::mix(a, b, f); });
 }
 
-} // namespace engine
+}  // namespace engine

@@ -28,11 +28,11 @@
 namespace engine {
 
 struct BoneTrack {
-    int bone = -1;                   // index into the controller's bones
+    int bone = -1;                     // index into the controller's bones
     std::vector<float> rotationTimes;  // s, rising
     std::vector<Quat> rotations;
     std::vector<float> positionTimes;
-    std::vector<Vec3> positions;     // m, local
+    std::vector<Vec3> positions;  // m, local
 };
 
 struct AnimationClip {
@@ -50,15 +50,15 @@ struct BlendPoint {
 
 struct AnimatorLayer {
     std::string name;
-    float weight = 1;          // start weight, 0..1
-    bool ikPass = false;       // onIk(layer) runs for this layer
-    std::vector<bool> mask;    // per bone; empty: every bone
-    int xParam = -1, yParam = -1;  // parameter indices of the blend (−1: unused axis)
+    float weight = 1;                // start weight, 0..1
+    bool ikPass = false;             // onIk(layer) runs for this layer
+    std::vector<bool> mask;          // per bone; empty: every bone
+    int xParam = -1, yParam = -1;    // parameter indices of the blend (−1: unused axis)
     std::vector<BlendPoint> points;  // one point with no axes: a single clip
 };
 
 struct IkRig {
-    int leftHand[3] = {-1, -1, -1};   // upper arm, forearm, hand
+    int leftHand[3] = {-1, -1, -1};  // upper arm, forearm, hand
     int rightHand[3] = {-1, -1, -1};
     int head = -1;
 };
@@ -81,4 +81,4 @@ AnimatorController loadController(const std::filesystem::path& assetDir, const s
 bool sampleRotation(const BoneTrack& track, float time, Quat& out);
 bool samplePosition(const BoneTrack& track, float time, Vec3& out);
 
-} // namespace engine
+}  // namespace engine

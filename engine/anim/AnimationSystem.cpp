@@ -15,4 +15,4 @@ void AnimationSystem::animate(Runtime& runtime) {
     });
 }
 
-} // namespace engine
+}  // namespace engine

@@ -11,4 +11,4 @@ public:
     void animate(Runtime& runtime) override;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -69,8 +69,12 @@ float Animator::GetLayerWeight(int layer) const {
     return layer >= 0 && layer < layerCount() ? weights_[static_cast<size_t>(layer)] : 0.0f;
 }
 
-void Animator::SetIKPositionWeight(AvatarIKGoal g, float w) { goals_[static_cast<int>(g)].positionWeight = std::clamp(w, 0.0f, 1.0f); }
-void Animator::SetIKRotationWeight(AvatarIKGoal g, float w) { goals_[static_cast<int>(g)].rotationWeight = std::clamp(w, 0.0f, 1.0f); }
+void Animator::SetIKPositionWeight(AvatarIKGoal g, float w) {
+    goals_[static_cast<int>(g)].positionWeight = std::clamp(w, 0.0f, 1.0f);
+}
+void Animator::SetIKRotationWeight(AvatarIKGoal g, float w) {
+    goals_[static_cast<int>(g)].rotationWeight = std::clamp(w, 0.0f, 1.0f);
+}
 void Animator::SetIKPosition(AvatarIKGoal g, const Vec3& p) { goals_[static_cast<int>(g)].position = p; }
 void Animator::SetIKRotation(AvatarIKGoal g, const Quat& q) { goals_[static_cast<int>(g)].rotation = q; }
 void Animator::SetLookAtPosition(const Vec3& p) { lookAt_ = p; }
@@ -167,8 +171,10 @@ void crossWeights(const AnimatorLayer& l, float x, float y, std::vector<float>& 
         const float av = std::abs(v);
         const float loAt = lo == kNone ? 0.0f : along(lo);
         if (hi == kNone) {  // beyond the last point (or no point on this side): the last one holds
-            if (lo != kNone) w[lo] += 1;
-            else w[middle] += 0;  // nothing on this side: the middle keeps it
+            if (lo != kNone)
+                w[lo] += 1;
+            else
+                w[middle] += 0;  // nothing on this side: the middle keeps it
             return;
         }
         const float hiAt = along(hi);
@@ -218,7 +224,7 @@ float clipTime(const AnimationClip& c, double t) {
     return static_cast<float>(std::min(t, static_cast<double>(c.length)));
 }
 
-} // namespace
+}  // namespace
 
 // The layer's pose: the weighted sum of its points' clips, bones without a track taking the
 // bind pose. Quaternions are summed on one hemisphere and normalised (a weighted average that is
@@ -230,7 +236,8 @@ void Animator::sampleLayer(size_t li, const std::vector<size_t>& bones) {
     s.y = l.yParam >= 0 ? params_[static_cast<size_t>(l.yParam)] : 0.0f;
     crossWeights(l, s.x, s.y, pointWeights_);
     const size_t points = l.points.size();
-    for (size_t p = 0; p < points; ++p) pointTimes_[p] = clipTime(data_->clips[static_cast<size_t>(l.points[p].clip)], time_);
+    for (size_t p = 0; p < points; ++p)
+        pointTimes_[p] = clipTime(data_->clips[static_cast<size_t>(l.points[p].clip)], time_);
     for (size_t b : bones) {
         Quat sum(0, 0, 0, 0);
         Vec3 pos(0);
@@ -350,7 +357,8 @@ bool Animator::reachWithShoulder(Transform& upper, const BoneChain& chain, const
     const Vec3 axis = glm::cross(from, to);
     if (glm::length(axis) < 1e-8f) return false;
     const Vec3 n = glm::normalize(axis);
-    const float most = std::min(glm::radians(30.0f), std::acos(std::clamp(glm::dot(glm::normalize(from), glm::normalize(to)), -1.0f, 1.0f)));
+    const float most = std::min(glm::radians(30.0f),
+                                std::acos(std::clamp(glm::dot(glm::normalize(from), glm::normalize(to)), -1.0f, 1.0f)));
     float angle = most;
     for (int i = 1; i <= 8; ++i) {  // the smallest of eight steps that is enough
         const float a = most * static_cast<float>(i) / 8;
@@ -411,4 +419,4 @@ void Animator::applyIk() {
     }
 }
 
-} // namespace engine
+}  // namespace engine

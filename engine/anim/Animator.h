@@ -76,9 +76,9 @@ private:
     struct LayerState {
         std::vector<size_t> bones;  // the bones it moves (its mask, or all)
         std::vector<size_t> keyed;  // those with a track of more than one key in one of its clips
-        bool sampled = false;    // rotation / position hold the layer at (x, y) and time_
+        bool sampled = false;       // rotation / position hold the layer at (x, y) and time_
         float x = 0, y = 0;
-        float weight = -1;       // at the last evaluation (−1: none yet)
+        float weight = -1;           // at the last evaluation (−1: none yet)
         std::vector<Quat> rotation;  // per bone
         std::vector<Vec3> position;
     };
@@ -112,4 +112,4 @@ private:
     float lookAtWeight_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -18,7 +18,7 @@ Vec3 safeNormal(const Vec3& v, const Vec3& fallback) {
     return l > 1e-6f ? v / l : fallback;
 }
 
-} // namespace
+}  // namespace
 
 // Law of cosines: with upper length a, lower length b and shoulder-to-goal distance d, the
 // elbow's inner angle must be acos((a² + b² − d²) / 2ab). The forearm turns about the normal
@@ -34,8 +34,10 @@ void solveTwoBone(BoneChain& c, const Vec3& goal) {
     const float elbowWant = std::acos(std::clamp((la * la + lb * lb - d * d) / (2 * la * lb), -1.0f, 1.0f));
     // A straight arm has no bend plane; fold it across the line to the goal.
     Vec3 bend = glm::cross(a - b, h - b);
-    if (const float l = glm::length(bend); l > 1e-6f) bend /= l;
-    else bend = safeNormal(glm::cross(goal - a, h - a), kRight);
+    if (const float l = glm::length(bend); l > 1e-6f)
+        bend /= l;
+    else
+        bend = safeNormal(glm::cross(goal - a, h - a), kRight);
     const Quat elbowTurn = glm::angleAxis(elbowWant - elbowNow, bend);
     const Vec3 hand = b + elbowTurn * (h - b);
 
@@ -56,4 +58,4 @@ Quat aimRotation(const Quat& rotation, const Vec3& forward, const Vec3& from, co
     return glm::normalize(glm::rotation(glm::normalize(forward), glm::normalize(want)) * rotation);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -18,4 +18,4 @@ void solveTwoBone(BoneChain& chain, const Vec3& goal);
 // to `rotation`, shortest arc.
 Quat aimRotation(const Quat& rotation, const Vec3& forward, const Vec3& from, const Vec3& target);
 
-} // namespace engine
+}  // namespace engine

@@ -47,7 +47,7 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 void putTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
-} // namespace
+}  // namespace
 
 AudioClip::AudioClip(std::vector<int16_t> samples, int channels, int sampleRate)
     : samples_(std::move(samples)), channels_(channels), sampleRate_(sampleRate) {
@@ -126,8 +126,7 @@ AudioClip AudioClip::parseWav(std::span<const uint8_t> bytes, const std::string&
         throw refuse("format tag " + std::to_string(f.tag) + " is not PCM (only 8- or 16-bit integer PCM is read)");
     if (f.channels != 1 && f.channels != 2)
         throw refuse(std::to_string(f.channels) + " channels (only mono or stereo is read)");
-    if (f.bits != 8 && f.bits != 16)
-        throw refuse(std::to_string(f.bits) + "-bit samples (only 8- or 16-bit is read)");
+    if (f.bits != 8 && f.bits != 16) throw refuse(std::to_string(f.bits) + "-bit samples (only 8- or 16-bit is read)");
     if (f.sampleRate == 0 || f.sampleRate > kMaxSampleRate)
         throw refuse("sample rate " + std::to_string(f.sampleRate) + " Hz is out of range");
     const uint32_t frameBytes = f.channels * (f.bits / 8u);
@@ -192,4 +191,4 @@ void FieldCodec<AudioClipRef>::load(const Json& j, AudioClipRef& v, LoadContext&
     }
 }
 
-} // namespace engine
+}  // namespace engine

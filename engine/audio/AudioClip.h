@@ -36,7 +36,9 @@ public:
     int channels() const { return channels_; }
     int sampleRate() const { return sampleRate_; }  // Hz
     size_t frames() const { return channels_ > 0 ? samples_.size() / static_cast<size_t>(channels_) : 0; }
-    float length() const { return sampleRate_ > 0 ? static_cast<float>(frames()) / static_cast<float>(sampleRate_) : 0.0f; }  // s
+    float length() const {
+        return sampleRate_ > 0 ? static_cast<float>(frames()) / static_cast<float>(sampleRate_) : 0.0f;
+    }  // s
     const std::vector<int16_t>& samples() const { return samples_; }
 
 private:
@@ -63,4 +65,4 @@ struct FieldCodec<AudioClipRef> {
     static void copy(const AudioClipRef& s, AudioClipRef& d, const CloneMap&) { d = s; }
 };
 
-} // namespace engine
+}  // namespace engine

@@ -9,4 +9,4 @@ class AudioListener : public Component {
     WHEELIE_COMPONENT(AudioListener)
 };
 
-} // namespace engine
+}  // namespace engine

@@ -65,13 +65,14 @@ void AudioSource::onDestroy() { runtime().system<engine::AudioSystem>().release(
 
 void AudioSource::reflect(TypeBuilder<AudioSource>& t) {
     t.field("clip", &AudioSource::clip)
-        .accessor<float>("volume", [](const AudioSource& s) { return s.volume(); },
-                         [](AudioSource& s, float v) { s.setVolume(v); })
+        .accessor<float>(
+            "volume", [](const AudioSource& s) { return s.volume(); }, [](AudioSource& s, float v) { s.setVolume(v); })
         .field("pitch", &AudioSource::pitch)
         .field("loop", &AudioSource::loop)
         .field("playOnAwake", &AudioSource::playOnAwake)
-        .accessor<float>("spatialBlend", [](const AudioSource& s) { return s.spatialBlend(); },
-                         [](AudioSource& s, float b) { s.setSpatialBlend(b); })
+        .accessor<float>(
+            "spatialBlend", [](const AudioSource& s) { return s.spatialBlend(); },
+            [](AudioSource& s, float b) { s.setSpatialBlend(b); })
         .field("minDistance", &AudioSource::minDistance)
         .field("maxDistance", &AudioSource::maxDistance)
         .property("isPlaying", [](const AudioSource& s) { return s.isPlaying(); })
@@ -82,4 +83,4 @@ void AudioSource::reflect(TypeBuilder<AudioSource>& t) {
         .method("UnPause", &AudioSource::UnPause);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -19,16 +19,16 @@ class AudioSource : public Component {
     WHEELIE_COMPONENT(AudioSource)
 public:
     AudioClipRef clip;
-    float pitch = 1.0f;         // playback rate; 2 plays an octave up in half the time (used range 0..10)
+    float pitch = 1.0f;  // playback rate; 2 plays an octave up in half the time (used range 0..10)
     bool loop = false;
-    bool playOnAwake = true;    // starts the clip whenever the component is enabled
-    float minDistance = 1.0f;   // m, full volume inside
-    float maxDistance = 500.0f; // m, no further attenuation beyond
+    bool playOnAwake = true;     // starts the clip whenever the component is enabled
+    float minDistance = 1.0f;    // m, full volume inside
+    float maxDistance = 500.0f;  // m, no further attenuation beyond
 
     float volume() const { return volume_; }
-    void setVolume(float v);         // clamped to 0..1
+    void setVolume(float v);  // clamped to 0..1
     float spatialBlend() const { return spatialBlend_; }
-    void setSpatialBlend(float b);   // 0 = heard as 2D at the ear, 1 = fully placed in 3D; clamped
+    void setSpatialBlend(float b);  // 0 = heard as 2D at the ear, 1 = fully placed in 3D; clamped
 
     // The main clip from its start (again from the start when already playing).
     void play();
@@ -65,13 +65,13 @@ private:
     struct Voice {
         std::shared_ptr<const AudioClip> clip;
         std::string clipName;
-        float time = 0.0f;         // s into the clip
+        float time = 0.0f;  // s into the clip
         float volumeScale = 1.0f;
         bool playing = false;
-        bool held = false;         // pause() on the main clip
-        bool justStarted = true;   // not advanced in the update of the frame it started in
-        bool restart = true;       // (re)start on the device at the next update
-        int slot = -1;             // device source in use, -1 when none
+        bool held = false;        // pause() on the main clip
+        bool justStarted = true;  // not advanced in the update of the frame it started in
+        bool restart = true;      // (re)start on the device at the next update
+        int slot = -1;            // device source in use, -1 when none
     };
 
     float volume_ = 1.0f;
@@ -80,4 +80,4 @@ private:
     std::vector<Voice> oneShots_;
 };
 
-} // namespace engine
+}  // namespace engine

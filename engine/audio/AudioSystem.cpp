@@ -65,7 +65,7 @@ bool isUnwantedStandIn(ALCdevice* device) {
     return name && std::strcmp(name, "No Output") == 0;
 }
 
-} // namespace
+}  // namespace
 
 // The OpenAL side: one context, a pool of sources and one buffer per clip in use.
 struct AudioSystem::Device {
@@ -109,7 +109,7 @@ struct AudioSystem::Device {
         ALuint id = 0;
         alGenSources(1, &id);
         if (alGetError() != AL_NO_ERROR) return -1;  // the device has no more voices
-        alSourcei(id, AL_SOURCE_RELATIVE, AL_TRUE);   // positions are given in the ear's frame
+        alSourcei(id, AL_SOURCE_RELATIVE, AL_TRUE);  // positions are given in the ear's frame
         sources.push_back(id);
         used.push_back(true);
         return static_cast<int>(sources.size() - 1);
@@ -325,11 +325,15 @@ std::vector<SourceState> AudioSystem::report() const {
 Json AudioSystem::reportJson() const {
     Json out = Json::array();
     for (const SourceState& s : report())
-        out.push_back({{"object", s.object}, {"clip", s.clip}, {"playing", s.playing}, {"volume", s.volume},
-                       {"pitch", s.pitch}, {"loop", s.loop}});
+        out.push_back({{"object", s.object},
+                       {"clip", s.clip},
+                       {"playing", s.playing},
+                       {"volume", s.volume},
+                       {"pitch", s.pitch},
+                       {"loop", s.loop}});
     return out;
 }
 
 void AudioSystem::endOfFrame(Runtime& rt) { update(rt.time().unscaledDeltaTime); }
 
-} // namespace engine
+}  // namespace engine

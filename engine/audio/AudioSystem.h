@@ -27,7 +27,7 @@ struct SourceState {
     float pitch = 1.0f;
     bool loop = false;
     bool oneShot = false;
-    float time = 0.0f;    // s into the clip
+    float time = 0.0f;  // s into the clip
 };
 
 class AudioSystem : public System {
@@ -78,4 +78,4 @@ private:
     std::map<std::string, std::shared_ptr<const AudioClip>> clips_;  // by file path
 };
 
-} // namespace engine
+}  // namespace engine

@@ -12,4 +12,4 @@ void registerAudioTypes(Registry& registry) {
     registry.add<AudioListener>();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -6,4 +6,4 @@ class Registry;
 // Registers the audio component types.
 void registerAudioTypes(Registry& registry);
 
-} // namespace engine
+}  // namespace engine

@@ -72,7 +72,7 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string unwritableReason(const std::filesystem::path& file) {
     if (file.empty()) return "no file name";
@@ -119,4 +119,4 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes) 
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -25,4 +25,4 @@ void writeFileAtomic(const std::filesystem::path& file, std::string_view bytes);
 // can (absent, or a regular file). For refusing an output before a long run rather than after it.
 std::string unwritableReason(const std::filesystem::path& file);
 
-} // namespace engine
+}  // namespace engine

@@ -40,4 +40,4 @@ void Component::invoke(std::string_view method, float delaySeconds) { runtime().
 void Component::destroy(SceneObject& target, float delaySeconds) const { runtime().destroy(target, delaySeconds); }
 void Component::destroy(Component& target) const { runtime().destroy(target); }
 
-} // namespace engine
+}  // namespace engine

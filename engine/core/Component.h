@@ -22,20 +22,20 @@ struct Time;
 // Gives a component class its registered type name, and tells the runtime which of the hooks
 // called over and over the class overrides, so the frame passes and trigger events skip the
 // others.
-#define WHEELIE_COMPONENT(Class)                                                  \
-public:                                                                           \
-    static constexpr std::string_view kTypeName = #Class;                         \
-    std::string_view typeName() const override { return kTypeName; }              \
-    unsigned overriddenHooks() const override {                                   \
-        return ::engine::hookBit(&Class::onPhysicsStep, ::engine::kHookPhysicsStep) | \
-               ::engine::hookBit(&Class::onUpdate, ::engine::kHookUpdate) |       \
-               ::engine::hookBit(&Class::onLateUpdate, ::engine::kHookLateUpdate) | \
-               ::engine::hookBit(&Class::onGui, ::engine::kHookGui) |             \
+#define WHEELIE_COMPONENT(Class)                                                        \
+public:                                                                                 \
+    static constexpr std::string_view kTypeName = #Class;                               \
+    std::string_view typeName() const override { return kTypeName; }                    \
+    unsigned overriddenHooks() const override {                                         \
+        return ::engine::hookBit(&Class::onPhysicsStep, ::engine::kHookPhysicsStep) |   \
+               ::engine::hookBit(&Class::onUpdate, ::engine::kHookUpdate) |             \
+               ::engine::hookBit(&Class::onLateUpdate, ::engine::kHookLateUpdate) |     \
+               ::engine::hookBit(&Class::onGui, ::engine::kHookGui) |                   \
                ::engine::hookBit(&Class::onTriggerEnter, ::engine::kHookTriggerEnter) | \
-               ::engine::hookBit(&Class::onTriggerStay, ::engine::kHookTriggerStay) | \
-               ::engine::hookBit(&Class::onTriggerExit, ::engine::kHookTriggerExit); \
-    }                                                                             \
-                                                                                  \
+               ::engine::hookBit(&Class::onTriggerStay, ::engine::kHookTriggerStay) |   \
+               ::engine::hookBit(&Class::onTriggerExit, ::engine::kHookTriggerExit);    \
+    }                                                                                   \
+                                                                                        \
 private:
 
 // Those hooks, as bits of Component::overriddenHooks().
@@ -112,12 +112,12 @@ private:
     SceneObject* object_ = nullptr;
     std::shared_ptr<LifeToken> life_;
     bool enabled_ = true;
-    bool created_ = false;    // onCreate has run
+    bool created_ = false;        // onCreate has run
     bool enabledCalled_ = false;  // onEnable ran without a matching onDisable
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyQueued_ = false;
-    uint64_t order_ = 0;      // creation order, for stable hook order
+    uint64_t order_ = 0;                // creation order, for stable hook order
     size_t runtimeIndex_ = ~size_t{0};  // where the runtime lists it (kept through compactions)
 };
 
@@ -128,4 +128,4 @@ constexpr unsigned hookBit(void (Declaring::*)(Args...), unsigned bit) {
     return std::is_same_v<Declaring, Component> ? 0u : bit;
 }
 
-} // namespace engine
+}  // namespace engine

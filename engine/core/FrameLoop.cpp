@@ -22,10 +22,13 @@ void Runtime::runPass(FramePass pass, float unscaledDeltaTime) {
         break;
     case FramePass::Starts: startPending(); break;
     case FramePass::PhysicsSteps: physicsSteps(); break;
-    case FramePass::Updates: index_.forEachWithHook(ComponentIndex::kUpdatePass, [](Component& c) { c.onUpdate(); }); break;
+    case FramePass::Updates:
+        index_.forEachWithHook(ComponentIndex::kUpdatePass, [](Component& c) { c.onUpdate(); });
+        break;
     case FramePass::AfterUpdates: eachSystem([&](System& s) { s.afterUpdates(*this); }); break;
     case FramePass::DelayedCalls:
-        scheduler_.runDelayedCalls(time_.time, [this](Component& c, std::string_view m, const MethodArg& a) { call(c, m, a); });
+        scheduler_.runDelayedCalls(time_.time,
+                                   [this](Component& c, std::string_view m, const MethodArg& a) { call(c, m, a); });
         break;
     case FramePass::AfterDelayedCalls: eachSystem([&](System& s) { s.afterDelayedCalls(*this); }); break;
     case FramePass::Routines:
@@ -34,7 +37,9 @@ void Runtime::runPass(FramePass pass, float unscaledDeltaTime) {
         break;
     case FramePass::BackgroundLoads: loader_.advance(*this); break;
     case FramePass::Animation: eachSystem([&](System& s) { s.animate(*this); }); break;
-    case FramePass::LateUpdates: index_.forEachWithHook(ComponentIndex::kLateUpdatePass, [](Component& c) { c.onLateUpdate(); }); break;
+    case FramePass::LateUpdates:
+        index_.forEachWithHook(ComponentIndex::kLateUpdatePass, [](Component& c) { c.onLateUpdate(); });
+        break;
     case FramePass::Gui:
         eachSystem([&](System& s) { s.beforeGui(*this); });
         index_.forEachWithHook(ComponentIndex::kGuiPass, [](Component& c) { c.onGui(); });
@@ -86,4 +91,4 @@ void Runtime::setApplicationPaused(bool paused) {
     forEachLive([&](Component& c) { c.onApplicationPause(paused); });
 }
 
-} // namespace engine
+}  // namespace engine

@@ -15,13 +15,15 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* target, std::weak_ptr<LifeToken> token) : ptr_(target), token_(std::move(token)) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : ptr_(other.rawUnchecked()), token_(other.token()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : ptr_(other.rawUnchecked()), token_(other.token()) {}
 
     // Refs to anything with a lifeToken() (scene objects and components).
     template <class U>
-        requires requires(U* u) { u->lifeToken(); } && std::is_convertible_v<U*, T*>
-    Ref(U* target) : ptr_(target), token_(target ? target->lifeToken() : std::weak_ptr<LifeToken>{}) {}
+    requires requires(U* u) {
+        u->lifeToken();
+    } && std::is_convertible_v<U*, T*> Ref(U* target)
+        : ptr_(target), token_(target ? target->lifeToken() : std::weak_ptr<LifeToken>{}) {}
 
     T* get() const { return token_.expired() ? nullptr : ptr_; }
     T* operator->() const { return get(); }
@@ -30,7 +32,10 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
 
-    void reset() { ptr_ = nullptr; token_.reset(); }
+    void reset() {
+        ptr_ = nullptr;
+        token_.reset();
+    }
     T* rawUnchecked() const { return ptr_; }
     const std::weak_ptr<LifeToken>& token() const { return token_; }
 
@@ -39,4 +44,4 @@ private:
     std::weak_ptr<LifeToken> token_;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -28,9 +28,12 @@ int nestingDepth(std::string_view text, int limit) {
     bool inString = false, escaped = false;
     for (const char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
@@ -68,11 +71,9 @@ void summarise(const Json& j, std::string& out, size_t budget, int depth) {
     out += s;
 }
 
-} // namespace
+}  // namespace
 
-Json parseJsonText(std::string_view text, const std::string& label) {
-    return parseJsonText(text, label, nullptr);
-}
+Json parseJsonText(std::string_view text, const std::string& label) { return parseJsonText(text, label, nullptr); }
 
 Json parseJsonText(std::string_view text, const std::string& label, const Json::parser_callback_t& callback) {
     using Kind = JsonReadError::Kind;
@@ -94,12 +95,14 @@ std::string readFileText(const std::filesystem::path& file, size_t maxBytes) {
     auto tooLarge = [&] {
         const bool mb = maxBytes >= (1u << 20);
         return JsonReadError(Kind::TooLarge, label,
-                             "larger than " + std::to_string(mb ? maxBytes >> 20 : std::max<size_t>(maxBytes >> 10, 1)) +
+                             "larger than " +
+                                 std::to_string(mb ? maxBytes >> 20 : std::max<size_t>(maxBytes >> 10, 1)) +
                                  (mb ? " MB" : " KB"));
     };
     // Non-blocking, so that opening a FIFO with no writer returns at once and is then refused.
     Fd in{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (in.fd < 0) throw JsonReadError(Kind::Unreadable, label, std::string("cannot be read (") + std::strerror(errno) + ")");
+    if (in.fd < 0)
+        throw JsonReadError(Kind::Unreadable, label, std::string("cannot be read (") + std::strerror(errno) + ")");
     struct stat st {};
     if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw JsonReadError(Kind::Unreadable, label, "cannot be read (not a regular file)");
@@ -196,4 +199,4 @@ std::string jsonSummary(const Json& j, size_t maxChars) {
     return out;
 }
 
-} // namespace engine
+}  // namespace engine

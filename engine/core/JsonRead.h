@@ -57,8 +57,10 @@ std::optional<double> jsonDouble(const Json& j);
 template <class T>
 std::optional<T> jsonNumber(const Json& j) {
     if constexpr (std::is_floating_point_v<T>) {
-        if constexpr (std::is_same_v<T, float>) return jsonFloat(j);
-        else return jsonDouble(j);
+        if constexpr (std::is_same_v<T, float>)
+            return jsonFloat(j);
+        else
+            return jsonDouble(j);
     } else {
         const std::optional<long long> v = jsonInt64(j);
         if (!v) return std::nullopt;
@@ -80,4 +82,4 @@ bool validUtf8(std::string_view s);
 // long value whole.
 std::string jsonSummary(const Json& j, size_t maxChars = 60);
 
-} // namespace engine
+}  // namespace engine

@@ -25,4 +25,4 @@ private:
     Ref<T> kept_;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -38,7 +38,7 @@ Civil civilFromDays(int64_t z) {
 
 int64_t floorDiv(int64_t a, int64_t b) { return (a - ((a % b) + b) % b) / b; }
 
-} // namespace
+}  // namespace
 
 LocalDateTime LocalDateTime::fromFields(int year, int month, int day, int hour, int minute, int second) {
     // Months roll into years first, then everything else is a plain count of seconds.
@@ -89,4 +89,4 @@ std::optional<LocalDateTime> LocalDateTime::parse(std::string_view text) {
     return t;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -41,4 +41,4 @@ private:
     int64_t seconds_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

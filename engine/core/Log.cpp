@@ -70,4 +70,4 @@ void Log::clear() {
     dropped_ = 0;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -75,4 +75,4 @@ private:
     int64_t echoRepeats_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -58,7 +58,7 @@ std::weak_ptr<LifeToken> tokenOf(const SceneObject* o) { return o ? o->lifeToken
 
 void startRoutineOn(Component& c, Routine r) { c.runtime().startRoutine(c, std::move(r)); }
 
-} // namespace detail
+}  // namespace detail
 
 void FieldCodec<Quat>::load(const Json& j, Quat& v, LoadContext& ctx) {
     Vec3 e;
@@ -138,4 +138,4 @@ std::vector<std::string> Registry::typeNames() const {
     return out;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -17,9 +17,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <tuple>
 #include <map>
 #include <string>
+#include <tuple>
 #include <typeindex>
 #include <unordered_map>
 #include <variant>
@@ -78,8 +78,10 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
     static void load(const Json& j, T& v, LoadContext& ctx) {
         const std::optional<T> n = jsonNumber<T>(j);
         if (!n) {
-            if constexpr (std::is_integral_v<T>) ctx.fail(j.is_number_integer() ? "a whole number that fits the field" : "a whole number", j);
-            else ctx.fail(j.is_number() ? "a number that fits the field" : "a number", j);
+            if constexpr (std::is_integral_v<T>)
+                ctx.fail(j.is_number_integer() ? "a whole number that fits the field" : "a whole number", j);
+            else
+                ctx.fail(j.is_number() ? "a number that fits the field" : "a number", j);
         }
         v = *n;
     }
@@ -182,7 +184,7 @@ void loadObjectRef(const Json& j, LoadContext& ctx, std::function<void(SceneObje
 Json saveObjectRef(const SceneObject* o);
 std::weak_ptr<LifeToken> tokenOf(const SceneObject* o);
 Component* componentOf(SceneObject* o, const std::function<Component*(SceneObject*)>& pick);
-} // namespace detail
+}  // namespace detail
 
 template <>
 struct FieldCodec<Ref<SceneObject>> {
@@ -266,7 +268,7 @@ bool argAs(const MethodArg& a, P& out) {
     return false;
 }
 void startRoutineOn(Component& c, Routine r);
-} // namespace detail
+}  // namespace detail
 
 template <class T>
 class TypeBuilder {
@@ -274,8 +276,7 @@ public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class F, class Owner>
-        requires std::is_base_of_v<Owner, T>
-    TypeBuilder& field(std::string name, F Owner::*member) {
+    requires std::is_base_of_v<Owner, T> TypeBuilder& field(std::string name, F Owner::*member) {
         FieldInfo f;
         f.name = std::move(name);
         f.load = [member](Component& c, const Json& j, LoadContext& ctx) {
@@ -321,8 +322,8 @@ public:
     }
 
     template <class R, class Owner, class... A>
-        requires(sizeof...(A) <= 1 && std::is_base_of_v<Owner, T>)
-    TypeBuilder& method(std::string name, R (Owner::*fn)(A...)) {
+    requires(sizeof...(A) <= 1 && std::is_base_of_v<Owner, T>) TypeBuilder& method(std::string name,
+                                                                                   R (Owner::*fn)(A...)) {
         MethodInfo m;
         m.name = std::move(name);
         m.arity = sizeof...(A);
@@ -384,9 +385,12 @@ public:
         s.get = [&variable] { return Json(variable); };
         s.set = [&variable, name](const Json& j) {
             if constexpr (std::is_same_v<V, bool>) {
-                if (j.is_boolean()) variable = j.get<bool>();
-                else if (const std::optional<long long> n = jsonInt64(j)) variable = *n != 0;
-                else throw std::invalid_argument(name + " takes true or false");
+                if (j.is_boolean())
+                    variable = j.get<bool>();
+                else if (const std::optional<long long> n = jsonInt64(j))
+                    variable = *n != 0;
+                else
+                    throw std::invalid_argument(name + " takes true or false");
             } else {
                 if (!j.is_number()) throw std::invalid_argument(name + " takes a number");
                 if constexpr (std::is_integral_v<V>)
@@ -408,7 +412,7 @@ private:
     std::map<std::string, StaticInfo, std::less<>> statics_;
 };
 
-} // namespace engine
+}  // namespace engine
 
 #include "engine/core/SceneObject.h"
 

@@ -75,4 +75,4 @@ inline RoutineAwaiter nextFrame() { return {{WaitKind::NextFrame, 0}}; }
 inline RoutineAwaiter endOfFrame() { return {{WaitKind::EndOfFrame, 0}}; }
 inline RoutineAwaiter seconds(double s) { return {{WaitKind::Seconds, s}}; }
 
-} // namespace engine
+}  // namespace engine

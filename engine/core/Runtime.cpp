@@ -54,7 +54,9 @@ void Runtime::invoke(Component& target, std::string_view method, float delaySeco
     scheduler_.invoke(target, method, time_.time + std::max(0.0f, delaySeconds), std::move(arg));
 }
 
-void Runtime::startRoutine(Component& owner, Routine routine) { scheduler_.startRoutine(owner, std::move(routine), time_.time); }
+void Runtime::startRoutine(Component& owner, Routine routine) {
+    scheduler_.startRoutine(owner, std::move(routine), time_.time);
+}
 
 void Runtime::stopRoutines(Component& owner) { scheduler_.stopRoutines(owner); }
 
@@ -65,4 +67,4 @@ void Runtime::setScreenSize(int width, int height) {
     settings_.screenHeight = height;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -123,7 +123,8 @@ public:
     std::vector<SceneObject*> spawnFromJson(const Json& file, const std::string& fileLabel);
     // A copy of `original`'s subtree that is not yet part of any scene (no hook has run); the
     // root comes first. `map` receives original -> copy for every object.
-    std::vector<std::unique_ptr<SceneObject>> cloneTree(const SceneObject& original, SceneObject* parent, CloneMap& map);
+    std::vector<std::unique_ptr<SceneObject>> cloneTree(const SceneObject& original, SceneObject* parent,
+                                                        CloneMap& map);
 
     // ---- calls ----
     // Calls a registered method now; false when the component has no such method.
@@ -221,9 +222,9 @@ private:
     Log log_;
     std::vector<SystemSlot> systems_;
 
-    std::vector<std::unique_ptr<SceneObject>> objects_;     // live, in creation order
-    std::vector<std::unique_ptr<SceneObject>> templates_;   // hidden originals
-    std::vector<std::string> templatesLoading_;             // names whose files are being built
+    std::vector<std::unique_ptr<SceneObject>> objects_;    // live, in creation order
+    std::vector<std::unique_ptr<SceneObject>> templates_;  // hidden originals
+    std::vector<std::string> templatesLoading_;            // names whose files are being built
     ComponentIndex index_;
     std::vector<Component*> startQueue_;
     std::vector<SceneObject*> destroyQueue_;
@@ -242,4 +243,4 @@ private:
     bool componentsDirty_ = false;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -19,7 +19,9 @@ SceneObject& Runtime::newObject(std::string name, SceneObject* parent, bool live
     return o;
 }
 
-SceneObject& Runtime::createObject(std::string name, SceneObject* parent) { return newObject(std::move(name), parent, true); }
+SceneObject& Runtime::createObject(std::string name, SceneObject* parent) {
+    return newObject(std::move(name), parent, true);
+}
 
 void Runtime::registerComponent(Component& c) {
     c.order_ = nextOrder_++;
@@ -156,4 +158,4 @@ void Runtime::retire(const std::vector<Component*>& comps) {
     index_.vacated(comps);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -10,4 +10,4 @@ struct SceneError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-} // namespace engine
+}  // namespace engine

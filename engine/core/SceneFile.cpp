@@ -5,7 +5,6 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 
-
 namespace engine {
 
 namespace {
@@ -109,8 +108,8 @@ private:
 
     void buildNode(const Json& node, SceneObject* parent) {
         if (!node.is_object()) fail("an object node {\"name\": ...}", node);
-        static const char* known[] = {"name", "tag", "layer", "active", "keepAcrossScenes", "position", "rotation",
-                                      "scale", "components", "children", "template", "set"};
+        static const char* known[] = {"name",     "tag",   "layer",      "active",   "keepAcrossScenes", "position",
+                                      "rotation", "scale", "components", "children", "template",         "set"};
         for (auto it = node.begin(); it != node.end(); ++it) {
             bool ok = false;
             for (const char* k : known) ok = ok || it.key() == k;
@@ -245,7 +244,7 @@ private:
     std::vector<std::pair<Component*, std::string>> toValidate_;
 };
 
-} // namespace
+}  // namespace
 
 Json SceneFile::read(const std::filesystem::path& file) {
     try {
@@ -255,9 +254,10 @@ Json SceneFile::read(const std::filesystem::path& file) {
     }
 }
 
-std::vector<std::unique_ptr<SceneObject>> SceneFile::build(Runtime& runtime, const Json& file, const std::string& label) {
+std::vector<std::unique_ptr<SceneObject>> SceneFile::build(Runtime& runtime, const Json& file,
+                                                           const std::string& label) {
     Builder b(runtime, label);
     return b.run(file);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -29,7 +29,8 @@ public:
     static Json read(const std::filesystem::path& file);
     // Builds the objects of a parsed file without running any hook (all or nothing); parents come
     // before their children. Throws SceneError naming `label`, the JSON path and what was expected.
-    static std::vector<std::unique_ptr<SceneObject>> build(Runtime& runtime, const Json& file, const std::string& label);
+    static std::vector<std::unique_ptr<SceneObject>> build(Runtime& runtime, const Json& file,
+                                                           const std::string& label);
 };
 
-} // namespace engine
+}  // namespace engine

@@ -15,8 +15,7 @@ std::shared_ptr<const SceneFileCache> SceneFileCache::preload(const std::filesys
             if (!it->is_regular_file() || !it->path().filename().string().ends_with(suffix)) continue;
             try {
                 cache->files_.emplace(it->path().lexically_normal().string(), SceneFile::read(it->path()));
-            } catch (const SceneError&) {
-            }
+            } catch (const SceneError&) {}
         }
     }
     return cache;

@@ -74,7 +74,8 @@ SceneObject& Runtime::templateObject(std::string_view name) {
         o->sceneId = 0;
         if (!o->transform().parent()) ++rootCount;
     }
-    if (rootCount != 1) throw SceneError(file.string() + ": /objects: expected one root object, got " + std::to_string(rootCount));
+    if (rootCount != 1)
+        throw SceneError(file.string() + ": /objects: expected one root object, got " + std::to_string(rootCount));
     root->name = std::string(name);
     for (auto& o : built) templates_.push_back(std::move(o));
     return *root;
@@ -146,4 +147,4 @@ SceneObject& Runtime::instantiate(const SceneObject& original, const Vec3& posit
     return o;
 }
 
-} // namespace engine
+}  // namespace engine

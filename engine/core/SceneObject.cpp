@@ -81,4 +81,4 @@ std::string SceneObject::path() const {
     return p;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -108,4 +108,4 @@ private:
     uint64_t order_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -31,4 +31,4 @@ public:
     virtual void teardown(Runtime&) {}
 };
 
-} // namespace engine
+}  // namespace engine

@@ -20,7 +20,8 @@ public:
         if (std::find(loading.begin(), loading.end(), name) != loading.end()) {
             std::string chain;
             for (const std::string& n : loading) chain += n + " -> ";
-            throw SceneError(file + ": template " + std::string(name) + " uses itself (" + chain + std::string(name) + ")");
+            throw SceneError(file + ": template " + std::string(name) + " uses itself (" + chain + std::string(name) +
+                             ")");
         }
         if (loading.size() >= kMaxDepth)
             throw SceneError(file + ": templates nested more than " + std::to_string(kMaxDepth) + " deep");
@@ -34,4 +35,4 @@ private:
     std::vector<std::string>& loading_;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -10,7 +10,7 @@ struct Time {
     // Due times are compared with this slack: frame times are floats summed into a double clock.
     static constexpr double kDueSlack = 1e-6;  // s
 
-    float timeScale = 1.0f;          // what the game asks for
+    float timeScale = 1.0f;  // what the game asks for
     // While held (a full-screen advertisement is up) the clock stands still whatever timeScale
     // says, and timeScale keeps what the game last asked for.
     bool held = false;
@@ -27,4 +27,4 @@ struct Time {
     float deltaTime() const { return inPhysicsStep ? kFixedDeltaTime : frameDeltaTime; }
 };
 
-} // namespace engine
+}  // namespace engine

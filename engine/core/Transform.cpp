@@ -16,7 +16,7 @@ bool sameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-} // namespace
+}  // namespace
 
 void TransformWatch::takeChanged(std::vector<Transform*>& out) {
     out.clear();
@@ -142,8 +142,8 @@ void Transform::setPosition(const Vec3& world) {
 
 void Transform::setRotation(const Quat& world) {
     // Normalised once, as setLocalRotation would do again (normalising twice can move a bit).
-    const Quat local = parent_ ? glm::normalize(glm::inverse(parent_->transform().rotation()) * world)
-                               : glm::normalize(world);
+    const Quat local =
+        parent_ ? glm::normalize(glm::inverse(parent_->transform().rotation()) * world) : glm::normalize(world);
     if (sameBits(local, localRotation_)) return;
     localRotation_ = local;
     touchTurn();
@@ -244,4 +244,4 @@ bool Transform::isChildOf(const SceneObject& ancestor) const {
     return false;
 }
 
-} // namespace engine
+}  // namespace engine

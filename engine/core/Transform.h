@@ -131,4 +131,4 @@ private:
     mutable Vec3 lossyScale_{1};
 };
 
-} // namespace engine
+}  // namespace engine

@@ -28,16 +28,17 @@ Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
 const std::string kNoTexture;  // the name hashed for a mesh without one, not copied per mesh
 
-
-} // namespace
+}  // namespace
 
 std::array<int, 4> CameraPass::viewportPixels(const Camera& camera, int width, int height) {
     const auto sw = static_cast<float>(width), sh = static_cast<float>(height);
     return {static_cast<int>(camera.viewport.x * sw), static_cast<int>(camera.viewport.y * sh),
-            std::max(1, static_cast<int>(camera.viewport.z * sw)), std::max(1, static_cast<int>(camera.viewport.w * sh))};
+            std::max(1, static_cast<int>(camera.viewport.z * sw)),
+            std::max(1, static_cast<int>(camera.viewport.w * sh))};
 }
 
-uint64_t CameraPass::viewSignature(const Camera& camera, const CameraPassFrame& frame, int vx, int vy, int vw, int vh) const {
+uint64_t CameraPass::viewSignature(const Camera& camera, const CameraPassFrame& frame, int vx, int vy, int vw,
+                                   int vh) const {
     Fnv1a h;
     for (int v : {frame.width, frame.height, vx, vy, vw, vh}) h.value(v);
     h.matrix(uniforms_.viewProjection);
@@ -60,7 +61,8 @@ uint64_t CameraPass::viewSignature(const Camera& camera, const CameraPassFrame& 
             h.value(item.mesh->at(ref.detail).triangles());
             h.value(ref.detail);
             h.matrix(item.model);
-            h.floats({item.centre.x, item.centre.y, item.centre.z, item.radius, item.textureTile.x, item.textureTile.y});
+            h.floats(
+                {item.centre.x, item.centre.y, item.centre.z, item.radius, item.textureTile.x, item.textureTile.y});
             h.color(item.color);
             h.text(item.texture ? item.texture->name : kNoTexture);
             h.value(std::array<bool, 2>{item.receiveShadows, item.doubleSided});
@@ -68,7 +70,8 @@ uint64_t CameraPass::viewSignature(const Camera& camera, const CameraPassFrame& 
     return h.result();
 }
 
-void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats, bool mayKeep) {
+void CameraPass::draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats,
+                      bool mayKeep) {
     const std::array<int, 4> viewport = viewportPixels(camera, frame.width, frame.height);
     const auto [vx, vy, vw, vh] = viewport;
     std::array<int, 4> scissor = viewport;
@@ -136,7 +139,8 @@ Mat4 CameraPass::viewProjection(const Camera& camera, DrawPoses& poses, int vw, 
     return camera.projectionMatrix(static_cast<float>(vw) / static_cast<float>(vh)) * glm::inverse(pose);
 }
 
-Mat4 CameraPass::setUpCamera(const Camera& camera, const RenderLook& look, const CameraPassFrame& frame, int vw, int vh) {
+Mat4 CameraPass::setUpCamera(const Camera& camera, const RenderLook& look, const CameraPassFrame& frame, int vw,
+                             int vh) {
     // Per-camera uniforms, set on each lit variant the first time this pass uses it.
     ++pass_;
     CameraUniforms& cu = uniforms_;
@@ -182,12 +186,14 @@ void CameraPass::gather(const Camera& camera, const RenderLook& look, const Came
     std::sort(blended_.begin(), blended_.end(), [](const DrawRef& a, const DrawRef& b) { return a.order > b.order; });
 }
 
-bool CameraPass::keepsView(const Camera& camera, const CameraPassFrame& frame, const std::array<int, 4>& viewport, bool mayKeep) {
+bool CameraPass::keepsView(const Camera& camera, const CameraPassFrame& frame, const std::array<int, 4>& viewport,
+                           bool mayKeep) {
     // A colour-clearing camera fills its viewport with what it sees alone: when that is as in
     // the last frame drawn and still in the target, it is kept.
     const uint64_t view = viewSignature(camera, frame, viewport[0], viewport[1], viewport[2], viewport[3]);
     auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.camera == &camera; });
-    const bool same = mayKeep && !state_.shadowed && kept != kept_.end() && kept->view == view && kept->frame == frame_ - 1;
+    const bool same =
+        mayKeep && !state_.shadowed && kept != kept_.end() && kept->view == view && kept->frame == frame_ - 1;
     if (kept == kept_.end()) kept = kept_.insert(kept_.end(), Kept{&camera, 0, 0});
     kept->view = view;
     kept->frame = frame_;
@@ -197,15 +203,12 @@ bool CameraPass::keepsView(const Camera& camera, const CameraPassFrame& frame, c
 void CameraPass::clearViewport(const Camera& camera) {
     switch (camera.clear) {
     case CameraClear::Sky:
-    case CameraClear::Depth:
-        glClear(GL_DEPTH_BUFFER_BIT);
-        break;
+    case CameraClear::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
     case CameraClear::Color:
         glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
-    case CameraClear::None:
-        break;
+    case CameraClear::None: break;
     }
 }
 
@@ -228,8 +231,9 @@ LitProgram& CameraPass::useProgram(unsigned features) {
     GlProgram::set(lp.ambientSky, rgb(cu.look->ambientColor));
     GlProgram::set(lp.ambientGround, rgb(cu.look->groundAmbient));
     GlProgram::set(lp.fogColor, rgb(cu.look->fogColor));
-    GlProgram::set(lp.fogRange, cu.look->fog ? Vec2(cu.look->fogStart, std::max(cu.look->fogEnd, cu.look->fogStart + 0.01f))
-                                             : Vec2(1e30f, 2e30f));
+    GlProgram::set(lp.fogRange, cu.look->fog
+                                    ? Vec2(cu.look->fogStart, std::max(cu.look->fogEnd, cu.look->fogStart + 0.01f))
+                                    : Vec2(1e30f, 2e30f));
     GlProgram::set(lp.lightCount, cu.lightCount);
     GlProgram::set(lp.lightDirection, cu.lightDirection.data(), cu.lightCount);
     GlProgram::set(lp.lightColor, cu.lightColor.data(), cu.lightCount);
@@ -313,14 +317,14 @@ void CameraPass::drawMerged(unsigned kind, RenderStats& stats) {
 }
 
 void CameraPass::drawSky(const RenderLook& look, const Mat4& viewProjection, const Vec3& sun, RenderStats& stats) {
-    stats.drawCalls += sky_.draw(viewProjection,
-                                 SkyColors{rgb(look.skyColor), rgb(look.fogColor), rgb(look.fogColor) * 0.82f,
-                                           Vec3(1.0f, 0.96f, 0.85f)},
-                                 sun, SkyClouds{textures_.get(look.clouds, TextureCache::Wrap::Repeat), look.cloudScale});
+    stats.drawCalls += sky_.draw(
+        viewProjection,
+        SkyColors{rgb(look.skyColor), rgb(look.fogColor), rgb(look.fogColor) * 0.82f, Vec3(1.0f, 0.96f, 0.85f)}, sun,
+        SkyClouds{textures_.get(look.clouds, TextureCache::Wrap::Repeat), look.cloudScale});
     // The sky used its own program, texture and culling.
     state_.program = nullptr;
     state_.boundTexture = ~0u;
     state_.culling = -1;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -30,8 +30,8 @@ struct CameraPassFrame {
     const std::vector<Light*>& lights;          // the shadow caster first
     const ShadowMap& shadowMap;
     bool shadowsDrawn = false;
-    float shadowHalfExtent = 0;  // m
-    int width = 0, height = 0;   // pixels of the frame
+    float shadowHalfExtent = 0;   // m
+    int width = 0, height = 0;    // pixels of the frame
     float drawDistanceScale = 1;  // the quality profile's, applied to items' draw distances
     // Only this part of the frame is drawn (x, y, width, height in pixels); none: all of it.
     std::optional<std::array<int, 4>> clip;
@@ -45,7 +45,8 @@ public:
     // `mayKeep`: the target still holds what this camera drew in the last frame drawn and no
     // other camera draws over its viewport. A colour-clearing camera whose view comes out as it
     // did then is not drawn again (a menu's still side panel beside a turning bike).
-    void draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats, bool mayKeep = false);
+    void draw(Camera& camera, const RenderLook& look, const CameraPassFrame& frame, RenderStats& stats,
+              bool mayKeep = false);
     // The camera's viewport in pixels of a `width` x `height` frame: x, y, width, height.
     static std::array<int, 4> viewportPixels(const Camera& camera, int width, int height);
     // Where the camera is drawn from (a camera on an interpolated body moves with it), for a
@@ -89,7 +90,8 @@ private:
     // The items the camera sees into opaque_ (front to back) and blended_ (back to front).
     void gather(const Camera& camera, const RenderLook& look, const CameraPassFrame& frame, int vh);
     // Whether a colour-clearing camera's view is as it was drawn in the last frame; notes it.
-    bool keepsView(const Camera& camera, const CameraPassFrame& frame, const std::array<int, 4>& viewport, bool mayKeep);
+    bool keepsView(const Camera& camera, const CameraPassFrame& frame, const std::array<int, 4>& viewport,
+                   bool mayKeep);
     static void clearViewport(const Camera& camera);
     LitProgram& useProgram(unsigned features);
     void setWinding(int front, int cull);
@@ -117,4 +119,4 @@ private:
     std::vector<Kept> kept_;
 };
 
-} // namespace engine
+}  // namespace engine

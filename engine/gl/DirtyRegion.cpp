@@ -45,7 +45,9 @@ DirtyRegion::Rect DirtyRegion::bounds(const DrawItem& item, const View& view) {
         lx = std::min(lx, clip.x / clip.w), hx = std::max(hx, clip.x / clip.w);
         ly = std::min(ly, clip.y / clip.w), hy = std::max(hy, clip.y / clip.w);
     }
-    const auto px = [&](float ndc, int origin, int size) { return static_cast<float>(origin) + (ndc * 0.5f + 0.5f) * static_cast<float>(size); };
+    const auto px = [&](float ndc, int origin, int size) {
+        return static_cast<float>(origin) + (ndc * 0.5f + 0.5f) * static_cast<float>(size);
+    };
     const auto down = [](float v) { return static_cast<int>(std::max(std::floor(v), -1e6f)) - 1; };
     const auto up = [](float v) { return static_cast<int>(std::min(std::ceil(v), 1e6f)) + 1; };
     const int w = vp.x1 - vp.x0, h = vp.y1 - vp.y0;
@@ -97,4 +99,4 @@ std::optional<DirtyRegion::Rect> DirtyRegion::update(uint64_t rest, const std::v
     return region;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -41,8 +41,8 @@ public:
     // `rest`: a fingerprint of all but the meshes; `items`: the meshes drawn this frame; `views`:
     // the cameras', in pixels of a `width` x `height` target. The region to draw again, or none
     // when the whole frame is to be drawn. Notes this frame as the last one drawn.
-    std::optional<Rect> update(uint64_t rest, const std::vector<DrawItem>& items, const std::vector<View>& views, int width,
-                               int height);
+    std::optional<Rect> update(uint64_t rest, const std::vector<DrawItem>& items, const std::vector<View>& views,
+                               int width, int height);
     // The next frame is drawn whole.
     void forget();
 
@@ -62,4 +62,4 @@ private:
     std::unordered_map<const MeshRenderer*, Seen> seen_;
 };
 
-} // namespace engine
+}  // namespace engine

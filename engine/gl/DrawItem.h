@@ -44,9 +44,10 @@ struct DrawItem {
     Color color;
     const TextureRef* texture;  // null: none
     bool castShadows, receiveShadows, doubleSided;
-    Vec2 textureTile{0, 0};  // m per repeat (MeshRenderer::textureTile); zero for merged meshes, whose coordinates are baked
+    Vec2 textureTile{
+        0, 0};  // m per repeat (MeshRenderer::textureTile); zero for merged meshes, whose coordinates are baked
     float drawDistance = 0;  // m, before the profile's scale; 0: no limit
     bool transparent() const { return color.a < 1; }
 };
 
-} // namespace engine
+}  // namespace engine

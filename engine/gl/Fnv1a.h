@@ -43,4 +43,4 @@ private:
     uint64_t h_ = 0xcbf29ce484222325ull;
 };
 
-} // namespace engine
+}  // namespace engine

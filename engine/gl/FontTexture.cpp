@@ -29,4 +29,4 @@ void FontTexture::upload(ImFontAtlas& atlas) {
     atlas.ClearTexData();
 }
 
-} // namespace engine
+}  // namespace engine

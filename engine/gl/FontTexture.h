@@ -23,4 +23,4 @@ private:
     unsigned id_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

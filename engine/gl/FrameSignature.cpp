@@ -16,7 +16,7 @@ namespace {
 
 const std::string kNoTexture;  // the name hashed for a mesh without one, not copied per mesh
 
-} // namespace
+}  // namespace
 
 void FrameSignature::hashAllButMeshes(Fnv1a& h, const Frame& f) {
     h.value(f.width);
@@ -91,4 +91,4 @@ bool FrameSignature::changed(const Frame& frame) {
     return !same;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -53,4 +53,4 @@ private:
     bool known_ = false;
 };
 
-} // namespace engine
+}  // namespace engine

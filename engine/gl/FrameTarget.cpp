@@ -29,7 +29,7 @@ out vec4 fragColor;
 void main() { fragColor = texture(uPicture, vUv); }
 )";
 
-} // namespace
+}  // namespace
 
 struct FrameTarget::Stretch {
     GlProgram program{kStretchVertex, kStretchFragment, "stretch"};
@@ -174,8 +174,9 @@ std::vector<uint8_t> FrameTarget::readPixels() const {
     const size_t stride = static_cast<size_t>(width_) * 3;
     std::vector<uint8_t> flipped(rows.size());
     for (int y = 0; y < height_; ++y)
-        std::memcpy(&flipped[static_cast<size_t>(y) * stride], &rows[static_cast<size_t>(height_ - 1 - y) * stride], stride);
+        std::memcpy(&flipped[static_cast<size_t>(y) * stride], &rows[static_cast<size_t>(height_ - 1 - y) * stride],
+                    stride);
     return flipped;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -54,7 +54,7 @@ private:
     int width_ = 0, height_ = 0;
     unsigned msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
     unsigned resolveFbo_ = 0, resolveColor_ = 0, resolveDepth_ = 0;  // resolveColor_: a texture
-    std::unique_ptr<Stretch> stretch_;  // made on the first stretch
+    std::unique_ptr<Stretch> stretch_;                               // made on the first stretch
 };
 
-} // namespace engine
+}  // namespace engine

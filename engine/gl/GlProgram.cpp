@@ -25,9 +25,10 @@ GLuint compile(GLenum kind, const std::string& text, const std::string& label) {
     return s;
 }
 
-} // namespace
+}  // namespace
 
-GlProgram::GlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string label) : label_(std::move(label)) {
+GlProgram::GlProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string label)
+    : label_(std::move(label)) {
     const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, label_);
     const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, label_);
     id_ = glCreateProgram();
@@ -79,4 +80,4 @@ void GlProgram::set(int location, const Vec3* v, int count) {
     if (count > 0) glUniform3fv(location, count, glm::value_ptr(v[0]));
 }
 
-} // namespace engine
+}  // namespace engine

@@ -3,8 +3,8 @@
 // Needs a current GL context.
 #include "engine/math/Types.h"
 
-#include <string>
 #include <map>
+#include <string>
 
 namespace engine {
 
@@ -41,4 +41,4 @@ private:
     std::map<std::string, int, std::less<>> locations_;  // looked up without building strings
 };
 
-} // namespace engine
+}  // namespace engine

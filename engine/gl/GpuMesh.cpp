@@ -49,4 +49,4 @@ void GpuMesh::draw() const {
     glDrawElements(GL_TRIANGLES, count_, GL_UNSIGNED_INT, nullptr);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -29,4 +29,4 @@ private:
     Vec3 min_{0}, max_{0};
 };
 
-} // namespace engine
+}  // namespace engine

@@ -11,13 +11,14 @@ namespace {
 std::string litHeader(unsigned features, const QualityProfile& profile) {
     std::string s = "#version 330 core\n";
     if (!profile.perPixelLighting) s += "#define VERTEX_LIGHTING\n";
-    if (features & kLitShadowed) s += "#define SHADOWS\n#define SHADOW_TAPS " + std::to_string(profile.shadowTaps) + "\n";
+    if (features & kLitShadowed)
+        s += "#define SHADOWS\n#define SHADOW_TAPS " + std::to_string(profile.shadowTaps) + "\n";
     if (features & kLitTextured) s += "#define TEXTURED\n";
     if (features & kLitCutout) s += "#define CUTOUT\n";
     return s;
 }
 
-} // namespace
+}  // namespace
 
 LitProgram& LitPrograms::get(unsigned features) {
     LitProgram& lp = lit_[features];
@@ -49,4 +50,4 @@ LitProgram& LitPrograms::get(unsigned features) {
     return lp;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -12,15 +12,16 @@ namespace engine {
 // Feature bits of a variant.
 constexpr unsigned kLitShadowed = 1;  // receives the shadow caster's shadow
 constexpr unsigned kLitTextured = 2;  // samples a texture
-constexpr unsigned kLitCutout = 4;    // discards transparent pixels (blended, or pictures on meshes); the others keep early depth tests
+constexpr unsigned kLitCutout =
+    4;  // discards transparent pixels (blended, or pictures on meshes); the others keep early depth tests
 
 // One compiled variant and where its uniforms are.
 struct LitProgram {
     std::unique_ptr<GlProgram> program;
     int model = -1, normalMatrix = -1, viewProjection = -1, shadowMatrix = -1, shadowTexel = -1,
-        shadowNormalOffset = -1, color = -1, cameraPosition = -1, ambientSky = -1, ambientGround = -1,
-        fogColor = -1, fogRange = -1, lightCount = -1, lightDirection = -1, lightColor = -1, twoSided = -1,
-        uvScale = -1, uvPerMetre = -1;
+        shadowNormalOffset = -1, color = -1, cameraPosition = -1, ambientSky = -1, ambientGround = -1, fogColor = -1,
+        fogRange = -1, lightCount = -1, lightDirection = -1, lightColor = -1, twoSided = -1, uvScale = -1,
+        uvPerMetre = -1;
     long long cameraPass = -1;  // the camera pass its per-camera uniforms were set for
 };
 
@@ -34,4 +35,4 @@ private:
     std::array<LitProgram, 8> lit_;  // by feature bits
 };
 
-} // namespace engine
+}  // namespace engine

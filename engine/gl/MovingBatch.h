@@ -43,4 +43,4 @@ private:
     unsigned vao_ = 0, vbo_ = 0, ebo_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

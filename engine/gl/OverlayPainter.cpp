@@ -5,9 +5,9 @@
 #include "engine/core/Log.h"
 #include "engine/gl/TextureCache.h"
 
+#include <backends/imgui_impl_opengl3.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -19,7 +19,7 @@ namespace engine {
 namespace {
 
 constexpr int kMinBaked = 6, kMaxBaked = 128;  // pixels; larger text is scaled from the largest
-constexpr size_t kMaxBakedSizes = 24;           // keeps the atlas small when sizes animate
+constexpr size_t kMaxBakedSizes = 24;          // keeps the atlas small when sizes animate
 constexpr int kStartSizes[] = {14, 18, 24, 32, 48};
 
 ImTextureID textureId(unsigned gl) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gl)); }
@@ -41,7 +41,7 @@ void bindSampler(const ImDrawList*, const ImDrawCmd* cmd) {
     glBindSampler(0, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd->UserCallbackData)));
 }
 
-} // namespace
+}  // namespace
 
 OverlayPainter::OverlayPainter(TextureCache& textures, Log& log) : textures_(textures), log_(log) {
     IMGUI_CHECKVERSION();
@@ -85,9 +85,10 @@ void OverlayPainter::rebuildFonts() {
         ImFontConfig config;
         config.OversampleH = 2;
         config.OversampleV = 1;
-        ImFont* f = fontFile_.empty() ? nullptr
-                                      : io.Fonts->AddFontFromMemoryTTF(fontFile_.data(), static_cast<int>(fontFile_.size()),
-                                                                       static_cast<float>(size), &config);
+        ImFont* f = fontFile_.empty()
+                        ? nullptr
+                        : io.Fonts->AddFontFromMemoryTTF(fontFile_.data(), static_cast<int>(fontFile_.size()),
+                                                         static_cast<float>(size), &config);
         // Handed over as the atlas's own, so that it does not copy the file for each size, and
         // taken back at once, so that it does not free it: the file stays ours.
         if (f) io.Fonts->ConfigData.back().FontDataOwnedByAtlas = false;
@@ -185,8 +186,7 @@ void OverlayPainter::drawImage(ImDrawList& dl, const UiDrawItem& item, float top
     if (tex) {
         readTextureFor(dl, tex, item.rect.width, item.rect.height);
         dl.AddImage(textureId(tex), ImVec2(x0, y0), ImVec2(x1, y1), uv0, uv1, item.color.packed());
-    }
-    else
+    } else
         dl.AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), item.color.packed());
 }
 
@@ -252,7 +252,8 @@ void OverlayPainter::drawGui(const std::vector<GuiCall>& calls) {
             }
         } else if (const unsigned tex = textures_.get(call.texture)) {
             // Its transform may scale it: the size as drawn.
-            const float scaleX = std::hypot(call.transform.a, call.transform.c), scaleY = std::hypot(call.transform.b, call.transform.d);
+            const float scaleX = std::hypot(call.transform.a, call.transform.c),
+                        scaleY = std::hypot(call.transform.b, call.transform.d);
             readTextureFor(dl, tex, r.width * scaleX, r.height * scaleY);
             dl.AddImage(textureId(tex), ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), ImVec2(0, 0),
                         ImVec2(1, 1), call.color.packed());
@@ -283,4 +284,4 @@ void OverlayPainter::end(std::optional<std::array<int, 4>> clip) {
     ImGui_ImplOpenGL3_RenderDrawData(data);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -63,9 +63,9 @@ private:
     std::set<int> wanted_;
     std::vector<char> fontFile_;  // read once: every size is baked from this copy
     FontTexture fontTexture_;
-    unsigned plainSampler_ = 0;   // bilinear from the full-size level
-    bool plainBound_ = false;     // as the draw list being recorded leaves it
+    unsigned plainSampler_ = 0;                             // bilinear from the full-size level
+    bool plainBound_ = false;                               // as the draw list being recorded leaves it
     std::map<unsigned, std::pair<int, int>> textureSizes_;  // texels, by GL texture
 };
 
-} // namespace engine
+}  // namespace engine

@@ -41,7 +41,7 @@ std::shared_ptr<const Mesh> mergeable(std::shared_ptr<const Mesh> mesh) {
     return mesh && mesh->vertices.size() <= MovingBatch::kMaxVertices ? std::move(mesh) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 Renderer::Renderer(Runtime& runtime, RendererSettings settings) : runtime_(runtime), settings_(settings) {
     const auto* glName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -55,7 +55,8 @@ Renderer::Renderer(Runtime& runtime, RendererSettings settings) : runtime_(runti
     if (profile_.drawIntoWindow) sceneTarget_ = std::make_unique<FrameTarget>(0, false);
     // Texels no larger than kMaxShadowTexel where the camera looks, so edges are not blocky: a
     // smaller map covers a smaller square.
-    shadowHalfExtent_ = std::min(settings_.shadowHalfExtent, 0.5f * kMaxShadowTexel * static_cast<float>(profile_.shadowMapSize));
+    shadowHalfExtent_ =
+        std::min(settings_.shadowHalfExtent, 0.5f * kMaxShadowTexel * static_cast<float>(profile_.shadowMapSize));
     shadows_ = std::make_unique<ShadowPass>(profile_.shadowMapSize, shadowHalfExtent_, settings_.shadowFocusAhead);
     textures_ = std::make_unique<TextureCache>(runtime_.settings().assetDir, runtime_.log(), profile_.maxTextureSize,
                                                profile_.blendMipLevels);
@@ -83,7 +84,8 @@ const MeshLevels* Renderer::meshFor(const MeshRenderer& r) {
             const std::shared_ptr<const Mesh> borrowed(std::shared_ptr<const Mesh>(), r.geometry.mesh.get());
             levels.source = borrowed;
             levels.shapes[0] = mergeable(borrowed);
-            it = inline_.emplace(key, std::make_pair(std::weak_ptr<const Mesh>(r.geometry.mesh), std::move(levels))).first;
+            it = inline_.emplace(key, std::make_pair(std::weak_ptr<const Mesh>(r.geometry.mesh), std::move(levels)))
+                     .first;
         }
         return &it->second.second;
     }
@@ -119,11 +121,11 @@ void Renderer::collect() {
         const Vec3 centre = (mesh.boundsMin() + mesh.boundsMax()) * 0.5f;
         const Vec3 scales(glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2])));
         const Vec3 sides = (mesh.boundsMax() - mesh.boundsMin()) * scales;
-        items_.push_back(DrawItem{r, levels, model, Vec3(model * Vec4(centre, 1)),
-                                  glm::length(mesh.boundsMax() - mesh.boundsMin()) * 0.5f * std::max({scales.x, scales.y, scales.z}),
-                                  0.5f * std::max({sides.x, sides.y, sides.z}), r->color(),
-                                  r->texture ? &r->texture : nullptr, r->castShadows, r->receiveShadows, r->doubleSided,
-                                  r->textureTile, r->drawDistance});
+        items_.push_back(
+            DrawItem{r, levels, model, Vec3(model * Vec4(centre, 1)),
+                     glm::length(mesh.boundsMax() - mesh.boundsMin()) * 0.5f * std::max({scales.x, scales.y, scales.z}),
+                     0.5f * std::max({sides.x, sides.y, sides.z}), r->color(), r->texture ? &r->texture : nullptr,
+                     r->castShadows, r->receiveShadows, r->doubleSided, r->textureTile, r->drawDistance});
     }
 
     // Opaque shapes of one level, untextured or tiled in metres, that keep still are drawn merged (StaticBatcher.h);
@@ -133,10 +135,12 @@ void Renderer::collect() {
     for (unsigned i = 0; i < items_.size(); ++i) {
         const DrawItem& item = items_[i];
         const bool tiled = item.texture && item.textureTile.x > 0;
-        if (item.transparent() || (item.texture && !tiled) || !item.mesh->source || item.radius > StaticBatcher::kCell / 2) continue;
+        if (item.transparent() || (item.texture && !tiled) || !item.mesh->source ||
+            item.radius > StaticBatcher::kCell / 2)
+            continue;
         candidates_.push_back(StaticBatcher::Candidate{item.renderer, item.mesh->source.get(), item.model, item.color,
-                                                       item.receiveShadows, item.doubleSided, item.texture, item.textureTile,
-                                                       item.drawDistance});
+                                                       item.receiveShadows, item.doubleSided, item.texture,
+                                                       item.textureTile, item.drawDistance});
         candidateItem_.push_back(i);
     }
     batcher_->update(candidates_, batched_);
@@ -151,9 +155,10 @@ void Renderer::collect() {
     for (size_t b = 0; b < batches.size(); ++b) {
         batchMeshes_[b].count = 1;
         batchMeshes_[b].level[0] = batches[b].mesh.get();
-        batchItems_.push_back(DrawItem{nullptr, &batchMeshes_[b], Mat4(1), batches[b].centre, batches[b].radius,
-                                       batches[b].radius, Color::white(), batches[b].texture ? &batches[b].texture : nullptr, false,
-                                       batches[b].receiveShadows, batches[b].doubleSided, Vec2(0), batches[b].drawDistance});
+        batchItems_.push_back(
+            DrawItem{nullptr, &batchMeshes_[b], Mat4(1), batches[b].centre, batches[b].radius, batches[b].radius,
+                     Color::white(), batches[b].texture ? &batches[b].texture : nullptr, false,
+                     batches[b].receiveShadows, batches[b].doubleSided, Vec2(0), batches[b].drawDistance});
     }
     for (const DrawItem& b : batchItems_) seen_.push_back(&b);
 }
@@ -164,8 +169,9 @@ void Renderer::draw() {
     collect();
     const FrameSetup setup = gatherFrame();
     const Gui& gui = runtime_.system<engine::Gui>();
-    drewFrame_ = signature_.changed({w, h, cameras_, *poses_, lights_, setup.look, items_,
-                                     runtime_.system<engine::UiSystem>().drawList(), gui.hidden() ? nullptr : &gui.calls()});
+    drewFrame_ =
+        signature_.changed({w, h, cameras_, *poses_, lights_, setup.look, items_,
+                            runtime_.system<engine::UiSystem>().drawList(), gui.hidden() ? nullptr : &gui.calls()});
     if (!drewFrame_) return;
     const bool shadowed = !lights_.empty() && lights_.front()->shadows && !cameras_.empty();
     const std::optional<DirtyRegion::Rect> region = changedRegion(shadowed, w, h);
@@ -210,7 +216,8 @@ std::optional<DirtyRegion::Rect> Renderer::changedRegion(bool shadowed, int w, i
     views_.clear();
     for (Camera* c : cameras_) {
         const auto [vx, vy, vw, vh] = CameraPass::viewportPixels(*c, sw, sh);
-        views_.push_back(DirtyRegion::View::of(CameraPass::viewProjection(*c, *poses_, vw, vh), {vx, vy, vx + vw, vy + vh}));
+        views_.push_back(
+            DirtyRegion::View::of(CameraPass::viewProjection(*c, *poses_, vw, vh), {vx, vy, vx + vw, vy + vh}));
     }
     return dirty_.update(rest.result(), items_, views_, sw, sh);
 }
@@ -255,7 +262,8 @@ void Renderer::drawScene(const FrameSetup& setup, int w, int h, const std::optio
     glDepthMask(GL_TRUE);
     // Cameras that fill the screen with sky or colour leave no pixel of the background showing.
     const bool filled = camerasFillFrame(scene.width(), scene.height());
-    const Color background = cameras_.empty() || setup.haveSettings ? setup.look.skyColor : cameras_.front()->clearColor;
+    const Color background =
+        cameras_.empty() || setup.haveSettings ? setup.look.skyColor : cameras_.front()->clearColor;
     glClearColor(background.r, background.g, background.b, 1);
     glClear(filled ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The 3D pass's own target keeps its pixels between frames, so a camera's may be kept (CameraPass.h)
@@ -266,13 +274,21 @@ void Renderer::drawScene(const FrameSetup& setup, int w, int h, const std::optio
     cameraPass_->beginFrame();
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    const CameraPassFrame frame{seen_, lights_, shadows_->map(), shadowsDrawn_, shadowHalfExtent_,
-                                scene.width(), scene.height(), profile_.drawDistanceScale, clip};
+    const CameraPassFrame frame{seen_,
+                                lights_,
+                                shadows_->map(),
+                                shadowsDrawn_,
+                                shadowHalfExtent_,
+                                scene.width(),
+                                scene.height(),
+                                profile_.drawDistanceScale,
+                                clip};
     for (Camera* c : cameras_) {
         RenderLook camLook = setup.look;
         // Without render settings a sky-clearing camera's clear colour is its sky.
         if (!setup.haveSettings) camLook.skyColor = c->clearColor;
-        cameraPass_->draw(*c, camLook, frame, stats_, keepable && !overlapsOtherCamera(*c, scene.width(), scene.height()));
+        cameraPass_->draw(*c, camLook, frame, stats_,
+                          keepable && !overlapsOtherCamera(*c, scene.width(), scene.height()));
     }
 }
 
@@ -282,7 +298,8 @@ void Renderer::drawOverlay(int w, int h, const std::optional<DirtyRegion::Rect>&
     if (region && sceneTarget_) {
         const int sw = sceneTarget_->width(), sh = sceneTarget_->height();
         const int x0 = std::max(0, region->x0 * w / sw - 1), y0 = std::max(0, region->y0 * h / sh - 1);
-        const int x1 = std::min(w, (region->x1 * w + sw - 1) / sw + 1), y1 = std::min(h, (region->y1 * h + sh - 1) / sh + 1);
+        const int x1 = std::min(w, (region->x1 * w + sw - 1) / sw + 1),
+                  y1 = std::min(h, (region->y1 * h + sh - 1) / sh + 1);
         clip = std::array<int, 4>{x0, y0, x1 - x0, y1 - y0};
     }
     if (sceneTarget_) {
@@ -306,7 +323,7 @@ bool overlap(const std::array<int, 4>& a, const std::array<int, 4>& b) {
     return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
 }
 
-} // namespace
+}  // namespace
 
 bool Renderer::camerasFillFrame(int width, int height) const {
     // The cells between the filling cameras' edges, each inside one of them; a few cameras at most.
@@ -325,7 +342,8 @@ bool Renderer::camerasFillFrame(int width, int height) const {
     xs[edges] = width, ys[edges++] = height;
     for (size_t i = 0; i < count; ++i) {
         xs[edges] = std::clamp(rects[i][0], 0, width), ys[edges++] = std::clamp(rects[i][1], 0, height);
-        xs[edges] = std::clamp(rects[i][0] + rects[i][2], 0, width), ys[edges++] = std::clamp(rects[i][1] + rects[i][3], 0, height);
+        xs[edges] = std::clamp(rects[i][0] + rects[i][2], 0, width),
+        ys[edges++] = std::clamp(rects[i][1] + rects[i][3], 0, height);
     }
     std::sort(xs.begin(), xs.begin() + static_cast<long>(edges));
     std::sort(ys.begin(), ys.begin() + static_cast<long>(edges));
@@ -334,7 +352,8 @@ bool Renderer::camerasFillFrame(int width, int height) const {
             if (xs[i] == xs[i + 1] || ys[j] == ys[j + 1]) continue;
             const std::array<int, 4> cell{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             if (std::none_of(rects.begin(), rects.begin() + static_cast<long>(count), [&](const auto& r) {
-                    return r[0] <= cell[0] && r[1] <= cell[1] && cell[0] + cell[2] <= r[0] + r[2] && cell[1] + cell[3] <= r[1] + r[3];
+                    return r[0] <= cell[0] && r[1] <= cell[1] && cell[0] + cell[2] <= r[0] + r[2] &&
+                           cell[1] + cell[3] <= r[1] + r[3];
                 }))
                 return false;
         }
@@ -361,4 +380,4 @@ bool Renderer::screenshot(const std::filesystem::path& file) const {
     return true;
 }
 
-} // namespace engine
+}  // namespace engine

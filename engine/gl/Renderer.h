@@ -15,12 +15,12 @@
 // (StaticBatcher.h) and cast their shadows from a cache (ShadowMap.h), so a frame mostly pays
 // for what moves. A colour-clearing camera beside the others whose view has not changed keeps
 // its pixels from the frame before (CameraPass.h).
-#include "engine/math/Color.h"
-#include "engine/math/Types.h"
 #include "engine/gl/DirtyRegion.h"
 #include "engine/gl/DrawItem.h"
 #include "engine/gl/FrameSignature.h"
 #include "engine/gl/StaticBatcher.h"
+#include "engine/math/Color.h"
+#include "engine/math/Types.h"
 #include "engine/render/RenderQuality.h"
 #include "engine/render/RenderSettings.h"
 
@@ -120,7 +120,7 @@ private:
     std::map<std::string, MeshLevels, std::less<>> builtin_;
     std::unordered_map<const Mesh*, std::pair<std::weak_ptr<const Mesh>, MeshLevels>> inline_;
     // Kept between frames so drawing does not allocate.
-    std::vector<DrawItem> items_;       // every mesh renderer drawn this frame
+    std::vector<DrawItem> items_;        // every mesh renderer drawn this frame
     std::vector<const DrawItem*> seen_;  // what the cameras draw: the unbatched ones and the batches
     std::vector<DrawItem> batchItems_;
     std::vector<MeshLevels> batchMeshes_;
@@ -140,4 +140,4 @@ private:
     int keptWidth_ = 0, keptHeight_ = 0;  // of the 3D pass's target in the last frame drawn
 };
 
-} // namespace engine
+}  // namespace engine

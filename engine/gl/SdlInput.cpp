@@ -34,7 +34,7 @@ float stick(Sint16 raw) {
     return std::copysign((std::fabs(v) - SdlInput::kStickDeadZone) / (1 - SdlInput::kStickDeadZone), v);
 }
 
-} // namespace
+}  // namespace
 
 SdlInput::~SdlInput() {
     for (Pad& p : pads_) SDL_GameControllerClose(p.controller);
@@ -139,7 +139,8 @@ void SdlInput::handlePadAxis(const SDL_Event& e, Input& input) {
     const float trigger = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, 0.0f, 1.0f);
     if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) it->stickX = stick(e.caxis.value);
     if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) it->stickY = -stick(e.caxis.value);  // SDL's y points down
-    if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) updateStickKeys(input, *it);
+    if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+        updateStickKeys(input, *it);
     if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) it->leftTrigger = trigger;
     if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) it->rightTrigger = trigger;
     updatePadAxes(input);
@@ -147,7 +148,8 @@ void SdlInput::handlePadAxis(const SDL_Event& e, Input& input) {
 
 void SdlInput::handlePadButton(const SDL_Event& e, Input& input) {
     const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-    if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+    if (const char* name =
+            SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
         setKey(input, Input::padKeyName(name), false, down);
     if (const std::string* k = padKey(input, e.cbutton.button)) setKey(input, *k, false, down);
 }
@@ -178,4 +180,4 @@ void SdlInput::releaseAll(Input& input) {
     input.reset();
 }
 
-} // namespace engine
+}  // namespace engine

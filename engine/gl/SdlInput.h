@@ -45,8 +45,8 @@ private:
         _SDL_GameController* controller = nullptr;
         int32_t instance = -1;
         float leftTrigger = 0, rightTrigger = 0;  // 0..1
-        float stickX = 0;                          // -1..1
-        float stickY = 0;                          // -1..1, up positive
+        float stickX = 0;                         // -1..1
+        float stickY = 0;                         // -1..1, up positive
         // Which of "Pad stickleft/right/up/down" the stick holds down.
         bool leans[4] = {false, false, false, false};
     };
@@ -76,4 +76,4 @@ private:
     std::vector<Finger> fingers_;  // slot = the touch id the game sees, so ids stay small
 };
 
-} // namespace engine
+}  // namespace engine

@@ -234,4 +234,4 @@ const char* const kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
-} // namespace engine::glsl
+}  // namespace engine::glsl

@@ -13,4 +13,4 @@ extern const char* const kLitFragment;
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
 
-} // namespace engine::glsl
+}  // namespace engine::glsl

@@ -33,7 +33,7 @@ void makeDepthTarget(int size, unsigned& texture, unsigned& fbo) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-} // namespace
+}  // namespace
 
 ShadowMap::ShadowMap(int size) : size_(size) {
     makeDepthTarget(size_, depth_, fbo_);
@@ -115,12 +115,13 @@ void ShadowMap::beginMoving(const Region& region) {
     if (!copy.empty()) {
         const int w = copy.x1 - copy.x0, h = copy.y1 - copy.y0;
         if (copyImage_) {
-            glCopyImageSubData(cacheDepth_, GL_TEXTURE_2D, 0, copy.x0, copy.y0, 0, depth_, GL_TEXTURE_2D, 0, copy.x0, copy.y0, 0, w, h, 1);
+            glCopyImageSubData(cacheDepth_, GL_TEXTURE_2D, 0, copy.x0, copy.y0, 0, depth_, GL_TEXTURE_2D, 0, copy.x0,
+                               copy.y0, 0, w, h, 1);
         } else {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, cacheFbo_);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
-            glBlitFramebuffer(copy.x0, copy.y0, copy.x1, copy.y1, copy.x0, copy.y0, copy.x1, copy.y1, GL_DEPTH_BUFFER_BIT,
-                              GL_NEAREST);
+            glBlitFramebuffer(copy.x0, copy.y0, copy.x1, copy.y1, copy.x0, copy.y0, copy.x1, copy.y1,
+                              GL_DEPTH_BUFFER_BIT, GL_NEAREST);
         }
     }
     mapHoldsCache_ = true;
@@ -134,4 +135,4 @@ void ShadowMap::end() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -58,7 +58,6 @@ private:
     float aimedExtent_ = -1;
     bool mapHoldsCache_ = false;  // the map is the cache but for `drawn_`
     Region drawn_;                // where moving casters drew into the map since it was
-
 };
 
-} // namespace engine
+}  // namespace engine

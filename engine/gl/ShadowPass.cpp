@@ -24,9 +24,10 @@ constexpr int kDetail = 2;          // shadows are soft enough for the coarser s
 constexpr int kSettleFrames = 30;   // a caster this long in place goes into the cache
 constexpr int kRecacheFrames = 30;  // newly settled casters wait at most this long for it
 
-} // namespace
+}  // namespace
 
-void ShadowPass::draw(const std::vector<DrawItem>& items, const Camera* main, const Vec3& lightDirection, RenderStats& stats) {
+void ShadowPass::draw(const std::vector<DrawItem>& items, const Camera* main, const Vec3& lightDirection,
+                      RenderStats& stats) {
     Vec3 focus(0);
     if (main) focus = main->transform().position() + main->transform().forward() * focusAhead_;
     bool recache = map_.aim(focus, lightDirection, halfExtent_) || !cacheValid_;
@@ -46,11 +47,13 @@ void ShadowPass::draw(const std::vector<DrawItem>& items, const Camera* main, co
         cacheValid_ = true;
         framesSinceCache_ = 0;
     }
-    const bool moving = std::any_of(casterOf_.begin(), casterOf_.end(), [](const CasterHistory* h) { return h && !h->cached; });
+    const bool moving =
+        std::any_of(casterOf_.begin(), casterOf_.end(), [](const CasterHistory* h) { return h && !h->cached; });
     if (moving) {
         ShadowMap::Region region;
         for (unsigned i = 0; i < items.size(); ++i)
-            if (casterOf_[i] && !casterOf_[i]->cached) region = region.joined(map_.footprint(items[i].centre, items[i].radius));
+            if (casterOf_[i] && !casterOf_[i]->cached)
+                region = region.joined(map_.footprint(items[i].centre, items[i].radius));
         map_.beginMoving(region);
         drawCasters(items, false, stats);
         map_.end();
@@ -111,4 +114,4 @@ void ShadowPass::drawCasters(const std::vector<DrawItem>& items, bool cached, Re
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -53,4 +53,4 @@ private:
     bool cacheValid_ = false;
 };
 
-} // namespace engine
+}  // namespace engine

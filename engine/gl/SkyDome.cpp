@@ -98,7 +98,7 @@ constexpr int kSegments = 32;
 // Half the side of the sun's square, over its distance: wide enough for the disc's falloff.
 constexpr float kSunSpread = 0.13f;
 
-} // namespace
+}  // namespace
 
 SkyDome::SkyDome() {
     constexpr float kPi = std::numbers::pi_v<float>;
@@ -124,7 +124,8 @@ SkyDome::SkyDome() {
     glGenBuffers(1, &ebo_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(directions.size() * sizeof(Vec3)), directions.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(directions.size() * sizeof(Vec3)), directions.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
@@ -162,7 +163,8 @@ SkyDome::~SkyDome() {
     glDeleteVertexArrays(1, &emptyVao_);
 }
 
-int SkyDome::draw(const Mat4& viewProjection, const SkyColors& colors, const Vec3& sunDirection, const SkyClouds& clouds) {
+int SkyDome::draw(const Mat4& viewProjection, const SkyColors& colors, const Vec3& sunDirection,
+                  const SkyClouds& clouds) {
     const Mat4& vp = viewProjection;
     // The sun's square (as its vertex shader places it) is drawn unless all its corners lie
     // beyond one side of the view: unseen, its shader is not even compiled.
@@ -175,11 +177,10 @@ int SkyDome::draw(const Mat4& viewProjection, const SkyColors& colors, const Vec
         corners[static_cast<size_t>(i)] = vp * Vec4(toSun + (cx * a + cy * b) * kSunSpread, 0);
     }
     const auto allBeyond = [&](auto outside) { return std::all_of(corners.begin(), corners.end(), outside); };
-    const bool sunInView = !allBeyond([](const Vec4& c) { return c.w <= 0; }) &&
-                           !allBeyond([](const Vec4& c) { return c.x > c.w; }) &&
-                           !allBeyond([](const Vec4& c) { return c.x < -c.w; }) &&
-                           !allBeyond([](const Vec4& c) { return c.y > c.w; }) &&
-                           !allBeyond([](const Vec4& c) { return c.y < -c.w; });
+    const bool sunInView =
+        !allBeyond([](const Vec4& c) { return c.w <= 0; }) && !allBeyond([](const Vec4& c) { return c.x > c.w; }) &&
+        !allBeyond([](const Vec4& c) { return c.x < -c.w; }) && !allBeyond([](const Vec4& c) { return c.y > c.w; }) &&
+        !allBeyond([](const Vec4& c) { return c.y < -c.w; });
     // At the far plane (z = w), so it only fills what the cleared depth buffer still shows.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -219,4 +220,4 @@ int SkyDome::draw(const Mat4& viewProjection, const SkyColors& colors, const Vec
     return sunInView ? 2 : 1;
 }
 
-} // namespace engine
+}  // namespace engine

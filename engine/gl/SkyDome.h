@@ -37,7 +37,8 @@ public:
     // `viewProjection` of the camera; only its rotation is used. `sunDirection` is the way the
     // sunlight travels. Leaves the depth test off, depth writes on, blending and face culling
     // off. Returns the number of draw calls.
-    int draw(const Mat4& viewProjection, const SkyColors& colors, const Vec3& sunDirection, const SkyClouds& clouds = {});
+    int draw(const Mat4& viewProjection, const SkyColors& colors, const Vec3& sunDirection,
+             const SkyClouds& clouds = {});
 
 private:
     std::unique_ptr<GlProgram> dome_, cloudy_, sun_;
@@ -50,4 +51,4 @@ private:
     int sunViewProjection_ = -1, sunDirection_ = -1, sunColor_ = -1, sunSpread_ = -1;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -13,7 +13,7 @@ namespace engine {
 
 namespace {
 const std::string kNoTexture;
-} // namespace
+}  // namespace
 
 StaticBatcher::StaticBatcher() = default;
 StaticBatcher::~StaticBatcher() = default;
@@ -32,7 +32,9 @@ void StaticBatcher::update(const std::vector<Candidate>& candidates, std::vector
             ++h.still;
         } else {
             dirty |= h.batched;
-            h = History{c.mesh, c.model, c.color, c.receiveShadows, c.doubleSided, texture, c.textureTile, c.drawDistance, 0, false, 0};
+            h = History{
+                c.mesh, c.model, c.color, c.receiveShadows, c.doubleSided, texture, c.textureTile, c.drawDistance,
+                0,      false,   0};
         }
         h.seen = frame_;
         waiting |= !h.batched && h.still >= kSettleFrames;
@@ -68,7 +70,8 @@ void StaticBatcher::rebuild(const std::vector<Candidate>& candidates) {
             const size_t base = merged.vertices.size();
             const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(c->model));
             const Vec3 tint(c->color.r, c->color.g, c->color.b);
-            const Vec3 scale(glm::length(Vec3(c->model[0])), glm::length(Vec3(c->model[1])), glm::length(Vec3(c->model[2])));
+            const Vec3 scale(glm::length(Vec3(c->model[0])), glm::length(Vec3(c->model[1])),
+                             glm::length(Vec3(c->model[2])));
             const bool tiled = c->texture && c->textureTile.x > 0;
             for (Vertex v : c->mesh->vertices) {
                 if (tiled) v.uv = boxTextureUv(v.position, v.normal, scale, c->textureTile);
@@ -104,4 +107,4 @@ void StaticBatcher::rebuild(const std::vector<Candidate>& candidates) {
     }
 }
 
-} // namespace engine
+}  // namespace engine

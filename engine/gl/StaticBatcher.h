@@ -80,4 +80,4 @@ private:
     int framesSinceBuild_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -12,15 +12,16 @@ namespace engine {
 namespace {
 
 // Uploads `levels` (largest first) as one texture; a single level is drawn without mip-maps.
-GLuint upload(const std::vector<RgbaImage>& levels, GLint wrap = GL_CLAMP_TO_EDGE, GLint mipFilter = GL_LINEAR_MIPMAP_LINEAR) {
+GLuint upload(const std::vector<RgbaImage>& levels, GLint wrap = GL_CLAMP_TO_EDGE,
+              GLint mipFilter = GL_LINEAR_MIPMAP_LINEAR) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (size_t level = 0; level < levels.size(); ++level) {
         const RgbaImage& l = levels[level];
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     l.pixels.data());
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, l.width, l.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, l.pixels.data());
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size()) - 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels.size() > 1 ? mipFilter : GL_LINEAR);
@@ -30,7 +31,7 @@ GLuint upload(const std::vector<RgbaImage>& levels, GLint wrap = GL_CLAMP_TO_EDG
     return id;
 }
 
-} // namespace
+}  // namespace
 
 TextureCache::TextureCache(std::filesystem::path assetDir, Log& log, int maxSize, bool blendMipLevels)
     : assetDir_(std::move(assetDir)), log_(log), maxSize_(maxSize), blendMipLevels_(blendMipLevels) {
@@ -56,15 +57,16 @@ unsigned TextureCache::get(const std::string& name, Wrap wrap) {
     try {
         // Within the size limits before anything is decoded.
         const TextureFile t = readTextureFile(file);
-        pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(t.bytes.data()), static_cast<int>(t.bytes.size()),
-                                       &w, &h, &channels, 4);
+        pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(t.bytes.data()),
+                                       static_cast<int>(t.bytes.size()), &w, &h, &channels, 4);
         if (!pixels) why = stbi_failure_reason();
     } catch (const std::runtime_error& e) {
         why = e.what();
     }
     GLuint id = 0;
     if (pixels) {
-        RgbaImage image{w, h, std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
+        RgbaImage image{w, h,
+                        std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
         stbi_image_free(pixels);
         // Only surfaces are shrunk: the 2D layers' pictures are drawn about texel for pixel.
         const bool surface = wrap == Wrap::Repeat;
@@ -78,4 +80,4 @@ unsigned TextureCache::get(const std::string& name, Wrap wrap) {
     return id;
 }
 
-} // namespace engine
+}  // namespace engine

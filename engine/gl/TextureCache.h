@@ -38,4 +38,4 @@ private:
     unsigned white_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -48,7 +48,7 @@ void limitSoftwareRasterThreads(const WindowSettings& settings) {
 #endif
 }
 
-} // namespace
+}  // namespace
 
 Window::Window(const WindowSettings& settings) {
     limitSoftwareRasterThreads(settings);
@@ -77,14 +77,16 @@ Window::Window(const WindowSettings& settings) {
     // the game drew and placed pointers for the display's.
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = width, h = height;
     SDL_Rect display{};
-    if (settings.fullscreen && SDL_GetDisplayBounds(0, &display) == 0) x = display.x, y = display.y, w = display.w, h = display.h;
+    if (settings.fullscreen && SDL_GetDisplayBounds(0, &display) == 0)
+        x = display.x, y = display.y, w = display.w, h = display.h;
     window_ = SDL_CreateWindow(settings.title.c_str(), x, y, w, h, flags);
     if (!window_) {
         SDL_Quit();
         throw sdlError("cannot open a " + std::to_string(width) + "x" + std::to_string(height) + " window");
     }
     // Window managers take this as a hint; keepMinimumSize() covers those that ignore it.
-    if (minWidth_ > 0 || minHeight_ > 0) SDL_SetWindowMinimumSize(window_, std::max(minWidth_, 1), std::max(minHeight_, 1));
+    if (minWidth_ > 0 || minHeight_ > 0)
+        SDL_SetWindowMinimumSize(window_, std::max(minWidth_, 1), std::max(minHeight_, 1));
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
         SDL_DestroyWindow(window_);
@@ -156,8 +158,10 @@ void Window::setFullscreen(bool on) {
     if (SDL_SetWindowFullscreen(window_, 0) != 0) return;
     fullscreen_ = false;
     SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
-    if (windowedX_ != kUnplaced) SDL_SetWindowPosition(window_, windowedX_, windowedY_);
-    else SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    if (windowedX_ != kUnplaced)
+        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    else
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 bool Window::pollEvents(Runtime& runtime) {
@@ -228,4 +232,4 @@ int Window::refreshRate() const {
     return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
 
-} // namespace engine
+}  // namespace engine

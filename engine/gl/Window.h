@@ -79,4 +79,4 @@ private:
     bool exposed_ = false;
 };
 
-} // namespace engine
+}  // namespace engine

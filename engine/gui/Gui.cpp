@@ -9,11 +9,9 @@ namespace engine {
 
 namespace {
 
-bool isIdentity(const GuiMatrix& m) {
-    return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0;
-}
+bool isIdentity(const GuiMatrix& m) { return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.tx == 0 && m.ty == 0; }
 
-} // namespace
+}  // namespace
 
 GuiMatrix GuiMatrix::rotation(float angleDeg, Vec2 pivot) {
     const double rad = static_cast<double>(angleDeg) * std::numbers::pi / 180.0;
@@ -32,9 +30,7 @@ GuiMatrix GuiMatrix::rotation(float angleDeg, Vec2 pivot) {
     return m;
 }
 
-Vec2 apply(const GuiMatrix& m, Vec2 p) {
-    return {m.a * p.x + m.b * p.y + m.tx, m.c * p.x + m.d * p.y + m.ty};
-}
+Vec2 apply(const GuiMatrix& m, Vec2 p) { return {m.a * p.x + m.b * p.y + m.tx, m.c * p.x + m.d * p.y + m.ty}; }
 
 GuiMatrix compose(const GuiMatrix& after, const GuiMatrix& before) {
     if (isIdentity(before) && before.angle == 0) return after;
@@ -107,4 +103,4 @@ void Gui::rotateAroundPivot(float angleDeg, Vec2 pivot) {
 
 void Gui::beforeGui(Runtime& rt) { beginFrame(rt.screenWidth(), rt.screenHeight()); }
 
-} // namespace engine
+}  // namespace engine

@@ -21,8 +21,8 @@ class Runtime;
 // report "turned 200 degrees about the needle centre" exactly instead of re-deriving it.
 struct GuiMatrix {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    float angle = 0;     // degrees, total of the rotations, positive clockwise on screen
-    Vec2 pivot{0, 0};    // point the total rotation turns about
+    float angle = 0;   // degrees, total of the rotations, positive clockwise on screen
+    Vec2 pivot{0, 0};  // point the total rotation turns about
 
     // Rotation about `pivot`; with y down a positive angle turns clockwise on screen.
     static GuiMatrix rotation(float angleDeg, Vec2 pivot);
@@ -39,12 +39,12 @@ struct GuiCall {
     Kind kind = Kind::Label;
     std::string text;
     std::string texture;
-    Rect rect;             // as given, before the transform
-    float angle = 0;       // degrees, clockwise on screen, about `pivot`
+    Rect rect;        // as given, before the transform
+    float angle = 0;  // degrees, clockwise on screen, about `pivot`
     Vec2 pivot{0, 0};
     Color color;
-    int fontSize = 0;      // labels only
-    GuiMatrix transform;   // the full transform in effect
+    int fontSize = 0;     // labels only
+    GuiMatrix transform;  // the full transform in effect
 };
 
 class Gui : public System {
@@ -90,4 +90,4 @@ private:
     bool hidden_ = false;
 };
 
-} // namespace engine
+}  // namespace engine

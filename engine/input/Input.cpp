@@ -66,7 +66,7 @@ float moveTowards(float v, float target, float step) {
     return v + (target > v ? step : -step);
 }
 
-} // namespace
+}  // namespace
 
 void Input::press(Button& b, bool down) {
     if (down && !b.raw) b.pressed = true;
@@ -183,7 +183,7 @@ void Input::poll(float unscaledDt) {
             f.unreported = false;
         } else {
             const Vec2 delta = f.position - f.lastFrame;
-            const Touch::Phase phase = !f.down ? Touch::Phase::Ended
+            const Touch::Phase phase = !f.down                 ? Touch::Phase::Ended
                                        : (delta != Vec2{0, 0}) ? Touch::Phase::Moved
                                                                : Touch::Phase::Stationary;
             touches_.push_back(Touch{f.id, f.position, delta, phase});
@@ -232,7 +232,8 @@ void Input::publishAxes() {
         // values come from, so the frames in between only copy numbers.
         std::erase_if(axes_, [this](const auto& entry) {
             const std::string& name = entry.first;
-            return !isKeyAxis(name) && !gamepad_.contains(name) && !touchControls_.contains(name) && !overrides_.contains(name);
+            return !isKeyAxis(name) && !gamepad_.contains(name) && !touchControls_.contains(name) &&
+                   !overrides_.contains(name);
         });
         for (const KeyAxis& k : kKeyAxes) axes_.try_emplace(k.name, 0.0f);
         for (const AxisMap* m : {&gamepad_, &touchControls_, &overrides_})
@@ -377,4 +378,4 @@ void Input::reset() {
 void Input::beforePhysics(Runtime& rt) { poll(rt.time().unscaledDeltaTime); }
 void Input::sceneReplaced(Runtime&) { reset(); }
 
-} // namespace engine
+}  // namespace engine

@@ -124,7 +124,9 @@ public:
 
     // Game controller buttons, by SDL's names ("a", "b", "x", "y", "leftshoulder", "dpdown", ...),
     // and the key each presses; the game sets them. Unbound buttons press nothing.
-    void setPadButtons(std::map<std::string, std::string, std::less<>> keysByButton) { padButtons_ = std::move(keysByButton); }
+    void setPadButtons(std::map<std::string, std::string, std::less<>> keysByButton) {
+        padButtons_ = std::move(keysByButton);
+    }
     // The key a controller button also presses of its own, whatever the game bound to it:
     // "Pad " and SDL's name ("Pad a", "Pad dpup", "Pad start"). Menus read these.
     static std::string padKeyName(std::string_view button) { return "Pad " + std::string(button); }
@@ -148,7 +150,7 @@ private:
         bool held = false;
         bool down = false;
         bool up = false;
-        bool queued = false;    // listed in changed_ for the next poll
+        bool queued = false;  // listed in changed_ for the next poll
     };
     struct Finger {
         int id = 0;
@@ -218,4 +220,4 @@ private:
     std::map<std::string, std::string, std::less<>> padButtons_;
 };
 
-} // namespace engine
+}  // namespace engine

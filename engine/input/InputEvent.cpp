@@ -65,13 +65,15 @@ int whole(const Json& j, size_t i, const char* what, int lo, int hi) {
 }
 
 void expectSize(const Json& j, size_t n) {
-    if (j.size() != n) throw std::invalid_argument(j[0].get<std::string>() + " takes " + std::to_string(n - 1) + " values");
+    if (j.size() != n)
+        throw std::invalid_argument(j[0].get<std::string>() + " takes " + std::to_string(n - 1) + " values");
 }
 
-} // namespace
+}  // namespace
 
 InputEvent inputEventFromJson(const Json& j) {
-    if (!j.is_array() || j.empty() || !j[0].is_string()) throw std::invalid_argument("an input event is an array that starts with its kind");
+    if (!j.is_array() || j.empty() || !j[0].is_string())
+        throw std::invalid_argument("an input event is an array that starts with its kind");
     const std::string& kind = j[0].get_ref<const std::string&>();
     constexpr float kPixels = 1e6f;
     InputEvent e;
@@ -113,4 +115,4 @@ InputEvent inputEventFromJson(const Json& j) {
     return e;
 }
 
-} // namespace engine
+}  // namespace engine

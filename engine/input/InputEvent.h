@@ -32,4 +32,4 @@ Json toJson(const InputEvent& event);
 // Throws std::invalid_argument saying what was wrong.
 InputEvent inputEventFromJson(const Json& j);
 
-} // namespace engine
+}  // namespace engine

@@ -14,13 +14,15 @@ namespace {
 std::string lower(std::string_view s) { return lowerKeyName(s); }
 
 void checkName(std::string_view name, const std::string& what) {
-    if (name.empty() || name.size() > 32) throw std::invalid_argument(what + " must be a key name of 1 to 32 characters");
+    if (name.empty() || name.size() > 32)
+        throw std::invalid_argument(what + " must be a key name of 1 to 32 characters");
 }
 
-} // namespace
+}  // namespace
 
 KeyBindings KeyBindings::fromJson(const Json& j) {
-    if (!j.is_object()) throw std::invalid_argument("expected an object of game key to physical key, like {\"W\": \"I\"}");
+    if (!j.is_object())
+        throw std::invalid_argument("expected an object of game key to physical key, like {\"W\": \"I\"}");
     if (j.size() > 256) throw std::invalid_argument("more than 256 bindings");
     KeyBindings b;
     for (const auto& [game, physical] : j.items()) {
@@ -100,4 +102,4 @@ void KeyBindings::save(const std::filesystem::path& file) const {
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -41,8 +41,8 @@ private:
     struct Entry {
         std::string game, physical;  // as written
     };
-    std::map<std::string, Entry> byGame_;         // lower-case game key
+    std::map<std::string, Entry> byGame_;            // lower-case game key
     std::map<std::string, std::string> byPhysical_;  // lower-case physical key -> game key as written
 };
 
-} // namespace engine
+}  // namespace engine

@@ -14,4 +14,4 @@ inline std::string lowerKeyName(std::string_view s) {
     return out;
 }
 
-} // namespace engine
+}  // namespace engine

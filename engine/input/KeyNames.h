@@ -9,4 +9,4 @@ namespace engine {
 // Case-insensitive, as key names compare everywhere.
 bool isKeyName(std::string_view name);
 
-} // namespace engine
+}  // namespace engine

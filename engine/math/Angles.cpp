@@ -59,4 +59,4 @@ Quat lookRotation(const Vec3& forward, const Vec3& up) {
     return glm::quat_cast(glm::mat3(r, u, f));
 }
 
-} // namespace engine
+}  // namespace engine

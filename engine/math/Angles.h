@@ -21,4 +21,4 @@ Quat angleAxis(float deg, const Vec3& axis);
 // Rotation whose forward axis points along `forward`, keeping `up` as up as far as possible.
 Quat lookRotation(const Vec3& forward, const Vec3& up = kUp);
 
-} // namespace engine
+}  // namespace engine

@@ -10,4 +10,4 @@ static uint32_t channel(float v) {
 
 uint32_t Color::packed() const { return channel(r) | channel(g) << 8 | channel(b) << 16 | channel(a) << 24; }
 
-} // namespace engine
+}  // namespace engine

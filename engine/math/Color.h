@@ -19,4 +19,4 @@ struct Color {
     uint32_t packed() const;
 };
 
-} // namespace engine
+}  // namespace engine

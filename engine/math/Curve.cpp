@@ -20,8 +20,8 @@ float Curve::evaluate(float t) const {
     if (t >= keys_.back().time) return keys_.back().value;
 
     // First key later than t; t is strictly inside the keys, so both neighbours exist.
-    const auto right = std::upper_bound(keys_.begin(), keys_.end(), t,
-                                        [](float time, const CurveKey& k) { return time < k.time; });
+    const auto right =
+        std::upper_bound(keys_.begin(), keys_.end(), t, [](float time, const CurveKey& k) { return time < k.time; });
     const CurveKey& k1 = *right;
     const CurveKey& k0 = *(right - 1);
 
@@ -38,4 +38,4 @@ float Curve::evaluate(float t) const {
     return h00 * k0.value + h10 * span * k0.outTangent + h01 * k1.value + h11 * span * k1.inTangent;
 }
 
-} // namespace engine
+}  // namespace engine

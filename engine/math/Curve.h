@@ -28,4 +28,4 @@ private:
     std::vector<CurveKey> keys_;  // sorted by time
 };
 
-} // namespace engine
+}  // namespace engine

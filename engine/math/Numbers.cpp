@@ -24,4 +24,4 @@ std::string formatGeneral(double v) {
     return buf;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -11,4 +11,4 @@ std::string formatGeneral(double v);
 // Round half to even (2.5 -> 2, 3.5 -> 4).
 double roundHalfEven(double v);
 
-} // namespace engine
+}  // namespace engine

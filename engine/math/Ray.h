@@ -11,4 +11,4 @@ struct Ray {
     Vec3 at(float distance) const { return origin + direction * distance; }
 };
 
-} // namespace engine
+}  // namespace engine

@@ -10,4 +10,4 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -19,4 +19,4 @@ inline constexpr Vec3 kForward{0, 0, 1};
 
 inline Quat identityQuat() { return Quat(1, 0, 0, 0); }
 
-} // namespace engine
+}  // namespace engine

@@ -140,7 +140,7 @@ HttpResponse perform(HttpRequest& r, const std::atomic<bool>& stop) {
     return response;
 }
 
-} // namespace
+}  // namespace
 
 HttpClient::HttpClient() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
@@ -225,4 +225,4 @@ std::string urlEscape(const std::string& text) {
     return out;
 }
 
-} // namespace engine
+}  // namespace engine

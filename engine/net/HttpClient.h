@@ -34,9 +34,9 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    int status = 0;     // 0: no reply came (error says why)
+    int status = 0;  // 0: no reply came (error says why)
     std::string body;
-    std::string error;  // "cannot connect ...", "timed out ...": empty when a reply came
+    std::string error;              // "cannot connect ...", "timed out ...": empty when a reply came
     std::optional<int> retryAfter;  // s, from a Retry-After header in seconds
     bool reached() const { return status != 0; }
 };
@@ -69,17 +69,17 @@ private:
     void work();
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;     // the worker: a job or the stop
-    std::condition_variable finished_; // finish(): a job completed
+    std::condition_variable wake_;      // the worker: a job or the stop
+    std::condition_variable finished_;  // finish(): a job completed
     std::deque<Job> waiting_;
     std::deque<Job> completed_;
     size_t pending_ = 0;  // main thread only
     bool stop_ = false;
     std::atomic<bool> stopping_{false};  // read by a transfer in progress
-    std::thread worker_;  // started by the first send
+    std::thread worker_;                 // started by the first send
 };
 
 // The text of a URL's query or path part with everything but unreserved characters escaped.
 std::string urlEscape(const std::string& text);
 
-} // namespace engine
+}  // namespace engine

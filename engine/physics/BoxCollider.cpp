@@ -13,7 +13,7 @@ namespace {
 constexpr float kMinExtent = 1e-4f;  // m; Bullet cannot collide a flat box
 
 Vec3 scaledSize(const Vec3& size, const Vec3& scale) { return glm::max(glm::abs(size * scale), Vec3(kMinExtent)); }
-} // namespace
+}  // namespace
 
 void BoxCollider::setSize(const Vec3& size) {
     if (size == size_) return;
@@ -42,8 +42,8 @@ float BoxCollider::extent() const { return std::max({std::fabs(size_.x), std::fa
 
 void BoxCollider::reflect(TypeBuilder<BoxCollider>& t) {
     reflectCommon(t);
-    t.accessor<Vec3>("size", [](const BoxCollider& c) { return c.size(); },
-                     [](BoxCollider& c, const Vec3& v) { c.setSize(v); });
+    t.accessor<Vec3>(
+        "size", [](const BoxCollider& c) { return c.size(); }, [](BoxCollider& c, const Vec3& v) { c.setSize(v); });
 }
 
-} // namespace engine
+}  // namespace engine

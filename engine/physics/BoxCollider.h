@@ -19,4 +19,4 @@ private:
     Vec3 size_{1, 1, 1};
 };
 
-} // namespace engine
+}  // namespace engine

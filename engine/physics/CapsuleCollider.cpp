@@ -73,12 +73,18 @@ float CapsuleCollider::extent() const { return std::max(std::fabs(radius_), std:
 
 void CapsuleCollider::reflect(TypeBuilder<CapsuleCollider>& t) {
     reflectCommon(t);
-    t.accessor<float>("radius", [](const CapsuleCollider& c) { return c.radius(); },
-                      [](CapsuleCollider& c, float v) { c.setRadius(v); })
-        .accessor<float>("height", [](const CapsuleCollider& c) { return c.height(); },
-                         [](CapsuleCollider& c, float v) { c.setHeight(v); })
-        .accessor<int>("direction", [](const CapsuleCollider& c) { return c.direction(); },
-                       [](CapsuleCollider& c, int v) { c.direction_ = v; c.changed(); });
+    t.accessor<float>(
+         "radius", [](const CapsuleCollider& c) { return c.radius(); },
+         [](CapsuleCollider& c, float v) { c.setRadius(v); })
+        .accessor<float>(
+            "height", [](const CapsuleCollider& c) { return c.height(); },
+            [](CapsuleCollider& c, float v) { c.setHeight(v); })
+        .accessor<int>(
+            "direction", [](const CapsuleCollider& c) { return c.direction(); },
+            [](CapsuleCollider& c, int v) {
+                c.direction_ = v;
+                c.changed();
+            });
 }
 
-} // namespace engine
+}  // namespace engine

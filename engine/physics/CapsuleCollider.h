@@ -29,4 +29,4 @@ private:
     int direction_ = 1;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -81,4 +81,4 @@ std::string Collider::validate() const {
     return {};
 }
 
-} // namespace engine
+}  // namespace engine

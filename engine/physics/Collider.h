@@ -25,8 +25,8 @@ class RigidBody;
 
 // How much a shape weighs in its body: the body's mass is shared out by volume.
 struct ShapeMass {
-    float volume = 0;       // m³; 0 for shapes that carry no mass (triangle meshes)
-    Vec3 unitInertia{0};    // kg·m² per kg of the shape, about its centre, in its own axes
+    float volume = 0;     // m³; 0 for shapes that carry no mass (triangle meshes)
+    Vec3 unitInertia{0};  // kg·m² per kg of the shape, about its centre, in its own axes
 };
 
 // A Bullet shape and, for triangle meshes, the triangles it points into.
@@ -75,16 +75,17 @@ public:
     // The fields every collider type shares, for each type's reflect().
     template <class T>
     static void reflectCommon(TypeBuilder<T>& t) {
-        t.template accessor<bool>("isTrigger", [](const T& c) { return c.isTrigger(); },
-                                  [](T& c, bool v) { c.setTrigger(v); })
-            .template accessor<Vec3>("center", [](const T& c) { return c.center(); },
-                                     [](T& c, const Vec3& v) { c.setCenter(v); })
-            .template accessor<float>("friction", [](const T& c) { return c.friction(); },
-                                      [](T& c, float v) { c.setFriction(v); })
-            .template accessor<float>("bounciness", [](const T& c) { return c.bounciness(); },
-                                      [](T& c, float v) { c.setBounciness(v); })
-            .template accessor<float>("rollingFriction", [](const T& c) { return c.rollingFriction(); },
-                                      [](T& c, float v) { c.setRollingFriction(v); });
+        t.template accessor<bool>(
+             "isTrigger", [](const T& c) { return c.isTrigger(); }, [](T& c, bool v) { c.setTrigger(v); })
+            .template accessor<Vec3>(
+                "center", [](const T& c) { return c.center(); }, [](T& c, const Vec3& v) { c.setCenter(v); })
+            .template accessor<float>(
+                "friction", [](const T& c) { return c.friction(); }, [](T& c, float v) { c.setFriction(v); })
+            .template accessor<float>(
+                "bounciness", [](const T& c) { return c.bounciness(); }, [](T& c, float v) { c.setBounciness(v); })
+            .template accessor<float>(
+                "rollingFriction", [](const T& c) { return c.rollingFriction(); },
+                [](T& c, float v) { c.setRollingFriction(v); });
     }
 
 protected:
@@ -108,25 +109,25 @@ private:
 
     // Kept by the world while the collider is enabled.
     PhysicsWorld* world_ = nullptr;
-    uint64_t id_ = 0;             // registration order, for stable event order
+    uint64_t id_ = 0;  // registration order, for stable event order
     RigidBody* body_ = nullptr;
-    int childIndex_ = -1;         // in the body's compound shape
+    int childIndex_ = -1;  // in the body's compound shape
     ColliderShape shape_;
     std::unique_ptr<btCollisionObject> object_;  // own object: static colliders and triggers
-    btDbvtNode* stillLeaf_ = nullptr;  // a still trigger's object lives in the world's tree of them
+    btDbvtNode* stillLeaf_ = nullptr;            // a still trigger's object lives in the world's tree of them
     // What the shape was built from: placement relative to the body's object (or the world).
     Vec3 placedPosition_{0};
     Quat placedRotation_{1, 0, 0, 0};
     Vec3 placedScale_{1};
     bool shapeStale_ = true;
-    uint64_t order_ = 0;          // place in the world's list of colliders
-    uint64_t syncedStamp_ = 0;    // the object's Transform stamp when last checked (0: check)
+    uint64_t order_ = 0;             // place in the world's list of colliders
+    uint64_t syncedStamp_ = 0;       // the object's Transform stamp when last checked (0: check)
     uint64_t syncedPlaceStamp_ = 0;  // and its place stamp when last placed
-    bool stillListed_ = false;    // in the world's still colliders by Transform
+    bool stillListed_ = false;       // in the world's still colliders by Transform
     // A still sphere trigger that turned about its centre since its object was placed: the
     // object takes the turn when something comes near (nothing else sees it).
     bool turnPending_ = false;
-    bool turnsInPlace_ = false;   // as of its last placement (PhysicsWorld::turnsInPlace)
+    bool turnsInPlace_ = false;  // as of its last placement (PhysicsWorld::turnsInPlace)
 };
 
-} // namespace engine
+}  // namespace engine

@@ -30,4 +30,4 @@ std::unique_ptr<btTypedConstraint> ConeTwistJoint::makeConstraint(btRigidBody& o
     return c;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -21,4 +21,4 @@ private:
                                                       const JointFrame& otherFrame) const override;
 };
 
-} // namespace engine
+}  // namespace engine

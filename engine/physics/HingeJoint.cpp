@@ -59,4 +59,4 @@ void HingeJoint::beforeStep(float) {
     if (a.getInvMass() > 0) a.applyTorque(-torque);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -10,12 +10,12 @@ class HingeJoint : public Joint {
     WHEELIE_COMPONENT(HingeJoint)
 public:
     bool useLimits = false;
-    float minAngle = -90;        // degrees
-    float maxAngle = 90;         // degrees
+    float minAngle = -90;  // degrees
+    float maxAngle = 90;   // degrees
     bool useSpring = false;
-    float spring = 0;            // N·m per radian from the target
-    float damper = 0;            // N·m per rad/s of relative turning
-    float targetPosition = 0;    // degrees
+    float spring = 0;          // N·m per radian from the target
+    float damper = 0;          // N·m per rad/s of relative turning
+    float targetPosition = 0;  // degrees
 
     // The current angle in degrees (0 when the joint is not built).
     float angle() const;
@@ -30,4 +30,4 @@ private:
     void beforeStep(float dt) override;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -57,8 +57,9 @@ std::string Joint::validate() const {
     const float len = glm::length(axis);
     if (!std::isfinite(len) || len < 1e-6f) return std::string(typeName()) + ".axis must not be zero";
     if (!std::isfinite(anchor.x + anchor.y + anchor.z)) return std::string(typeName()) + ".anchor must be finite";
-    if (solverIterations < 0 || solverIterations > 1000) return std::string(typeName()) + ".solverIterations must be from 0 to 1000";
+    if (solverIterations < 0 || solverIterations > 1000)
+        return std::string(typeName()) + ".solverIterations must be from 0 to 1000";
     return {};
 }
 
-} // namespace engine
+}  // namespace engine

@@ -24,8 +24,8 @@ namespace engine {
 class PhysicsWorld;
 
 struct JointFrame {
-    Vec3 position{0};            // m, in an object's local space
-    Quat rotation{1, 0, 0, 0};   // the joint's axes in that space
+    Vec3 position{0};           // m, in an object's local space
+    Quat rotation{1, 0, 0, 0};  // the joint's axes in that space
 };
 
 // What restoreState() needs: where the joint holds on the other body.
@@ -67,7 +67,8 @@ public:
 protected:
     // The Bullet constraint between `own` and `other` with the joint frames in their centre of
     // mass spaces; `other` is the world's fixed body when there is no connected body.
-    virtual std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& own, btRigidBody& other, const JointFrame& ownFrame,
+    virtual std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& own, btRigidBody& other,
+                                                              const JointFrame& ownFrame,
                                                               const JointFrame& otherFrame) const = 0;
     // True when `axis` is the frame's z (hinges), false when it is x (twist axes).
     virtual bool axisAlongZ() const = 0;
@@ -83,11 +84,11 @@ private:
     JointFrame ownFrame() const;
 
     PhysicsWorld* world_ = nullptr;
-    JointFrame connectedFrame_;                  // on the connected body's object (or the world)
+    JointFrame connectedFrame_;  // on the connected body's object (or the world)
     std::unique_ptr<btTypedConstraint> constraint_;
-    btRigidBody* builtOwn_ = nullptr;            // what the constraint was built on
+    btRigidBody* builtOwn_ = nullptr;  // what the constraint was built on
     btRigidBody* builtOther_ = nullptr;
     Vec3 builtOwnCenter_{0}, builtOtherCenter_{0};
 };
 
-} // namespace engine
+}  // namespace engine

@@ -64,10 +64,12 @@ std::string MeshCollider::validate() const {
 
 void MeshCollider::reflect(TypeBuilder<MeshCollider>& t) {
     reflectCommon(t);
-    t.accessor<std::vector<Vec3>>("vertices", [](const MeshCollider& c) { return c.vertices(); },
-                                  [](MeshCollider& c, const std::vector<Vec3>& v) { c.setVertices(v); })
-        .accessor<std::vector<int>>("triangles", [](const MeshCollider& c) { return c.triangles(); },
-                                    [](MeshCollider& c, const std::vector<int>& v) { c.setTriangles(v); });
+    t.accessor<std::vector<Vec3>>(
+         "vertices", [](const MeshCollider& c) { return c.vertices(); },
+         [](MeshCollider& c, const std::vector<Vec3>& v) { c.setVertices(v); })
+        .accessor<std::vector<int>>(
+            "triangles", [](const MeshCollider& c) { return c.triangles(); },
+            [](MeshCollider& c, const std::vector<int>& v) { c.setTriangles(v); });
 }
 
-} // namespace engine
+}  // namespace engine

@@ -29,4 +29,4 @@ private:
     std::vector<int> triangles_;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -18,4 +18,4 @@ void loadNamedFloats(const Json& j, std::initializer_list<std::pair<const char*,
     }
 }
 
-} // namespace engine::detail
+}  // namespace engine::detail

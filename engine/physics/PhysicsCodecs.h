@@ -18,7 +18,7 @@ namespace detail {
 // Reads {"name": number, ...} into the members named; unknown keys are refused.
 void loadNamedFloats(const Json& j, std::initializer_list<std::pair<const char*, float*>> members, LoadContext& ctx,
                      const char* what);
-} // namespace detail
+}  // namespace detail
 
 template <>
 struct FieldCodec<std::optional<Vec3>> {
@@ -38,18 +38,21 @@ struct FieldCodec<std::optional<Vec3>> {
 template <>
 struct FieldCodec<WheelFrictionCurve> {
     static void load(const Json& j, WheelFrictionCurve& v, LoadContext& ctx) {
-        detail::loadNamedFloats(j,
-                                {{"extremumSlip", &v.extremumSlip},
-                                 {"extremumValue", &v.extremumValue},
-                                 {"asymptoteSlip", &v.asymptoteSlip},
-                                 {"asymptoteValue", &v.asymptoteValue},
-                                 {"stiffness", &v.stiffness}},
-                                ctx, "a friction curve {extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness}");
+        detail::loadNamedFloats(
+            j,
+            {{"extremumSlip", &v.extremumSlip},
+             {"extremumValue", &v.extremumValue},
+             {"asymptoteSlip", &v.asymptoteSlip},
+             {"asymptoteValue", &v.asymptoteValue},
+             {"stiffness", &v.stiffness}},
+            ctx, "a friction curve {extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness}");
         if (!v.valid()) ctx.fail("a friction curve with 0 < extremumSlip < asymptoteSlip and values >= 0", j);
     }
     static Json save(const WheelFrictionCurve& v) {
-        return {{"extremumSlip", v.extremumSlip},     {"extremumValue", v.extremumValue},
-                {"asymptoteSlip", v.asymptoteSlip},   {"asymptoteValue", v.asymptoteValue},
+        return {{"extremumSlip", v.extremumSlip},
+                {"extremumValue", v.extremumValue},
+                {"asymptoteSlip", v.asymptoteSlip},
+                {"asymptoteValue", v.asymptoteValue},
                 {"stiffness", v.stiffness}};
     }
     static void copy(const WheelFrictionCurve& s, WheelFrictionCurve& d, const CloneMap&) { d = s; }
@@ -70,4 +73,4 @@ struct FieldCodec<SuspensionSpring> {
     static void copy(const SuspensionSpring& s, SuspensionSpring& d, const CloneMap&) { d = s; }
 };
 
-} // namespace engine
+}  // namespace engine

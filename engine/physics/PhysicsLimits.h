@@ -9,4 +9,4 @@ constexpr float kMaxShapeExtent = 1e5f;    // m, radii, sizes and offsets after 
 constexpr float kMaxWorldPosition = 1e6f;  // m, from the origin, per axis
 constexpr float kMaxScale = 1e6f;          // per axis
 
-} // namespace engine
+}  // namespace engine

@@ -24,4 +24,4 @@ void registerPhysicsTypes(Registry& registry) {
     registry.add<HingeJoint>();
 }
 
-} // namespace engine
+}  // namespace engine

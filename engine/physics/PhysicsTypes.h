@@ -6,4 +6,4 @@ class Registry;
 // Registers the physics component types.
 void registerPhysicsTypes(Registry& registry);
 
-} // namespace engine
+}  // namespace engine

@@ -21,9 +21,9 @@ namespace engine {
 
 namespace {
 
-constexpr float kMinSpeed = 0.1f;     // m/s, floor of the speed slips are measured against
-constexpr float kStickSpeed = 0.3f;   // m/s, below it a contact may hold still (static friction)
-constexpr float kMaxSpin = 1000.0f;   // rad/s (about 9500 rpm): a wheel spun in the air stays finite
+constexpr float kMinSpeed = 0.1f;    // m/s, floor of the speed slips are measured against
+constexpr float kStickSpeed = 0.3f;  // m/s, below it a contact may hold still (static friction)
+constexpr float kMaxSpin = 1000.0f;  // rad/s (about 9500 rpm): a wheel spun in the air stays finite
 constexpr float kRadToDeg = 57.2957795f;
 constexpr float kRadPerSecToRpm = 9.54929659f;
 
@@ -69,7 +69,7 @@ float tyreImpulse(float freeSlip, float startSlip, float response, float load, f
     return (freeSlip - end) / response;
 }
 
-} // namespace
+}  // namespace
 
 PhysicsWheel::PhysicsWheel() = default;
 
@@ -220,8 +220,8 @@ struct TyreStep {
 };
 
 struct ForwardImpulse {
-    float impulse = 0;  // N·s along the rolling direction
-    float endSpin = 0;  // rad/s
+    float impulse = 0;   // N·s along the rolling direction
+    float endSpin = 0;   // rad/s
     float spinFree = 0;  // rad/s before the tyre's impulse
     float brakeSign = 0;
     bool locked = false;
@@ -247,8 +247,8 @@ ForwardImpulse solveForward(const ContactBodies& c, const Vec3& f, float startLo
     out.spinFree = spinDriven + (out.locked ? 0.0f : t.dt * out.brakeSign * brake / t.inertia);
     out.impulse = lockedImpulse;
     if (!out.locked) {
-        out.impulse = tyreImpulse(out.spinFree * t.r - vLong, spin * t.r - startLong, kBody + t.r * t.r / t.inertia, t.load,
-                                  t.dt, t.speed, false, fc, t.slow, slip);
+        out.impulse = tyreImpulse(out.spinFree * t.r - vLong, spin * t.r - startLong, kBody + t.r * t.r / t.inertia,
+                                  t.load, t.dt, t.speed, false, fc, t.slow, slip);
         out.endSpin = out.spinFree - out.impulse * t.r / t.inertia;
         if (out.brakeSign != 0 && out.endSpin * out.brakeSign > 0) {
             // The brake would have turned the wheel backwards: it locks instead.
@@ -279,18 +279,23 @@ void keepInsideGripEllipse(ForwardImpulse& fwd, float& jLat, const TyreStep& t, 
     }
 }
 
-} // namespace
+}  // namespace
 
 void PhysicsWheel::solveFriction(std::vector<SolverBody>& bodies, float dt) {
     if (!contact_.active) return;
-    const ContactBodies c{bodies[static_cast<size_t>(contact_.bodyIndex)], contact_.groundIndex >= 0 ? &bodies[static_cast<size_t>(contact_.groundIndex)] : nullptr,
+    const ContactBodies c{bodies[static_cast<size_t>(contact_.bodyIndex)],
+                          contact_.groundIndex >= 0 ? &bodies[static_cast<size_t>(contact_.groundIndex)] : nullptr,
                           contact_.forcePoint, contact_.point};
     const Vec3 f = contact_.forward, s = contact_.side;
 
     // Solve again from scratch, with the other wheels' latest impulses in the bodies.
     c.push(-contact_.impulse);
-    const TyreStep t{dt, std::max(settings_.radius, 1e-3f), this->inertia(), contact_.load,
-                     std::max(std::fabs(contact_.startLong), kMinSpeed), std::fabs(contact_.startLong) < kStickSpeed};
+    const TyreStep t{dt,
+                     std::max(settings_.radius, 1e-3f),
+                     this->inertia(),
+                     contact_.load,
+                     std::max(std::fabs(contact_.startLong), kMinSpeed),
+                     std::fabs(contact_.startLong) < kStickSpeed};
     const WheelFrictionCurve& fc = settings_.forwardFriction;
     const WheelFrictionCurve& sc = settings_.sidewaysFriction;
     ForwardImpulse fwd = solveForward(c, f, contact_.startLong, spin_, motorTorque, brakeTorque, t, fc);
@@ -298,8 +303,8 @@ void PhysicsWheel::solveFriction(std::vector<SolverBody>& bodies, float dt) {
     // Sideways, with the forward impulse already in the bodies.
     c.push(f * fwd.impulse);
     float slip = 0;
-    float jLat = -tyreImpulse(glm::dot(c.velocity(), s), contact_.startLat, c.response(s), t.load, dt, t.speed, true, sc,
-                              t.slow, slip);
+    float jLat = -tyreImpulse(glm::dot(c.velocity(), s), contact_.startLat, c.response(s), t.load, dt, t.speed, true,
+                              sc, t.slow, slip);
     c.push(-f * fwd.impulse);
 
     keepInsideGripEllipse(fwd, jLat, t, fc, sc);
@@ -361,21 +366,29 @@ void PhysicsWheel::reflect(TypeBuilder<PhysicsWheel>& t) {
     t.field("motorTorque", &W::motorTorque)
         .field("brakeTorque", &W::brakeTorque)
         .field("steerAngle", &W::steerAngle)
-        .accessor<float>("mass", [](const W& w) { return w.mass(); }, [](W& w, float v) { w.setMass(v); })
-        .accessor<float>("radius", [](const W& w) { return w.radius(); }, [](W& w, float v) { w.setRadius(v); })
-        .accessor<Vec3>("center", [](const W& w) { return w.center(); }, [](W& w, const Vec3& v) { w.setCenter(v); })
-        .accessor<float>("suspensionDistance", [](const W& w) { return w.suspensionDistance(); },
-                         [](W& w, float v) { w.setSuspensionDistance(v); })
-        .accessor<float>("forceAppPointDistance", [](const W& w) { return w.forceAppPointDistance(); },
-                         [](W& w, float v) { w.setForceAppPointDistance(v); })
-        .accessor<SuspensionSpring>("suspensionSpring", [](const W& w) { return w.suspensionSpring(); },
-                                    [](W& w, const SuspensionSpring& v) { w.setSuspensionSpring(v); })
-        .accessor<WheelFrictionCurve>("forwardFriction", [](const W& w) { return w.forwardFriction(); },
-                                      [](W& w, const WheelFrictionCurve& v) { w.setForwardFriction(v); })
-        .accessor<WheelFrictionCurve>("sidewaysFriction", [](const W& w) { return w.sidewaysFriction(); },
-                                      [](W& w, const WheelFrictionCurve& v) { w.setSidewaysFriction(v); })
+        .accessor<float>(
+            "mass", [](const W& w) { return w.mass(); }, [](W& w, float v) { w.setMass(v); })
+        .accessor<float>(
+            "radius", [](const W& w) { return w.radius(); }, [](W& w, float v) { w.setRadius(v); })
+        .accessor<Vec3>(
+            "center", [](const W& w) { return w.center(); }, [](W& w, const Vec3& v) { w.setCenter(v); })
+        .accessor<float>(
+            "suspensionDistance", [](const W& w) { return w.suspensionDistance(); },
+            [](W& w, float v) { w.setSuspensionDistance(v); })
+        .accessor<float>(
+            "forceAppPointDistance", [](const W& w) { return w.forceAppPointDistance(); },
+            [](W& w, float v) { w.setForceAppPointDistance(v); })
+        .accessor<SuspensionSpring>(
+            "suspensionSpring", [](const W& w) { return w.suspensionSpring(); },
+            [](W& w, const SuspensionSpring& v) { w.setSuspensionSpring(v); })
+        .accessor<WheelFrictionCurve>(
+            "forwardFriction", [](const W& w) { return w.forwardFriction(); },
+            [](W& w, const WheelFrictionCurve& v) { w.setForwardFriction(v); })
+        .accessor<WheelFrictionCurve>(
+            "sidewaysFriction", [](const W& w) { return w.sidewaysFriction(); },
+            [](W& w, const WheelFrictionCurve& v) { w.setSidewaysFriction(v); })
         .property("rpm", [](const W& w) { return w.rpm(); })
         .property("isGrounded", [](const W& w) { return w.isGrounded(); });
 }
 
-} // namespace engine
+}  // namespace engine

@@ -42,11 +42,11 @@ class RigidBody;
 struct SolverBody;
 
 struct PhysicsWheelSettings {
-    float mass = 15.0f;                 // kg, of the wheel (its spin inertia, not the body's mass)
-    float radius = 0.33f;               // m
-    Vec3 center{0};                     // m, wheel centre at full compression, wheel object's local space
-    float suspensionDistance = 0.2f;    // m of travel below `center`
-    float forceAppPointDistance = 0.0f; // m above the contact, along the suspension axis
+    float mass = 15.0f;                  // kg, of the wheel (its spin inertia, not the body's mass)
+    float radius = 0.33f;                // m
+    Vec3 center{0};                      // m, wheel centre at full compression, wheel object's local space
+    float suspensionDistance = 0.2f;     // m of travel below `center`
+    float forceAppPointDistance = 0.0f;  // m above the contact, along the suspension axis
     SuspensionSpring suspensionSpring;
     WheelFrictionCurve forwardFriction;   // over the slip ratio
     WheelFrictionCurve sidewaysFriction;  // over the slip angle in radians (the peak near 7°)
@@ -54,19 +54,19 @@ struct PhysicsWheelSettings {
 
 // The wheel's contact in the last step.
 struct WheelHit {
-    Vec3 point{0};            // m, world
+    Vec3 point{0};  // m, world
     Vec3 normal{0, 1, 0};
-    Vec3 forwardDir{0, 0, 1}; // steered rolling direction in the ground plane
-    Vec3 sidewaysDir{1, 0, 0};// to the right, in the ground plane
-    float force = 0;          // N, the suspension's push (the tyre's normal force)
-    float forwardSlip = 0;    // slip ratio κ
-    float sidewaysSlip = 0;   // slip angle α, radians
+    Vec3 forwardDir{0, 0, 1};   // steered rolling direction in the ground plane
+    Vec3 sidewaysDir{1, 0, 0};  // to the right, in the ground plane
+    float force = 0;            // N, the suspension's push (the tyre's normal force)
+    float forwardSlip = 0;      // slip ratio κ
+    float sidewaysSlip = 0;     // slip angle α, radians
     Collider* collider = nullptr;
 };
 
 struct PhysicsWheelState {
-    float spin = 0;           // rad/s
-    float spinAngle = 0;      // degrees, for the drawn wheel
+    float spin = 0;       // rad/s
+    float spinAngle = 0;  // degrees, for the drawn wheel
 };
 
 class PhysicsWheel : public Component {
@@ -99,7 +99,7 @@ public:
     WheelFrictionCurve sidewaysFriction() const { return settings_.sidewaysFriction; }
     void setSidewaysFriction(const WheelFrictionCurve& curve);
 
-    float rpm() const;                 // revolutions per minute, positive rolling forward
+    float rpm() const;                    // revolutions per minute, positive rolling forward
     float spin() const { return spin_; }  // rad/s
     bool isGrounded() const { return grounded_; }
     bool getGroundHit(WheelHit& hit) const;
@@ -127,27 +127,27 @@ private:
     PhysicsWheelSettings settings_;
     PhysicsWorld* world_ = nullptr;
 
-    float spin_ = 0;        // rad/s
-    float spinAngle_ = 0;   // degrees
-    float travel_ = 0;      // m the wheel hangs below `center` (suspensionDistance when airborne)
+    float spin_ = 0;       // rad/s
+    float spinAngle_ = 0;  // degrees
+    float travel_ = 0;     // m the wheel hangs below `center` (suspensionDistance when airborne)
     bool grounded_ = false;
     WheelHit hit_;
     Ref<Collider> hitCollider_;
 
     // Scratch of the current step.
     struct Contact {
-        bool active = false;       // grounded on a dynamic body: tyre forces are solved
+        bool active = false;  // grounded on a dynamic body: tyre forces are solved
         RigidBody* body = nullptr;
         RigidBody* ground = nullptr;  // simulated body under the wheel, if any
         int bodyIndex = -1, groundIndex = -1;
         Vec3 point{0}, forcePoint{0}, normal{0, 1, 0}, forward{0, 0, 1}, side{1, 0, 0};
-        float load = 0;            // N
-        float startLong = 0;       // m/s, contact velocity along forward at the step's start
-        float startLat = 0;        // m/s, sideways
-        Vec3 impulse{0};           // N·s, tyre impulse found so far
-        float endSpin = 0;         // rad/s
+        float load = 0;       // N
+        float startLong = 0;  // m/s, contact velocity along forward at the step's start
+        float startLat = 0;   // m/s, sideways
+        Vec3 impulse{0};      // N·s, tyre impulse found so far
+        float endSpin = 0;    // rad/s
         float forwardSlip = 0, sidewaysSlip = 0;
     } contact_;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -10,17 +10,17 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/BulletMath.h"
-#include "engine/physics/Joint.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
 #include "engine/physics/PhysicsWheel.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/TyreSolver.h"
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btTransformUtil.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cassert>
@@ -104,7 +104,7 @@ Vec3 rotatedDiagonal(const Quat& q, const Vec3& d) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 // ---- [SECTION] Bullet set-up ---------------------------------------------------------------
 
@@ -120,7 +120,7 @@ btDefaultCollisionConstructionInfo collisionPools() {
     return info;
 }
 
-} // namespace
+}  // namespace
 
 struct PhysicsWorld::Bullet {
     btDefaultCollisionConfiguration config{collisionPools()};
@@ -304,7 +304,7 @@ void PhysicsWorld::centerChanged(RigidBody& b) {
     placeBody(b, pose.position, pose.rotation, old);
     // Cached contacts were stored around the old centre.
     bullet_->world.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(b.body_->getBroadphaseHandle(),
-                                                                                  &bullet_->dispatcher);
+                                                                                   &bullet_->dispatcher);
     bullet_->world.updateSingleAabb(b.body_.get());
 }
 
@@ -481,8 +481,10 @@ void PhysicsWorld::placeOwnObject(Collider& c) {
 
 void PhysicsWorld::dropOwnObject(Collider& c) {
     if (!c.object_) return;
-    if (c.stillLeaf_) bullet_->stillTriggers.remove(c.stillLeaf_);
-    else if (c.object_->getBroadphaseHandle()) takeOut(*c.object_);
+    if (c.stillLeaf_)
+        bullet_->stillTriggers.remove(c.stillLeaf_);
+    else if (c.object_->getBroadphaseHandle())
+        takeOut(*c.object_);
     c.stillLeaf_ = nullptr;
     c.turnPending_ = false;
     c.object_.reset();
@@ -718,7 +720,8 @@ void PhysicsWorld::teleport(RigidBody& b, const Vec3& position, const Quat& rota
     rb.setCenterOfMassTransform(toBt(position + rotation * b.appliedCenter_, rotation));
     btDiscreteDynamicsWorld& w = bullet_->world;
     if (rb.getBroadphaseHandle()) {
-        w.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(rb.getBroadphaseHandle(), &bullet_->dispatcher);
+        w.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(rb.getBroadphaseHandle(),
+                                                                          &bullet_->dispatcher);
         w.updateSingleAabb(&rb);
     }
     b.written_ = b.previous_ = b.current_ = {position, rotation};
@@ -731,7 +734,7 @@ void PhysicsWorld::teleport(RigidBody& b, const Vec3& position, const Quat& rota
 namespace {
 constexpr int kLayers = 21;
 int layerBit(int layer) { return layer == 0 ? btBroadphaseProxy::DefaultFilter : 1 << (layer + 5); }
-} // namespace
+}  // namespace
 
 void PhysicsWorld::addToWorld(RigidBody& b) {
     worldChanged();
@@ -754,8 +757,10 @@ void PhysicsWorld::addToWorld(RigidBody& b) {
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
     if (a < 0 || b < 0 || a >= kLayers || b >= kLayers || layersCollide(a, b) == collide) return;
     for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
-        if (collide) layerIgnores_[x] &= ~(1u << y);
-        else layerIgnores_[x] |= 1u << y;
+        if (collide)
+            layerIgnores_[x] &= ~(1u << y);
+        else
+            layerIgnores_[x] |= 1u << y;
     }
     // Layer 0 keeps Bullet's default filter; the other side's mask carries the rule.
     worldChanged();
@@ -818,7 +823,8 @@ bool PhysicsWorld::turnsInPlace(const Collider& c, const Transform& t) {
     const Vec3& s = t.localScale();
     auto positive = [](float v) { return v > 0 && std::isfinite(v); };
     return center.x == 0 && center.y == 0 && center.z == 0 && !std::signbit(center.x) && !std::signbit(center.y) &&
-           !std::signbit(center.z) && positive(s.x) && positive(s.y) && positive(s.z) && finiteRotation(t.localRotation());
+           !std::signbit(center.z) && positive(s.x) && positive(s.y) && positive(s.z) &&
+           finiteRotation(t.localRotation());
 }
 
 // Colliders that changed body (reparented objects, bodies added further up) or were moved,
@@ -1056,7 +1062,8 @@ void PhysicsWorld::applyDrag(float dt) {
 void PhysicsWorld::recoverBody(RigidBody& b) {
     btRigidBody& rb = *b.body_;
     b.current_ = finitePose(b.previous_) ? b.previous_ : BodyPose{Vec3(0), Quat(1, 0, 0, 0)};
-    rb.setCenterOfMassTransform(toBt(b.current_.position + b.current_.rotation * b.appliedCenter_, b.current_.rotation));
+    rb.setCenterOfMassTransform(
+        toBt(b.current_.position + b.current_.rotation * b.appliedCenter_, b.current_.rotation));
     rb.setInterpolationWorldTransform(rb.getWorldTransform());
     rb.setLinearVelocity(btVector3(0, 0, 0));
     rb.setAngularVelocity(btVector3(0, 0, 0));
@@ -1140,7 +1147,8 @@ bool convexChildrenTouching(const btConvexShape& trigger, const btTransform& tx,
     touching.clear();
     const auto* compound = dynamic_cast<const btCompoundShape*>(body.getCollisionShape());
     if (!compound) return false;
-    const bool alignedBox = trigger.getShapeType() == BOX_SHAPE_PROXYTYPE && tx.getBasis() == btMatrix3x3::getIdentity();
+    const bool alignedBox =
+        trigger.getShapeType() == BOX_SHAPE_PROXYTYPE && tx.getBasis() == btMatrix3x3::getIdentity();
     for (int i = 0; i < compound->getNumChildShapes(); ++i) {
         const btCollisionShape* child = compound->getChildShape(i);
         if (!child->isConvex()) return false;
@@ -1172,7 +1180,7 @@ void shapeBounds(const btCollisionObject& o, btVector3& lo, btVector3& hi) {
     o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
 }
 
-} // namespace
+}  // namespace
 
 void PhysicsWorld::updateTriggers() {
     refreshLists();
@@ -1213,7 +1221,8 @@ void PhysicsWorld::updateTriggers() {
         if (c->isTrigger_ && c->object_) lookUp(c->object_.get());
     for (const auto& [t, mover] : stillHits_) {
         // Two triggers make one pair with the earlier registered one as the trigger.
-        Collider* other = mover->getUserIndex() == kColliderObject ? static_cast<Collider*>(mover->getUserPointer()) : nullptr;
+        Collider* other =
+            mover->getUserIndex() == kColliderObject ? static_cast<Collider*>(mover->getUserPointer()) : nullptr;
         if (other && other->isTrigger_ && other->id_ < t->id_) {
             btVector3 lo, hi;
             shapeBounds(*mover, lo, hi);
@@ -1244,8 +1253,8 @@ void PhysicsWorld::testTrigger(Collider& trigger, const btVector3& lo, const btV
         Collider* other = static_cast<Collider*>(o->getUserPointer());
         if (!other->world_) return;
         if (other->isTrigger_ && other->id_ < t->id_) return;  // found from the other trigger
-        if (!t->body_ && !other->body_) return;                 // static against static
-        if (t->body_ && t->body_ == other->body_) return;       // parts of one body
+        if (!t->body_ && !other->body_) return;                // static against static
+        if (t->body_ && t->body_ == other->body_) return;      // parts of one body
         TouchCollector touch(touched_);
         w.contactPairTest(self, o, touch);
         if (touch.touching) add(*t, *other);
@@ -1253,8 +1262,8 @@ void PhysicsWorld::testTrigger(Collider& trigger, const btVector3& lo, const btV
         RigidBody* body = static_cast<RigidBody*>(o->getUserPointer());
         if (body == t->body_ || body->children_.empty()) return;
         if (self->getCollisionShape()->isConvex() &&
-            convexChildrenTouching(*static_cast<const btConvexShape*>(self->getCollisionShape()), self->getWorldTransform(),
-                                   lo, hi, *o, touched_)) {
+            convexChildrenTouching(*static_cast<const btConvexShape*>(self->getCollisionShape()),
+                                   self->getWorldTransform(), lo, hi, *o, touched_)) {
             for (int i : touched_)
                 if (i < static_cast<int>(body->children_.size())) add(*t, *body->children_[static_cast<size_t>(i)]);
             return;
@@ -1299,7 +1308,7 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
-} // namespace
+}  // namespace
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
                            const RigidBody* ignore) const {
@@ -1312,8 +1321,8 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     const int ignoreLayer = ignore ? ignore->object().layer : 0;
     auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (const KeptRay& k : keptRays_)
-        if (k.version == worldVersion_ && k.ignore == ignore && k.ignoreLayer == ignoreLayer && same(k.origin, origin) &&
-            same(k.direction, direction) && same(k.maxDistance, maxDistance)) {
+        if (k.version == worldVersion_ && k.ignore == ignore && k.ignoreLayer == ignoreLayer &&
+            same(k.origin, origin) && same(k.direction, direction) && same(k.maxDistance, maxDistance)) {
             if (k.found) hit = k.hit;
 #ifdef WHEELIE_CHECK_CACHES
             checkKeptRay(k, origin, direction, maxDistance, ignore);
@@ -1328,7 +1337,8 @@ bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxD
     return kept.found;
 }
 
-bool PhysicsWorld::castRay(const Vec3& origin, const Vec3& d, float maxDistance, const RigidBody* ignore, RaycastHit& hit) const {
+bool PhysicsWorld::castRay(const Vec3& origin, const Vec3& d, float maxDistance, const RigidBody* ignore,
+                           RaycastHit& hit) const {
     const float reach = std::min(maxDistance, 1e5f);
     const btVector3 from = toBt(origin), to = toBt(origin + d * reach);
     ClosestRay ray(from, to, ignore && ignore->body_ ? ignore->body_.get() : nullptr);
@@ -1372,10 +1382,11 @@ void PhysicsWorld::checkKeptRay(const KeptRay& k, const Vec3& origin, const Vec3
                                 const RigidBody* ignore) const {
     RaycastHit plain;
     const bool found = castRay(origin, direction / glm::length(direction), maxDistance, ignore, plain);
-    const bool same = found == k.found && (!found || (std::memcmp(&plain.point, &k.hit.point, sizeof plain.point) == 0 &&
-                                                      std::memcmp(&plain.normal, &k.hit.normal, sizeof plain.normal) == 0 &&
-                                                      plain.distance == k.hit.distance && plain.collider == k.hit.collider &&
-                                                      plain.rigidBody == k.hit.rigidBody));
+    const bool same =
+        found == k.found && (!found || (std::memcmp(&plain.point, &k.hit.point, sizeof plain.point) == 0 &&
+                                        std::memcmp(&plain.normal, &k.hit.normal, sizeof plain.normal) == 0 &&
+                                        plain.distance == k.hit.distance && plain.collider == k.hit.collider &&
+                                        plain.rigidBody == k.hit.rigidBody));
     if (same) return;
     std::fprintf(stderr, "physics: a kept ray answer differs from the ray cast again\n");
     std::abort();
@@ -1384,4 +1395,4 @@ void PhysicsWorld::checkKeptRay(const KeptRay& k, const Vec3& origin, const Vec3
 
 void PhysicsWorld::fixedStep(Runtime&, float dt) { step(dt); }
 
-} // namespace engine
+}  // namespace engine

@@ -153,7 +153,7 @@ private:
     Runtime& runtime_;
     PhysicsWorldSettings settings_;
     std::unique_ptr<Bullet> bullet_;
-    std::vector<RigidBody*> bodies_;        // registration order
+    std::vector<RigidBody*> bodies_;  // registration order
     std::vector<Collider*> colliders_;
     std::vector<RigidBody*> pendingRebuilds_;  // see settle()
     uint64_t bodyRebuilds_ = 0;
@@ -161,15 +161,15 @@ private:
     // when the body's object is being destroyed with its colliders they never need one.
     std::unordered_set<Collider*> pendingAttach_;
     std::vector<PhysicsWheel*> wheels_;
-    std::vector<Joint*> joints_;            // registration order
-    uint32_t layerIgnores_[21] = {};        // per layer: bit m set when it ignores layer m
+    std::vector<Joint*> joints_;      // registration order
+    uint32_t layerIgnores_[21] = {};  // per layer: bit m set when it ignores layer m
     std::unordered_map<const SceneObject*, RigidBody*> bodyByObject_;
     std::vector<SolverBody> solverBodies_;  // scratch of the wheel solve
     TriggerTracker triggers_;
     // Views of colliders_ in its order, rebuilt when `listsStale_`.
     bool listsStale_ = true;
-    std::vector<Collider*> moving_;    // with a body
-    std::vector<Collider*> carried_;   // with a body and an object of their own (triggers)
+    std::vector<Collider*> moving_;   // with a body
+    std::vector<Collider*> carried_;  // with a body and an object of their own (triggers)
     std::vector<Collider*> triggerList_;
     // Lists the Transforms of still colliders that changed, so a step looks at only those.
     std::shared_ptr<TransformWatch> staticWatch_ = std::make_shared<TransformWatch>();
@@ -212,4 +212,4 @@ private:
     int64_t steps_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

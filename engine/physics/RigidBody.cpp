@@ -99,8 +99,7 @@ void RigidBody::setVelocity(const Vec3& v) {
     if (body_) {
         if (settings_.canSleep) body_->activate(true);
         body_->setLinearVelocity(toBt(v));
-    }
-    else
+    } else
         pendingVelocity_ = v;
 }
 
@@ -111,8 +110,7 @@ void RigidBody::setAngularVelocity(const Vec3& w) {
     if (body_) {
         if (settings_.canSleep) body_->activate(true);
         body_->setAngularVelocity(toBt(w));
-    }
-    else
+    } else
         pendingAngular_ = w;
 }
 
@@ -212,7 +210,8 @@ void RigidBody::onDisable() {
 std::string RigidBody::validate() const {
     if (!(settings_.mass > 0)) return "RigidBody.mass must be above 0 kg";
     const Vec3 p = glm::abs(transform().position());
-    if (!(std::max({p.x, p.y, p.z}) <= kMaxWorldPosition)) return "RigidBody: the object's position is more than 1e6 m from the origin";
+    if (!(std::max({p.x, p.y, p.z}) <= kMaxWorldPosition))
+        return "RigidBody: the object's position is more than 1e6 m from the origin";
     if (settings_.centerOfMass) {
         const Vec3 c = glm::abs(*settings_.centerOfMass);
         if (!(std::max({c.x, c.y, c.z}) <= kMaxShapeExtent)) return "RigidBody.centerOfMass must be within 1e5 m";
@@ -222,39 +221,50 @@ std::string RigidBody::validate() const {
         return "RigidBody.inertiaTensor must not be negative";
     if (!(settings_.sleepVelocity >= 0) || !(settings_.sleepAngularVelocity >= 0))
         return "RigidBody sleep velocities must be 0 or more";
-    if (!(settings_.contactStiffness >= 0) || !(settings_.contactDamping >= 0) || !std::isfinite(settings_.contactStiffness) ||
-        !std::isfinite(settings_.contactDamping))
+    if (!(settings_.contactStiffness >= 0) || !(settings_.contactDamping >= 0) ||
+        !std::isfinite(settings_.contactStiffness) || !std::isfinite(settings_.contactDamping))
         return "RigidBody contact stiffness and damping must be finite and 0 or more";
     return {};
 }
 
 void RigidBody::reflect(TypeBuilder<RigidBody>& t) {
     using B = RigidBody;
-    t.accessor<float>("mass", [](const B& b) { return b.mass(); }, [](B& b, float v) { b.setMass(v); })
-        .accessor<float>("drag", [](const B& b) { return b.drag(); }, [](B& b, float v) { b.setDrag(v); })
-        .accessor<float>("angularDrag", [](const B& b) { return b.angularDrag(); },
-                         [](B& b, float v) { b.setAngularDrag(v); })
-        .accessor<bool>("useGravity", [](const B& b) { return b.useGravity(); }, [](B& b, bool v) { b.setUseGravity(v); })
-        .accessor<bool>("isKinematic", [](const B& b) { return b.isKinematic(); },
-                        [](B& b, bool v) { b.setKinematic(v); })
-        .accessor<bool>("interpolate", [](const B& b) { return b.interpolate(); },
-                        [](B& b, bool v) { b.setInterpolate(v); })
-        .accessor<bool>("freezeRotation", [](const B& b) { return b.freezeRotation(); },
-                        [](B& b, bool v) { b.setFreezeRotation(v); })
-        .accessor<bool>("canSleep", [](const B& b) { return b.canSleep(); }, [](B& b, bool v) { b.setCanSleep(v); })
+    t.accessor<float>(
+         "mass", [](const B& b) { return b.mass(); }, [](B& b, float v) { b.setMass(v); })
+        .accessor<float>(
+            "drag", [](const B& b) { return b.drag(); }, [](B& b, float v) { b.setDrag(v); })
+        .accessor<float>(
+            "angularDrag", [](const B& b) { return b.angularDrag(); }, [](B& b, float v) { b.setAngularDrag(v); })
+        .accessor<bool>(
+            "useGravity", [](const B& b) { return b.useGravity(); }, [](B& b, bool v) { b.setUseGravity(v); })
+        .accessor<bool>(
+            "isKinematic", [](const B& b) { return b.isKinematic(); }, [](B& b, bool v) { b.setKinematic(v); })
+        .accessor<bool>(
+            "interpolate", [](const B& b) { return b.interpolate(); }, [](B& b, bool v) { b.setInterpolate(v); })
+        .accessor<bool>(
+            "freezeRotation", [](const B& b) { return b.freezeRotation(); },
+            [](B& b, bool v) { b.setFreezeRotation(v); })
+        .accessor<bool>(
+            "canSleep", [](const B& b) { return b.canSleep(); }, [](B& b, bool v) { b.setCanSleep(v); })
         .property("isSleeping", [](const B& b) { return b.isSleeping(); })
-        .accessor<float>("sleepVelocity", [](const B& b) { return b.settings().sleepVelocity; },
-                         [](B& b, float v) { b.setSleepVelocities(v, b.settings().sleepAngularVelocity); })
-        .accessor<float>("sleepAngularVelocity", [](const B& b) { return b.settings().sleepAngularVelocity; },
-                         [](B& b, float v) { b.setSleepVelocities(b.settings().sleepVelocity, v); })
-        .accessor<float>("contactStiffness", [](const B& b) { return b.settings().contactStiffness; },
-                         [](B& b, float v) { b.setContactSpring(v, b.settings().contactDamping); })
-        .accessor<float>("contactDamping", [](const B& b) { return b.settings().contactDamping; },
-                         [](B& b, float v) { b.setContactSpring(b.settings().contactStiffness, v); })
-        .accessor<float>("continuousRadius", [](const B& b) { return b.continuousRadius(); },
-                         [](B& b, float v) { b.setContinuousRadius(v); })
-        .accessor<bool>("detectCollisions", [](const B& b) { return b.detectCollisions(); },
-                        [](B& b, bool v) { b.setDetectCollisions(v); })
+        .accessor<float>(
+            "sleepVelocity", [](const B& b) { return b.settings().sleepVelocity; },
+            [](B& b, float v) { b.setSleepVelocities(v, b.settings().sleepAngularVelocity); })
+        .accessor<float>(
+            "sleepAngularVelocity", [](const B& b) { return b.settings().sleepAngularVelocity; },
+            [](B& b, float v) { b.setSleepVelocities(b.settings().sleepVelocity, v); })
+        .accessor<float>(
+            "contactStiffness", [](const B& b) { return b.settings().contactStiffness; },
+            [](B& b, float v) { b.setContactSpring(v, b.settings().contactDamping); })
+        .accessor<float>(
+            "contactDamping", [](const B& b) { return b.settings().contactDamping; },
+            [](B& b, float v) { b.setContactSpring(b.settings().contactStiffness, v); })
+        .accessor<float>(
+            "continuousRadius", [](const B& b) { return b.continuousRadius(); },
+            [](B& b, float v) { b.setContinuousRadius(v); })
+        .accessor<bool>(
+            "detectCollisions", [](const B& b) { return b.detectCollisions(); },
+            [](B& b, bool v) { b.setDetectCollisions(v); })
         // null: worked out from the colliders.
         .accessor<std::optional<Vec3>>(
             "centerOfMass", [](const B& b) { return b.settings().centerOfMass; },
@@ -267,4 +277,4 @@ void RigidBody::reflect(TypeBuilder<RigidBody>& t) {
         .property("worldCenterOfMass", [](const B& b) { return b.worldCenterOfMass(); });
 }
 
-} // namespace engine
+}  // namespace engine

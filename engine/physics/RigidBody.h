@@ -27,9 +27,9 @@ class Collider;
 class PhysicsWorld;
 
 struct RigidBodySettings {
-    float mass = 1.0f;                   // kg, > 0
-    float drag = 0.0f;                   // 1/s: every step v ← v / (1 + dt·drag)
-    float angularDrag = 0.05f;           // 1/s: the same law on the angular velocity
+    float mass = 1.0f;          // kg, > 0
+    float drag = 0.0f;          // 1/s: every step v ← v / (1 + dt·drag)
+    float angularDrag = 0.05f;  // 1/s: the same law on the angular velocity
     bool useGravity = true;
     bool isKinematic = false;
     bool interpolate = false;            // displayPose() blends the last two steps
@@ -41,22 +41,22 @@ struct RigidBodySettings {
     // being rigid, so a resting body sits a hair into the ground rather than chattering on it.
     float contactStiffness = 0;
     float contactDamping = 0;
-    float continuousRadius = 0;          // m; > 0: swept as a ball this size each step so it cannot tunnel
-    bool detectCollisions = true;        // false: touches nothing and ray casts pass (joints still hold)
-    std::optional<Vec3> centerOfMass;    // m, body axes, from the object's origin; empty: from the colliders
-    std::optional<Vec3> inertiaTensor;   // kg·m², diagonal in body axes; empty: from the colliders
+    float continuousRadius = 0;         // m; > 0: swept as a ball this size each step so it cannot tunnel
+    bool detectCollisions = true;       // false: touches nothing and ray casts pass (joints still hold)
+    std::optional<Vec3> centerOfMass;   // m, body axes, from the object's origin; empty: from the colliders
+    std::optional<Vec3> inertiaTensor;  // kg·m², diagonal in body axes; empty: from the colliders
 };
 
 struct BodyPose {
-    Vec3 position{0};            // m, the object's origin, world
+    Vec3 position{0};  // m, the object's origin, world
     Quat rotation{1, 0, 0, 0};
 };
 
 // What restoreState() needs to put a body back where it was.
 struct RigidBodyState {
     BodyPose pose;
-    Vec3 velocity{0};            // m/s, of the centre of mass
-    Vec3 angularVelocity{0};     // rad/s, world
+    Vec3 velocity{0};         // m/s, of the centre of mass
+    Vec3 angularVelocity{0};  // rad/s, world
 };
 
 class RigidBody : public Component {
@@ -101,7 +101,7 @@ public:
     void setInertiaTensor(const Vec3& diagonal);
     void resetInertiaTensor();
 
-    Vec3 velocity() const;         // m/s, of the centre of mass
+    Vec3 velocity() const;  // m/s, of the centre of mass
     void setVelocity(const Vec3& v);
     Vec3 angularVelocity() const;  // rad/s, world
     void setAngularVelocity(const Vec3& w);
@@ -141,14 +141,14 @@ private:
     uint64_t id_ = 0;
     std::unique_ptr<btRigidBody> body_;
     std::unique_ptr<btCompoundShape> compound_;
-    std::vector<Collider*> children_;   // compound children, by child index
-    bool rebuildPending_ = false;       // gained colliders; rebuilt by PhysicsWorld::settle()
-    Vec3 autoCenter_{0};                // m, the colliders' centre of mass
-    Vec3 autoUnitInertia_{0.1f};        // kg·m² per kg, the colliders' inertia about autoCenter_
-    Vec3 appliedCenter_{0};             // the centre the body is built around
-    BodyPose written_;                  // pose last written to (and read back from) the Transform
-    BodyPose previous_, current_;       // poses of the last two steps
-    int solverIndex_ = -1;              // scratch during a step's wheel solve
+    std::vector<Collider*> children_;  // compound children, by child index
+    bool rebuildPending_ = false;      // gained colliders; rebuilt by PhysicsWorld::settle()
+    Vec3 autoCenter_{0};               // m, the colliders' centre of mass
+    Vec3 autoUnitInertia_{0.1f};       // kg·m² per kg, the colliders' inertia about autoCenter_
+    Vec3 appliedCenter_{0};            // the centre the body is built around
+    BodyPose written_;                 // pose last written to (and read back from) the Transform
+    BodyPose previous_, current_;      // poses of the last two steps
+    int solverIndex_ = -1;             // scratch during a step's wheel solve
 };
 
-} // namespace engine
+}  // namespace engine

@@ -12,7 +12,7 @@ float scaledRadius(float radius, const Vec3& scale) {
     const Vec3 s = glm::abs(scale);
     return std::max(std::fabs(radius) * std::max({s.x, s.y, s.z}), 1e-4f);
 }
-} // namespace
+}  // namespace
 
 void SphereCollider::setRadius(float radius) {
     if (radius == radius_) return;
@@ -35,8 +35,9 @@ float SphereCollider::extent() const { return std::fabs(radius_); }
 
 void SphereCollider::reflect(TypeBuilder<SphereCollider>& t) {
     reflectCommon(t);
-    t.accessor<float>("radius", [](const SphereCollider& c) { return c.radius(); },
-                      [](SphereCollider& c, float v) { c.setRadius(v); });
+    t.accessor<float>(
+        "radius", [](const SphereCollider& c) { return c.radius(); },
+        [](SphereCollider& c, float v) { c.setRadius(v); });
 }
 
-} // namespace engine
+}  // namespace engine

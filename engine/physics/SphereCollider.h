@@ -19,4 +19,4 @@ private:
     float radius_ = 0.5f;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -10,4 +10,4 @@ struct SuspensionSpring {
     bool operator==(const SuspensionSpring&) const = default;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -22,7 +22,7 @@ void receivers(const Collider& collider, SceneObject* out[2]) {
     out[1] = body && &body->object() != out[0] ? &body->object() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TriggerTracker::Pair* TriggerTracker::find(uint64_t triggerId, uint64_t otherId) {
     Pair key;
@@ -94,7 +94,9 @@ void TriggerTracker::remove(const Collider& collider) {
 
 void TriggerTracker::deliver(Event event, const Pair& pair) {
     // A collider that has left the world hears nothing more; the other side does.
-    const unsigned hook = event == Event::Enter ? kHookTriggerEnter : event == Event::Stay ? kHookTriggerStay : kHookTriggerExit;
+    const unsigned hook = event == Event::Enter  ? kHookTriggerEnter
+                          : event == Event::Stay ? kHookTriggerStay
+                                                 : kHookTriggerExit;
     auto send = [event, hook](const Collider& from, Collider& other) {
         if (!from.inWorld()) return;
         SceneObject* objects[2];
@@ -111,9 +113,12 @@ void TriggerTracker::deliver(Event event, const Pair& pair) {
             std::vector<Ref<Component>> more;
             o->forEachComponent([&](Component& c) {
                 if (!(c.overriddenHooks() & hook)) return;
-                if (!first) first = &c;
-                else if (count < kFew) few[count++] = Ref<Component>(&c);
-                else more.emplace_back(&c);
+                if (!first)
+                    first = &c;
+                else if (count < kFew)
+                    few[count++] = Ref<Component>(&c);
+                else
+                    more.emplace_back(&c);
             });
             auto call = [&](Component* c) {
                 if (!c || !c->started() || !c->isLive()) return;
@@ -132,4 +137,4 @@ void TriggerTracker::deliver(Event event, const Pair& pair) {
     send(*pair.other, *pair.trigger);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -42,9 +42,9 @@ private:
     static void deliver(Event event, const Pair& pair);
     Pair* find(uint64_t triggerId, uint64_t otherId);
 
-    std::vector<Pair> pairs_;  // sorted by (triggerId, otherId)
+    std::vector<Pair> pairs_;      // sorted by (triggerId, otherId)
     std::vector<Pending> events_;  // scratch of update(), kept so a step allocates nothing
     std::vector<Pair> ended_;      // and of remove()
 };
 
-} // namespace engine
+}  // namespace engine

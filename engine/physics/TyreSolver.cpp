@@ -18,7 +18,7 @@ float velocityOf(const SlipProblem& p, float slip) {
     return p.speed * slip;
 }
 
-} // namespace
+}  // namespace
 
 float SlipProblem::slipOf(float u) const { return angle ? std::atan(u / speed) : u / speed; }
 
@@ -100,4 +100,4 @@ float solveSlipVelocity(const SlipProblem& p) {
     return 0;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -44,11 +44,11 @@ struct SolverBody {
 
 // One tyre direction for one step.
 struct SlipProblem {
-    float freeSlip = 0;     // m/s, slip velocity at the end of the step without tyre force
-    float startSlip = 0;    // m/s, slip velocity now: tells which side of the curve the tyre is on
-    float reach = 0;        // m/s, dt·K·N: slip velocity removed by a curve value of 1
-    float speed = 1;        // m/s, rolling speed the slip is measured against (> 0)
-    bool angle = false;     // slip = atan(u / speed) (sideways) instead of u / speed (forward)
+    float freeSlip = 0;   // m/s, slip velocity at the end of the step without tyre force
+    float startSlip = 0;  // m/s, slip velocity now: tells which side of the curve the tyre is on
+    float reach = 0;      // m/s, dt·K·N: slip velocity removed by a curve value of 1
+    float speed = 1;      // m/s, rolling speed the slip is measured against (> 0)
+    bool angle = false;   // slip = atan(u / speed) (sideways) instead of u / speed (forward)
     const WheelFrictionCurve* curve = nullptr;
 
     float slipOf(float u) const;
@@ -59,4 +59,4 @@ struct SlipProblem {
 // from startSlip is taken, so a gripping tyre keeps gripping and a spinning one keeps spinning.
 float solveSlipVelocity(const SlipProblem& p);
 
-} // namespace engine
+}  // namespace engine

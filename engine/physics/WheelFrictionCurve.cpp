@@ -37,4 +37,4 @@ bool WheelFrictionCurve::valid() const {
            std::isfinite(stiffness);
 }
 
-} // namespace engine
+}  // namespace engine

@@ -22,4 +22,4 @@ struct WheelFrictionCurve {
     bool operator==(const WheelFrictionCurve&) const = default;
 };
 
-} // namespace engine
+}  // namespace engine

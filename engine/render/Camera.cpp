@@ -13,10 +13,12 @@ namespace engine {
 
 namespace {
 
-constexpr std::array<std::pair<CameraClear, const char*>, 4> kClearNames{
-    {{CameraClear::Sky, "sky"}, {CameraClear::Color, "color"}, {CameraClear::Depth, "depth"}, {CameraClear::None, "none"}}};
+constexpr std::array<std::pair<CameraClear, const char*>, 4> kClearNames{{{CameraClear::Sky, "sky"},
+                                                                          {CameraClear::Color, "color"},
+                                                                          {CameraClear::Depth, "depth"},
+                                                                          {CameraClear::None, "none"}}};
 
-} // namespace
+}  // namespace
 
 void FieldCodec<CameraClear>::load(const Json& j, CameraClear& v, LoadContext& ctx) {
     if (j.is_string())
@@ -95,4 +97,4 @@ Camera* Camera::main(Runtime& runtime) {
     return best;
 }
 
-} // namespace engine
+}  // namespace engine

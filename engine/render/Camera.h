@@ -29,10 +29,10 @@ public:
     static void reflect(TypeBuilder<Camera>& t);
     std::string validate() const override;
 
-    float fieldOfView = 60;   // degrees, vertical
-    float nearClip = 0.3f;    // m
-    float farClip = 1000;     // m
-    float depth = 0;          // draw order, lowest first
+    float fieldOfView = 60;  // degrees, vertical
+    float nearClip = 0.3f;   // m
+    float farClip = 1000;    // m
+    float depth = 0;         // draw order, lowest first
     Color clearColor{0.19f, 0.30f, 0.47f, 1};
     CameraClear clear = CameraClear::Sky;
     Vec4 viewport{0, 0, 1, 1};  // x, y, width, height as fractions of the screen, from the bottom left
@@ -52,4 +52,4 @@ public:
     static Camera* main(Runtime& runtime);
 };
 
-} // namespace engine
+}  // namespace engine

@@ -20,7 +20,8 @@ Mat4 DrawPoses::of(SceneObject& object) {
     const RigidBody* body = object.getComponent<RigidBody>();
     if (body && body->isSimulated() && body->interpolate() && body->isActiveAndEnabled()) {
         const BodyPose pose = body->displayPose(alpha_);
-        m = glm::translate(Mat4(1), pose.position) * glm::mat4_cast(pose.rotation) * glm::scale(Mat4(1), t.lossyScale());
+        m = glm::translate(Mat4(1), pose.position) * glm::mat4_cast(pose.rotation) *
+            glm::scale(Mat4(1), t.lossyScale());
     } else {
         const Mat4 local = glm::translate(Mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
                            glm::scale(Mat4(1), t.localScale());
@@ -30,4 +31,4 @@ Mat4 DrawPoses::of(SceneObject& object) {
     return m;
 }
 
-} // namespace engine
+}  // namespace engine

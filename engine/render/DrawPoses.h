@@ -23,4 +23,4 @@ private:
     std::unordered_map<const SceneObject*, Mat4> cache_;
 };
 
-} // namespace engine
+}  // namespace engine

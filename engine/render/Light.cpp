@@ -10,4 +10,4 @@ void Light::reflect(TypeBuilder<Light>& t) {
 
 Vec3 Light::direction() const { return glm::normalize(transform().forward()); }
 
-} // namespace engine
+}  // namespace engine

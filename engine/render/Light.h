@@ -21,4 +21,4 @@ public:
     Vec3 direction() const;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -53,7 +53,9 @@ Vec2 boxTextureUv(const Vec3& position, const Vec3& normal, const Vec3& scale, c
     const Vec3 p = position * scale;
     const Vec3 a = glm::abs(normal);
     const float sx = normal.x < 0 ? -1.0f : 1.0f, sz = normal.z < 0 ? -1.0f : 1.0f;
-    const Vec2 face = a.y >= std::max(a.x, a.z) ? Vec2(p.x, p.z) : a.x >= a.z ? Vec2(sx * p.z, p.y) : Vec2(-sz * p.x, p.y);
+    const Vec2 face = a.y >= std::max(a.x, a.z) ? Vec2(p.x, p.z)
+                      : a.x >= a.z              ? Vec2(sx * p.z, p.y)
+                                                : Vec2(-sz * p.x, p.y);
     return face / tile + Vec2(0.5f);
 }
 
@@ -100,7 +102,7 @@ std::vector<Vec4> readTuples(const Json& j, int width, bool alphaOptional, const
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void FieldCodec<InlineMesh>::load(const Json& j, InlineMesh& v, LoadContext& ctx) {
     if (j.is_null()) {
@@ -123,7 +125,8 @@ void FieldCodec<InlineMesh>::load(const Json& j, InlineMesh& v, LoadContext& ctx
         for (size_t i = 0; i < n; ++i) set(mesh->vertices[i], values[i]);
     };
     perVertex("normals", 3, false, "normals [x, y, z]", [](Vertex& vert, const Vec4& x) { vert.normal = Vec3(x); });
-    perVertex("colors", 4, true, "colours [r, g, b] or [r, g, b, a]", [](Vertex& vert, const Vec4& x) { vert.color = x; });
+    perVertex("colors", 4, true, "colours [r, g, b] or [r, g, b, a]",
+              [](Vertex& vert, const Vec4& x) { vert.color = x; });
     perVertex("uvs", 2, false, "texture coordinates [u, v]", [](Vertex& vert, const Vec4& x) { vert.uv = Vec2(x); });
     perVertex("tints", 1, false, "tints, one number per vertex", [](Vertex& vert, const Vec4& x) { vert.tint = x.x; });
     if (j.contains("indices")) {
@@ -159,7 +162,8 @@ Json FieldCodec<InlineMesh>::save(const InlineMesh& v) {
         for (int i = 0; i < 2; ++i) uv.push_back(x.uv[i]);
         tint.push_back(x.tint);
     }
-    return {{"vertices", pos}, {"normals", nrm}, {"colors", col}, {"uvs", uv}, {"tints", tint}, {"indices", v.mesh->indices}};
+    return {{"vertices", pos}, {"normals", nrm}, {"colors", col},
+            {"uvs", uv},       {"tints", tint},  {"indices", v.mesh->indices}};
 }
 
-} // namespace engine
+}  // namespace engine

@@ -16,7 +16,7 @@ struct Vertex {
     Vec3 normal{0, 1, 0};
     Vec4 color{1, 1, 1, 1};  // multiplied with the material colour
     Vec2 uv{0, 0};
-    float tint = 1;          // how much the material colour applies: 0 keeps the vertex colour
+    float tint = 1;  // how much the material colour applies: 0 keeps the vertex colour
 };
 
 struct Mesh {
@@ -65,4 +65,4 @@ struct FieldCodec<InlineMesh> {
     static void copy(const InlineMesh& s, InlineMesh& d, const CloneMap&) { d = s; }
 };
 
-} // namespace engine
+}  // namespace engine

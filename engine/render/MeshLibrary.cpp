@@ -14,7 +14,8 @@ namespace engine {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr std::array<std::string_view, 8> kNames = {"cube", "sphere", "cylinder", "capsule", "plane", "quad", "cone", "ramp"};
+constexpr std::array<std::string_view, 8> kNames = {"cube",  "sphere", "cylinder", "capsule",
+                                                    "plane", "quad",   "cone",     "ramp"};
 
 using shapes::addQuad;
 using shapes::addTriangle;
@@ -31,15 +32,19 @@ Mesh capsule(float r, float straight, int rings, int segments) {
         float shift;
     };
     std::vector<Row> rows;
-    for (int i = 0; i <= rings / 2; ++i) rows.push_back({kPi * static_cast<float>(i) / static_cast<float>(rings), straight * 0.5f});
-    for (int i = rings / 2; i <= rings; ++i) rows.push_back({kPi * static_cast<float>(i) / static_cast<float>(rings), -straight * 0.5f});
+    for (int i = 0; i <= rings / 2; ++i)
+        rows.push_back({kPi * static_cast<float>(i) / static_cast<float>(rings), straight * 0.5f});
+    for (int i = rings / 2; i <= rings; ++i)
+        rows.push_back({kPi * static_cast<float>(i) / static_cast<float>(rings), -straight * 0.5f});
     const float height = 2 * r + straight;
     for (size_t i = 0; i < rows.size(); ++i) {
         for (int s = 0; s <= segments; ++s) {
             const float t = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-            const Vec3 n(std::sin(rows[i].phi) * std::cos(t), std::cos(rows[i].phi), std::sin(rows[i].phi) * std::sin(t));
+            const Vec3 n(std::sin(rows[i].phi) * std::cos(t), std::cos(rows[i].phi),
+                         std::sin(rows[i].phi) * std::sin(t));
             const Vec3 p = n * r + Vec3(0, rows[i].shift, 0);
-            m.vertices.push_back(Vertex{p, n, Vec4(1), {static_cast<float>(s) / static_cast<float>(segments), 0.5f - p.y / height}});
+            m.vertices.push_back(
+                Vertex{p, n, Vec4(1), {static_cast<float>(s) / static_cast<float>(segments), 0.5f - p.y / height}});
         }
     }
     const uint32_t stride = static_cast<uint32_t>(segments + 1);
@@ -79,7 +84,7 @@ Mesh ramp() {
     return m;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string_view> MeshLibrary::names() const {
     std::vector<std::string_view> out(kNames.begin(), kNames.end());
@@ -139,4 +144,4 @@ Mesh MeshLibrary::build(std::string_view name, int detail) const {
     return {};
 }
 
-} // namespace engine
+}  // namespace engine

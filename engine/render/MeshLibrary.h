@@ -47,4 +47,4 @@ private:
     std::vector<Defined> defined_;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -14,8 +14,8 @@ void MeshRenderer::reflect(TypeBuilder<MeshRenderer>& t) {
         .field("castShadows", &MeshRenderer::castShadows)
         .field("receiveShadows", &MeshRenderer::receiveShadows)
         .field("doubleSided", &MeshRenderer::doubleSided)
-        .accessor<Color>("color", [](const MeshRenderer& r) { return r.color(); },
-                         [](MeshRenderer& r, Color c) { r.setColor(c); });
+        .accessor<Color>(
+            "color", [](const MeshRenderer& r) { return r.color(); }, [](MeshRenderer& r, Color c) { r.setColor(c); });
 }
 
 std::string MeshRenderer::validate() const {
@@ -32,4 +32,4 @@ std::string MeshRenderer::validate() const {
     return "mesh: \"" + mesh + "\" is not a known shape (" + known + ") and no geometry is given";
 }
 
-} // namespace engine
+}  // namespace engine

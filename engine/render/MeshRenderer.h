@@ -20,7 +20,7 @@ public:
 
     std::string mesh = "cube";  // built-in shape; ignored when `geometry` is given
     InlineMesh geometry;
-    TextureRef texture;         // multiplied with the vertex and material colours
+    TextureRef texture;  // multiplied with the vertex and material colours
     // Metres of surface one repeat of the texture covers across and along (u, v). Non-zero:
     // each face takes its texture coordinates from where it lies on the object's scaled box
     // (top and bottom faces by x and z, the sides by their own two axes), so a stretched block
@@ -31,7 +31,7 @@ public:
     float drawDistance = 0;
     bool castShadows = true;
     bool receiveShadows = true;
-    bool doubleSided = false;   // draws back faces too (thin quads seen from both sides)
+    bool doubleSided = false;  // draws back faces too (thin quads seen from both sides)
 
     Color color() const { return color_; }
     void setColor(Color c) { color_ = c; }
@@ -41,4 +41,4 @@ private:
     Color color_ = Color::white();
 };
 
-} // namespace engine
+}  // namespace engine

@@ -32,4 +32,4 @@ bool writePng(const std::filesystem::path& file, int width, int height, const st
     return true;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -12,4 +12,4 @@ namespace engine {
 bool writePng(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgb,
               std::string* why = nullptr);
 
-} // namespace engine
+}  // namespace engine

@@ -27,13 +27,16 @@ std::optional<RenderQuality> parseRenderQuality(std::string_view text) {
 std::string describe(const QualityProfile& p) {
     return std::string(p.quality == RenderQuality::Light ? "light" : "full") + " quality (" +
            (p.msaaSamples > 1 ? std::to_string(p.msaaSamples) + "x multisampling" : "no multisampling") + ", " +
-           std::to_string(p.shadowMapSize) + " shadow map, " + std::to_string(p.shadowTaps) + " shadow taps, lighting per " +
-           (p.perPixelLighting ? "pixel" : "vertex") +
+           std::to_string(p.shadowMapSize) + " shadow map, " + std::to_string(p.shadowTaps) +
+           " shadow taps, lighting per " + (p.perPixelLighting ? "pixel" : "vertex") +
            (p.maxTextureSize > 0 ? ", textures up to " + std::to_string(p.maxTextureSize) : std::string()) +
-           (p.drawDistanceScale < 1 ? ", scenery to " + std::to_string(static_cast<int>(p.drawDistanceScale * 100 + 0.5f)) + " % of its distance"
-                                    : std::string()) +
+           (p.drawDistanceScale < 1
+                ? ", scenery to " + std::to_string(static_cast<int>(p.drawDistanceScale * 100 + 0.5f)) +
+                      " % of its distance"
+                : std::string()) +
            (p.drawIntoWindow ? ", straight into the window" : "") +
-           (p.sceneScale < 1 ? ", 3D at " + std::to_string(static_cast<int>(p.sceneScale * 100 + 0.5f)) + "% scaled up)" : ")");
+           (p.sceneScale < 1 ? ", 3D at " + std::to_string(static_cast<int>(p.sceneScale * 100 + 0.5f)) + "% scaled up)"
+                             : ")");
 }
 
-} // namespace engine
+}  // namespace engine

@@ -21,8 +21,8 @@ enum class RenderQuality { Automatic, Full, Light };
 struct QualityProfile {
     RenderQuality quality = RenderQuality::Full;  // never Automatic once chosen
     int msaaSamples = 4;
-    int shadowMapSize = 2048;  // texels
-    int shadowTaps = 9;        // filtered shadow-map look-ups per pixel: 9, 4 or 1
+    int shadowMapSize = 2048;      // texels
+    int shadowTaps = 9;            // filtered shadow-map look-ups per pixel: 9, 4 or 1
     bool perPixelLighting = true;  // false: per vertex, which is exact on flat faces lit by directional lights
     bool drawIntoWindow = false;   // on software rasterisers only (FrameTarget.h)
     int maxTextureSize = 0;        // texels a side; larger textures are halved on upload until they fit (0: as made)
@@ -39,4 +39,4 @@ QualityProfile qualityProfile(RenderQuality wanted, std::string_view glRenderer)
 std::optional<RenderQuality> parseRenderQuality(std::string_view text);
 std::string describe(const QualityProfile& profile);
 
-} // namespace engine
+}  // namespace engine

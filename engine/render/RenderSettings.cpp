@@ -20,4 +20,4 @@ std::string RenderSettings::validate() const {
     return {};
 }
 
-} // namespace engine
+}  // namespace engine

@@ -16,10 +16,10 @@ struct RenderLook {
     Color groundAmbient{0.26f, 0.25f, 0.23f, 1};  // light bounced from the ground on surfaces facing down
     Color fogColor{0.78f, 0.85f, 0.92f, 1};
     bool fog = true;
-    float fogStart = 60;  // m from the camera
-    float fogEnd = 350;   // m; fully fogged from here
-    std::string clouds;       // texture of a cloud layer over the sky (alpha: cover); empty: clear sky
-    float cloudScale = 0.35f; // repeats of it per unit of a view direction's sideways over upward part
+    float fogStart = 60;       // m from the camera
+    float fogEnd = 350;        // m; fully fogged from here
+    std::string clouds;        // texture of a cloud layer over the sky (alpha: cover); empty: clear sky
+    float cloudScale = 0.35f;  // repeats of it per unit of a view direction's sideways over upward part
 };
 
 class RenderSettings : public Component {
@@ -45,4 +45,4 @@ public:
     }
 };
 
-} // namespace engine
+}  // namespace engine

@@ -15,4 +15,4 @@ void registerRenderTypes(Registry& registry) {
     registry.add<RenderSettings>();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -6,4 +6,4 @@ class Registry;
 // Registers the drawable component types.
 void registerRenderTypes(Registry& registry);
 
-} // namespace engine
+}  // namespace engine

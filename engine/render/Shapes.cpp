@@ -9,7 +9,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-} // namespace
+}  // namespace
 
 // One flat quad a-b-c-d (in order around it) facing `normal`.
 void addQuad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal, Vec4 color) {
@@ -88,4 +88,4 @@ int segmentsAround(int full, int detail) {
     return std::max(full * kSixths[detail] / 6, 8);
 }
 
-} // namespace engine::shapes
+}  // namespace engine::shapes

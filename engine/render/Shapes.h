@@ -23,4 +23,4 @@ Mesh lathe(const std::vector<Vec2>& profile, int segments, Vec4 color);
 // never fewer than 8.
 int segmentsAround(int full, int detail);
 
-} // namespace engine::shapes
+}  // namespace engine::shapes

@@ -71,4 +71,4 @@ void FieldCodec<TextureRef>::load(const Json& j, TextureRef& v, LoadContext& ctx
     v = TextureRef{name, size.width, size.height};
 }
 
-} // namespace engine
+}  // namespace engine

@@ -52,4 +52,4 @@ struct FieldCodec<TextureRef> {
     static void copy(const TextureRef& s, TextureRef& d, const CloneMap&) { d = s; }
 };
 
-} // namespace engine
+}  // namespace engine

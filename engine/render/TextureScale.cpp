@@ -10,7 +10,8 @@ RgbaImage halved(const RgbaImage& image) {
     // A side already at 1 is not halved: its texels pair with themselves.
     const size_t sx = image.width > 1 ? 4 : 0;
     const size_t sy = image.height > 1 ? static_cast<size_t>(image.width) * 4 : 0;
-    const size_t rowStep = image.height > 1 ? 2 * static_cast<size_t>(image.width) * 4 : static_cast<size_t>(image.width) * 4;
+    const size_t rowStep =
+        image.height > 1 ? 2 * static_cast<size_t>(image.width) * 4 : static_cast<size_t>(image.width) * 4;
     const size_t colStep = image.width > 1 ? 8 : 4;
     const uint8_t* row = image.pixels.data();
     uint8_t* to = out.pixels.data();
@@ -35,4 +36,4 @@ std::vector<RgbaImage> mipChain(RgbaImage base) {
     return levels;
 }
 
-} // namespace engine
+}  // namespace engine

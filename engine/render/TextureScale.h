@@ -21,4 +21,4 @@ void shrinkToFit(RgbaImage& image, int maxSide);
 // `base` and its halvings down to 1 x 1: the levels of a mip-mapped texture, largest first.
 std::vector<RgbaImage> mipChain(RgbaImage base);
 
-} // namespace engine
+}  // namespace engine

@@ -25,4 +25,4 @@ int detailLevel(const Vec3& centre, float radius, float roundRadius, const Vec3&
     return pixels > 52 ? 0 : pixels > 29 ? 1 : pixels > 13 ? 2 : 3;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -16,4 +16,4 @@ bool sphereVisible(const std::array<Vec4, 6>& planes, const Vec3& centre, float 
 // one metre's distance). Each coarser level keeps the outline within about a pixel.
 int detailLevel(const Vec3& centre, float radius, float roundRadius, const Vec3& eye, float pixelsPerMetre);
 
-} // namespace engine
+}  // namespace engine

@@ -48,7 +48,7 @@ constexpr int kNotReady = 520;
 constexpr int kScriptedFailure = 600;
 constexpr int kCapped = 526;
 
-} // namespace
+}  // namespace
 
 const char* adEventName(AdEvent e) { return kEventNames[static_cast<int>(e)]; }
 
@@ -74,7 +74,8 @@ void AdMediation::configure(AdSettings settings) {
     failuresLeft_ = settings_.failuresInARow;
 }
 
-void AdMediation::subscribe(AdEvent event, std::function<void(const AdEventArgs&)> handler, std::weak_ptr<LifeToken> owner) {
+void AdMediation::subscribe(AdEvent event, std::function<void(const AdEventArgs&)> handler,
+                            std::weak_ptr<LifeToken> owner) {
     Handler h;
     h.fn = std::move(handler);
     h.owned = !owner.expired();
@@ -171,7 +172,7 @@ void AdMediation::showInterstitial() {
         AdEventArgs a;
         a.event = AdEvent::InterstitialOnAdShowFailed;
         a.error = interstitial_ == Slot::Ready && paced() ? AdError{kCapped, "interstitial capped by pacing"}
-                                                           : AdError{kNotReady, "no interstitial is ready"};
+                                                          : AdError{kNotReady, "no interstitial is ready"};
         raise(std::move(a));
         return;
     }
@@ -305,4 +306,4 @@ void AdMediation::advance(double unscaledTime) {
     }
 }
 
-} // namespace engine
+}  // namespace engine

@@ -64,7 +64,7 @@ const char* adEventName(AdEvent e);
 
 // The records an event carries; handlers use their text forms.
 struct AdInfo {
-    std::string adUnit;      // "interstitial", "rewarded_video", "banner"
+    std::string adUnit;  // "interstitial", "rewarded_video", "banner"
     std::string adNetwork = "standin";
     std::string instanceId;  // counts the loads: "standin-3"
     std::string toString() const;
@@ -118,7 +118,9 @@ public:
     void loadInterstitial();
     // Loaded, and not held back by the pacing.
     bool isInterstitialReady() const { return interstitial_ == Slot::Ready && !paced(); }
-    bool paced() const { return lastInterstitialClosed_ >= 0 && now_ < lastInterstitialClosed_ + settings_.interstitialPacingSeconds; }
+    bool paced() const {
+        return lastInterstitialClosed_ >= 0 && now_ < lastInterstitialClosed_ + settings_.interstitialPacingSeconds;
+    }
     void showInterstitial();
     bool isRewardedVideoAvailable() const { return rewarded_ == Slot::Ready; }
     void showRewardedVideo();
@@ -210,4 +212,4 @@ private:
     std::function<void(bool)> hold_;
 };
 
-} // namespace engine
+}  // namespace engine

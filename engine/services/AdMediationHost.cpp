@@ -44,9 +44,10 @@ void AdMediationHost::ClickAd() { mediation().clickShownAd(); }
 
 void AdMediationHost::reflect(TypeBuilder<AdMediationHost>& t) {
     t.method("InitFromSettings", &AdMediationHost::InitFromSettings)
-        .method("CloseAd", &AdMediationHost::CloseAd).method("ClickAd", &AdMediationHost::ClickAd);
+        .method("CloseAd", &AdMediationHost::CloseAd)
+        .method("ClickAd", &AdMediationHost::ClickAd);
 }
 
 void registerServicesTypes(Registry& registry) { registry.add<AdMediationHost>(); }
 
-} // namespace engine
+}  // namespace engine

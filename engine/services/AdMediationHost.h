@@ -38,4 +38,4 @@ private:
 
 void registerServicesTypes(Registry& registry);
 
-} // namespace engine
+}  // namespace engine

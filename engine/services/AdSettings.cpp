@@ -22,16 +22,19 @@ float number(const Json& j, const char* key, float def, float lo, float hi, cons
     return static_cast<float>(*d);
 }
 
-long long whole(const Json& j, const char* key, long long def, long long lo, long long hi, const std::filesystem::path& file) {
+long long whole(const Json& j, const char* key, long long def, long long lo, long long hi,
+                const std::filesystem::path& file) {
     if (!j.contains(key)) return def;
     const Json& v = j.at(key);
     if (!v.is_number_integer()) refuse(file, std::string(key) + ": expected a whole number");
     const std::optional<long long> n = jsonInt64(v);
-    if (!n || *n < lo || *n > hi) refuse(file, std::string(key) + ": expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    if (!n || *n < lo || *n > hi)
+        refuse(file,
+               std::string(key) + ": expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
     return *n;
 }
 
-} // namespace
+}  // namespace
 
 AdSettings loadAdSettings(const std::filesystem::path& file) {
     const Json j = readJsonFile(file);
@@ -51,4 +54,4 @@ AdSettings loadAdSettings(const std::filesystem::path& file) {
     return s;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -11,13 +11,13 @@
 namespace engine {
 
 struct AdSettings {
-    std::string appKey;                 // the application key given at initialisation; only the settings file has it
-    uint32_t seed = 1;                  // of the fill draws
-    float fillRate = 1.0f;              // 0..1: share of loads that find an advertisement
-    float initDelaySeconds = 0.5f;      // s of real time until initialisation completes
-    float loadDelaySeconds = 1.0f;      // s of real time from a load request to ready or failed
-    int failuresInARow = 0;             // the first this many interstitial loads fail, whatever the fill rate
-    float adSeconds = 5.0f;             // s a shown advertisement stays up (its countdown)
+    std::string appKey;             // the application key given at initialisation; only the settings file has it
+    uint32_t seed = 1;              // of the fill draws
+    float fillRate = 1.0f;          // 0..1: share of loads that find an advertisement
+    float initDelaySeconds = 0.5f;  // s of real time until initialisation completes
+    float loadDelaySeconds = 1.0f;  // s of real time from a load request to ready or failed
+    int failuresInARow = 0;         // the first this many interstitial loads fail, whatever the fill rate
+    float adSeconds = 5.0f;         // s a shown advertisement stays up (its countdown)
     float interstitialPacingSeconds = 150.0f;  // s of real time after an interstitial closed before the next may show
 };
 
@@ -25,4 +25,4 @@ struct AdSettings {
 // error too; callers that accept its absence test for it first.
 AdSettings loadAdSettings(const std::filesystem::path& file);
 
-} // namespace engine
+}  // namespace engine

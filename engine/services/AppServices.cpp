@@ -18,7 +18,7 @@ constexpr std::array<std::pair<DependencyStatus, std::string_view>, 8> kStatusNa
     {DependencyStatus::UnavailableUpdaterequired, "UnavailableUpdaterequired"},
     {DependencyStatus::UnavailableOther, "UnavailableOther"},
 }};
-} // namespace
+}  // namespace
 
 std::string_view dependencyStatusName(DependencyStatus status) {
     for (const auto& [s, name] : kStatusNames)
@@ -46,13 +46,18 @@ AppServicesSettings AppServicesSettings::fromFile(const std::filesystem::path& f
     if (!a.is_object()) throw std::runtime_error(file.string() + ": appServices: expected an object");
     if (auto it = a.find("dependencyStatus"); it != a.end()) {
         const auto status = it->is_string() ? parseDependencyStatus(it->get<std::string>()) : std::nullopt;
-        if (!status) throw std::runtime_error(file.string() + ": appServices.dependencyStatus: expected a status name such as \"Available\", got " + jsonSummary(*it));
+        if (!status)
+            throw std::runtime_error(
+                file.string() + ": appServices.dependencyStatus: expected a status name such as \"Available\", got " +
+                jsonSummary(*it));
         s.dependencyStatus = *status;
     }
     if (auto it = a.find("checkDelayMs"); it != a.end()) {
         const std::optional<int> ms = jsonInt(*it);
         if (!ms || *ms < 0 || *ms > 60000)
-            throw std::runtime_error(file.string() + ": appServices.checkDelayMs: expected a whole number from 0 to 60000, got " + jsonSummary(*it));
+            throw std::runtime_error(file.string() +
+                                     ": appServices.checkDelayMs: expected a whole number from 0 to 60000, got " +
+                                     jsonSummary(*it));
         s.checkDelay = std::chrono::milliseconds(*ms);
     }
     return s;
@@ -101,4 +106,4 @@ void AppServices::waitForChecks() {
         if (t.joinable()) t.join();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -37,7 +37,7 @@ std::optional<DependencyStatus> parseDependencyStatus(std::string_view name);
 
 struct AppServicesSettings {
     DependencyStatus dependencyStatus = DependencyStatus::Available;  // what every check reports
-    std::chrono::milliseconds checkDelay{20};                        // how long a check takes
+    std::chrono::milliseconds checkDelay{20};                         // how long a check takes
 
     // The "appServices" object of a settings file:
     //   {"appServices": {"dependencyStatus": "Available", "checkDelayMs": 20}}
@@ -79,4 +79,4 @@ private:
     std::vector<std::thread> workers_;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -29,8 +29,8 @@ std::optional<FolderLock> FolderLock::acquire(const std::filesystem::path& folde
         const bool held = errno == EWOULDBLOCK;
         ::close(fd);
         if (held)
-            error = "another game is running on the data folder " + folder.string() +
-                    " (it holds " + file.string() + "); close it first, or give this one another --data-dir";
+            error = "another game is running on the data folder " + folder.string() + " (it holds " + file.string() +
+                    "); close it first, or give this one another --data-dir";
         return std::nullopt;
     }
     return FolderLock(fd);
@@ -49,4 +49,4 @@ FolderLock::~FolderLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-} // namespace engine
+}  // namespace engine

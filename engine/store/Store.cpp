@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <bit>
-#include <optional>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -48,8 +48,7 @@ bool isDamage(int rc) {
 
 [[noreturn]] void fail(sqlite3* db, int rc, const std::filesystem::path& file, const char* what) {
     if (isDamage(rc)) throw NotAStore{errorText(db)};
-    throw std::runtime_error("store: cannot " + std::string(what) + " " + file.string() + ": " +
-                             errorText(db));
+    throw std::runtime_error("store: cannot " + std::string(what) + " " + file.string() + ": " + errorText(db));
 }
 
 using Stmt = std::unique_ptr<sqlite3_stmt, Store::FinalizeStmt>;
@@ -132,7 +131,8 @@ void checkSchema(sqlite3* db, const std::filesystem::path& file) {
     if (queryText(db, "SELECT type FROM sqlite_schema WHERE name = 'entries'", file) != "table" ||
         queryInt(db, "SELECT count(*) FROM sqlite_schema WHERE name <> 'entries'", file) != 0)
         throw NotAStore{"unexpected schema: not just the table of entries"};
-    if (queryText(db, "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('entries') ORDER BY cid)",
+    if (queryText(db,
+                  "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('entries') ORDER BY cid)",
                   file) != "key,type,value")
         throw NotAStore{"unexpected schema: the table of entries has other columns"};
 }
@@ -161,7 +161,7 @@ bool statFile(const std::filesystem::path& file, unsigned long long& dev, unsign
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void Store::CloseDb::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 void Store::FinalizeStmt::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
@@ -189,10 +189,17 @@ Store Store::openOrInMemory(std::filesystem::path file, Log& log) {
 Store::~Store() { commit(); }
 
 Store::Store(Store&& other) noexcept
-    : file_(std::move(other.file_)), log_(other.log_), entries_(std::move(other.entries_)),
-      queued_(std::move(other.queued_)), fileDev_(other.fileDev_), fileIno_(other.fileIno_),
-      failing_(other.failing_), db_(std::move(other.db_)), begin_(std::move(other.begin_)),
-      upsert_(std::move(other.upsert_)), commit_(std::move(other.commit_)) {
+    : file_(std::move(other.file_)),
+      log_(other.log_),
+      entries_(std::move(other.entries_)),
+      queued_(std::move(other.queued_)),
+      fileDev_(other.fileDev_),
+      fileIno_(other.fileIno_),
+      failing_(other.failing_),
+      db_(std::move(other.db_)),
+      begin_(std::move(other.begin_)),
+      upsert_(std::move(other.upsert_)),
+      commit_(std::move(other.commit_)) {
     // The husk must not commit anything or reopen the file when it dies.
     other.file_.clear();
     other.queued_.clear();
@@ -251,8 +258,8 @@ void Store::prepareFolder() {
     const std::filesystem::path folder = file_.parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     if (ec)
-        throw std::runtime_error("store: cannot create folder " + folder.string() + " for " +
-                                 file_.string() + ": " + ec.message());
+        throw std::runtime_error("store: cannot create folder " + folder.string() + " for " + file_.string() + ": " +
+                                 ec.message());
     for (const char* suffix : {"", "-wal", "-shm"}) checkPlainFile(file_.string() + suffix);
 }
 
@@ -287,8 +294,7 @@ std::map<std::string, StoreValue> Store::recover(const std::string& damage) {
     if (::lstat(file_.c_str(), &st) == 0) {
         const std::filesystem::path aside = freeBadPath(file_);
         std::filesystem::rename(file_, aside, ec);
-        if (ec)
-            throw std::runtime_error(what + " and cannot be moved to " + aside.string() + ": " + ec.message());
+        if (ec) throw std::runtime_error(what + " and cannot be moved to " + aside.string() + ": " + ec.message());
         // Its journal belongs to the bad file: replaying it into the new one would corrupt it.
         std::filesystem::rename(file_.string() + "-wal", aside.string() + "-wal", ec);
         what += "; moved it to " + aside.string();
@@ -486,9 +492,7 @@ std::optional<StoreValue> Store::value(const std::string& key) const {
     return it->second;
 }
 
-std::vector<std::pair<std::string, StoreValue>> Store::entries() const {
-    return {entries_.begin(), entries_.end()};
-}
+std::vector<std::pair<std::string, StoreValue>> Store::entries() const { return {entries_.begin(), entries_.end()}; }
 
 void Store::setInt(const std::string& key, int v) { set(key, v); }
 
@@ -527,8 +531,8 @@ void Store::commit() {
         // Deleted or replaced under us: SQLite would go on writing to the orphaned inode and
         // everything would be gone at exit. Rebuild the file from memory instead.
         if (!failing_ && log_)
-            log_->error("store: " + file_.string() + " vanished; writing all " +
-                        std::to_string(entries_.size()) + " entries to a new file");
+            log_->error("store: " + file_.string() + " vanished; writing all " + std::to_string(entries_.size()) +
+                        " entries to a new file");
         failing_ = true;
         closeDb();
         for (const auto& [key, v] : entries_) queued_.insert(key);
@@ -607,4 +611,4 @@ void Store::commitFailed(const std::string& why) {
 
 void Store::endOfFrame(Runtime&) { commitFrame(); }
 
-} // namespace engine
+}  // namespace engine

@@ -84,7 +84,7 @@ public:
 
     std::optional<StoreValue> value(const std::string& key) const;
     std::vector<std::pair<std::string, StoreValue>> entries() const;  // sorted by key
-    const std::filesystem::path& file() const { return file_; }      // empty in memory
+    const std::filesystem::path& file() const { return file_; }       // empty in memory
 
     struct CloseDb {
         void operator()(sqlite3* db) const noexcept;
@@ -126,4 +126,4 @@ private:
     StmtPtr begin_, upsert_, commit_;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -5,8 +5,12 @@
 
 namespace engine {
 
-void moveTo(SceneObject& obj, const TweenArgs& args) { obj.runtime().system<engine::TweenSystem>().start(TweenSystem::Kind::Move, obj, args); }
-void scaleTo(SceneObject& obj, const TweenArgs& args) { obj.runtime().system<engine::TweenSystem>().start(TweenSystem::Kind::Scale, obj, args); }
+void moveTo(SceneObject& obj, const TweenArgs& args) {
+    obj.runtime().system<engine::TweenSystem>().start(TweenSystem::Kind::Move, obj, args);
+}
+void scaleTo(SceneObject& obj, const TweenArgs& args) {
+    obj.runtime().system<engine::TweenSystem>().start(TweenSystem::Kind::Scale, obj, args);
+}
 void stopTweens(SceneObject& obj) { obj.runtime().system<engine::TweenSystem>().stop(obj); }
 
-} // namespace engine
+}  // namespace engine

@@ -44,4 +44,4 @@ void scaleTo(SceneObject& obj, const TweenArgs& args);
 // Stops the object's tweens without their completion calls.
 void stopTweens(SceneObject& obj);
 
-} // namespace engine
+}  // namespace engine

@@ -64,7 +64,7 @@ bool number(const TweenValue& v, float& out) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 TweenSystem::TweenSystem(Runtime& runtime) : runtime_(runtime) {}
 TweenSystem::~TweenSystem() = default;
@@ -99,8 +99,10 @@ void TweenSystem::start(Kind kind, SceneObject& object, const TweenArgs& args) {
             }
         } else if (key == "x" || key == "y" || key == "z") {
             const int axis = key[0] - 'x';
-            if (number(value, t.target[axis])) t.axes[axis] = true;
-            else bad(key, "a number");
+            if (number(value, t.target[axis]))
+                t.axes[axis] = true;
+            else
+                bad(key, "a number");
         } else if (key == "time" || key == "delay") {
             float s = 0;
             if (!number(value, s) || s < 0) {
@@ -109,16 +111,22 @@ void TweenSystem::start(Kind kind, SceneObject& object, const TweenArgs& args) {
             }
             (key == "time" ? t.duration : t.delay) = s;
         } else if (key == "islocal") {
-            if (auto* b = std::get_if<bool>(&value)) t.local = *b;
-            else bad(key, "true or false");
+            if (auto* b = std::get_if<bool>(&value))
+                t.local = *b;
+            else
+                bad(key, "true or false");
         } else if (key == "easetype") {
             const auto* name = std::get_if<std::string>(&value);
             Ease e = name ? ease(*name) : nullptr;
-            if (e) t.ease = e;
-            else bad(key, "an ease name such as \"linear\" or \"easeOutBack\"");
+            if (e)
+                t.ease = e;
+            else
+                bad(key, "an ease name such as \"linear\" or \"easeOutBack\"");
         } else if (key == "oncomplete") {
-            if (auto* s = std::get_if<std::string>(&value)) t.onComplete = *s;
-            else bad(key, "a method name");
+            if (auto* s = std::get_if<std::string>(&value))
+                t.onComplete = *s;
+            else
+                bad(key, "a method name");
         } else if (key == "oncompletetarget") {
             if (auto* o = std::get_if<SceneObject*>(&value); o && *o) {
                 t.completeTarget = Ref<SceneObject>(*o);
@@ -130,8 +138,10 @@ void TweenSystem::start(Kind kind, SceneObject& object, const TweenArgs& args) {
             std::visit(
                 [&](const auto& v) {
                     using V = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<V, Vec3>) bad(key, "an int, float, string, bool or scene object");
-                    else t.completeArg = v;
+                    if constexpr (std::is_same_v<V, Vec3>)
+                        bad(key, "an int, float, string, bool or scene object");
+                    else
+                        t.completeArg = v;
                 },
                 value);
         } else {
@@ -151,9 +161,8 @@ void TweenSystem::stop(SceneObject& object) {
 }
 
 int TweenSystem::count(const SceneObject& object) const {
-    return static_cast<int>(std::count_if(tweens_.begin(), tweens_.end(), [&](const Tween& t) {
-        return !t.dead && t.object.get() == &object;
-    }));
+    return static_cast<int>(std::count_if(tweens_.begin(), tweens_.end(),
+                                          [&](const Tween& t) { return !t.dead && t.object.get() == &object; }));
 }
 
 Vec3 TweenSystem::read(const Tween& t, SceneObject& o) const {
@@ -164,9 +173,12 @@ Vec3 TweenSystem::read(const Tween& t, SceneObject& o) const {
 
 void TweenSystem::write(const Tween& t, SceneObject& o, const Vec3& v) const {
     Transform& tr = o.transform();
-    if (t.kind == Kind::Scale) tr.setLocalScale(v);
-    else if (t.local) tr.setLocalPosition(v);
-    else tr.setPosition(v);
+    if (t.kind == Kind::Scale)
+        tr.setLocalScale(v);
+    else if (t.local)
+        tr.setLocalPosition(v);
+    else
+        tr.setPosition(v);
 }
 
 void TweenSystem::update(float) {
@@ -223,4 +235,4 @@ void TweenSystem::complete(const Tween& t) {
 
 void TweenSystem::afterDelayedCalls(Runtime& rt) { update(rt.time().frameDeltaTime); }
 
-} // namespace engine
+}  // namespace engine

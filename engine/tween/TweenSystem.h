@@ -43,9 +43,9 @@ private:
         Kind kind = Kind::Move;
         Ref<SceneObject> object;
         bool local = false;
-        double madeAt = 0;  // s of scaled time
-        float delay = 0;    // s
-        float duration = 1; // s
+        double madeAt = 0;   // s of scaled time
+        float delay = 0;     // s
+        float duration = 1;  // s
         Ease ease = nullptr;
         Vec3 target{0, 0, 0};
         bool axes[3] = {false, false, false};  // which target axes were given
@@ -67,4 +67,4 @@ private:
     std::vector<Tween> tweens_;
 };
 
-} // namespace engine
+}  // namespace engine

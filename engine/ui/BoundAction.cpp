@@ -16,7 +16,7 @@ Component* methodOwner(Runtime& runtime, SceneObject& target, const BoundAction&
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void runActions(Runtime& runtime, const std::vector<BoundAction>& actions, const MethodArg& fallback) {
     // Copied: an action may change the list (a button rewiring itself).
@@ -26,9 +26,9 @@ void runActions(Runtime& runtime, const std::vector<BoundAction>& actions, const
         if (!target || target->destroyQueued()) continue;
         Component* c = methodOwner(runtime, *target, a);
         if (!c) {
-            runtime.log().error("ui action: " + target->path() + " has no " +
-                                (a.component.empty() ? std::string("component with method ") + a.method
-                                                     : a.component + " component"));
+            runtime.log().error(
+                "ui action: " + target->path() + " has no " +
+                (a.component.empty() ? std::string("component with method ") + a.method : a.component + " component"));
             continue;
         }
         runtime.call(*c, a.method, std::holds_alternative<std::monostate>(a.arg) ? fallback : a.arg);
@@ -52,7 +52,8 @@ void FieldCodec<BoundAction>::load(const Json& j, BoundAction& v, LoadContext& c
     }
     if (j.contains("arg")) {
         const Json& a = j["arg"];
-        if (a.is_boolean()) v.arg = a.get<bool>();
+        if (a.is_boolean())
+            v.arg = a.get<bool>();
         else if (a.is_number_integer()) {
             const std::optional<int> n = jsonInt(a);
             if (!n) ctx.fail("a whole number argument that fits an int", a);
@@ -61,9 +62,10 @@ void FieldCodec<BoundAction>::load(const Json& j, BoundAction& v, LoadContext& c
             const std::optional<float> n = jsonFloat(a);
             if (!n) ctx.fail("a finite number argument", a);
             v.arg = *n;
-        }
-        else if (a.is_string()) v.arg = a.get<std::string>();
-        else if (!a.is_null()) ctx.fail("an argument: a number, true/false or a string", a);
+        } else if (a.is_string())
+            v.arg = a.get<std::string>();
+        else if (!a.is_null())
+            ctx.fail("an argument: a number, true/false or a string", a);
     }
     const std::string component = v.component;
     detail::loadObjectRef(j["target"], ctx, [&v, &ctx, component, j](SceneObject* o) {
@@ -94,4 +96,4 @@ void FieldCodec<BoundAction>::copy(const BoundAction& s, BoundAction& d, const C
     d.target = Ref<SceneObject>(o, detail::tokenOf(o));
 }
 
-} // namespace engine
+}  // namespace engine

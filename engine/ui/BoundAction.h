@@ -18,7 +18,7 @@ struct BoundAction {
     Ref<SceneObject> target;
     std::string component;  // type name; empty = the first that has the method
     std::string method;
-    MethodArg arg;          // monostate = no argument given
+    MethodArg arg;  // monostate = no argument given
 };
 
 // Runs each action in order. An action without its own argument gets `fallback` (a slider
@@ -32,4 +32,4 @@ struct FieldCodec<BoundAction> {
     static void copy(const BoundAction& s, BoundAction& d, const CloneMap& m);
 };
 
-} // namespace engine
+}  // namespace engine

@@ -31,4 +31,4 @@ public:
     void onDestroy() override;
 };
 
-} // namespace engine
+}  // namespace engine

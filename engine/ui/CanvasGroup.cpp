@@ -15,7 +15,8 @@ bool CanvasGroup::interactionAllowed(const SceneObject& object) {
     bool allowed = true;
     for (const SceneObject* o = &object; o && allowed; o = o->transform().parent())
         o->forEachComponent([&allowed](const Component& c) {
-            if (const auto* g = dynamic_cast<const CanvasGroup*>(&c); g && g->enabled() && !g->interactable) allowed = false;
+            if (const auto* g = dynamic_cast<const CanvasGroup*>(&c); g && g->enabled() && !g->interactable)
+                allowed = false;
         });
     return allowed;
 }
@@ -27,4 +28,4 @@ void CanvasGroup::onCreate() {
 }
 void CanvasGroup::onDestroy() { runtime().system<engine::UiSystem>().structureChanged(); }
 
-} // namespace engine
+}  // namespace engine

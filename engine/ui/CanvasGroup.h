@@ -13,9 +13,9 @@ class CanvasGroup : public Component {
 public:
     static void reflect(TypeBuilder<CanvasGroup>& t);
 
-    float alpha = 1;            // 0..1, multiplies the drawn colour of everything below
-    bool interactable = true;   // buttons and sliders below react
-    bool blocksRaycasts = true; // graphics below can be hit
+    float alpha = 1;             // 0..1, multiplies the drawn colour of everything below
+    bool interactable = true;    // buttons and sliders below react
+    bool blocksRaycasts = true;  // graphics below can be hit
 
     // False when an enabled group on `object` or one of its ancestors is not interactable.
     static bool interactionAllowed(const SceneObject& object);
@@ -24,4 +24,4 @@ public:
     void onDestroy() override;
 };
 
-} // namespace engine
+}  // namespace engine

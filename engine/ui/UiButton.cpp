@@ -37,8 +37,10 @@ void UiButton::onPointerUp(const PointerEvent& e) {
     // Released off the button (dragged away) is no click.
     const SceneObject* over = e.currentTarget;
     const bool onButton = over && (over == &object() || over->transform().isChildOf(object()));
-    if (wasPressed && onButton && canInteract()) press();
-    else if (wasLocked && onButton && !canInteract()) runActions(runtime(), onDisabledClick);
+    if (wasPressed && onButton && canInteract())
+        press();
+    else if (wasLocked && onButton && !canInteract())
+        runActions(runtime(), onDisabledClick);
 }
 
-} // namespace engine
+}  // namespace engine

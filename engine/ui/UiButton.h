@@ -41,4 +41,4 @@ private:
     bool downWhileLocked_ = false;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -20,4 +20,4 @@ struct UiDrawItem {
     int alignment = 0;     // text: 0 left, 1 centre, 2 right
 };
 
-} // namespace engine
+}  // namespace engine

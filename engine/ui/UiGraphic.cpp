@@ -12,4 +12,4 @@ void UiGraphic::onCreate() {
 }
 void UiGraphic::onDestroy() { runtime().system<engine::UiSystem>().structureChanged(); }
 
-} // namespace engine
+}  // namespace engine

@@ -23,4 +23,4 @@ private:
     Kind kind_;
 };
 
-} // namespace engine
+}  // namespace engine

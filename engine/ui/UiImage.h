@@ -25,4 +25,4 @@ private:
     float fillAmount_ = 1;
 };
 
-} // namespace engine
+}  // namespace engine

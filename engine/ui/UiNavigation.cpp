@@ -7,7 +7,7 @@ namespace engine {
 
 namespace {
 Vec2 centreOf(const Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
-} // namespace
+}  // namespace
 
 int nearestInDirection(const Rect& from, const std::vector<Rect>& candidates, Vec2 direction) {
     const Vec2 start = centreOf(from);
@@ -38,4 +38,4 @@ int topLeftmost(const std::vector<Rect>& candidates) {
     return best;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -16,4 +16,4 @@ int nearestInDirection(const Rect& from, const std::vector<Rect>& candidates, Ve
 // where focus goes on a screen that names no first control.
 int topLeftmost(const std::vector<Rect>& candidates);
 
-} // namespace engine
+}  // namespace engine

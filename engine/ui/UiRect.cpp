@@ -61,4 +61,4 @@ void UiRect::onDestroy() {
     watch_ = nullptr;
 }
 
-} // namespace engine
+}  // namespace engine

@@ -49,7 +49,7 @@ public:
 
     RectVec2 anchorMin{this, {0.5f, 0.5f}};  // 0..1 of the parent rect
     RectVec2 anchorMax{this, {0.5f, 0.5f}};
-    RectVec2 pivot{this, {0.5f, 0.5f}};      // 0..1 of this rect
+    RectVec2 pivot{this, {0.5f, 0.5f}};       // 0..1 of this rect
     RectVec2 anchoredPosition{this, {0, 0}};  // canvas units
     RectVec2 sizeDelta{this, {100, 100}};     // canvas units
 
@@ -72,10 +72,10 @@ private:
     // Written by the layout.
     Rect screenRect_;
     Vec2 size_{0, 0};
-    Vec2 origin_{0, 0};  // the pivot in canvas units from the canvas's lower left corner
-    Vec2 scale_{1, 1};   // canvas units per local unit (the Transform scales down the tree)
-    float scaleFactor_ = 1;  // pixels per canvas unit
-    uint64_t layoutPass_ = 0;  // the layout pass that last reached this rect
+    Vec2 origin_{0, 0};           // the pivot in canvas units from the canvas's lower left corner
+    Vec2 scale_{1, 1};            // canvas units per local unit (the Transform scales down the tree)
+    float scaleFactor_ = 1;       // pixels per canvas unit
+    uint64_t layoutPass_ = 0;     // the layout pass that last reached this rect
     Vec3 writtenLocal_{0, 0, 0};  // the localPosition the layout last wrote
     bool anchoredSet_ = false;
 };
@@ -91,4 +91,4 @@ struct FieldCodec<RectVec2> {
     static void copy(const RectVec2& s, RectVec2& d, const CloneMap&) { d = s; }
 };
 
-} // namespace engine
+}  // namespace engine

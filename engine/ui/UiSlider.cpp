@@ -13,8 +13,9 @@ void UiSlider::reflect(TypeBuilder<UiSlider>& t) {
     // The range comes before the value so a copy clamps against the copied range.
     t.field("minValue", &UiSlider::minValue)
         .field("maxValue", &UiSlider::maxValue)
-        .accessor<float>("value", [](const UiSlider& s) { return s.value(); },
-                         [](UiSlider& s, float v) { s.setValueWithoutNotify(v); })
+        .accessor<float>(
+            "value", [](const UiSlider& s) { return s.value(); },
+            [](UiSlider& s, float v) { s.setValueWithoutNotify(v); })
         .field("fillRect", &UiSlider::fillRect)
         .field("interactable", &UiSlider::interactable)
         .field("onValueChanged", &UiSlider::onValueChanged)
@@ -73,4 +74,4 @@ void UiSlider::updateFill() {
     if (UiRect* fill = fillRect.get()) fill->anchorMax = Vec2(normalizedValue(), fill->anchorMax.get().y);
 }
 
-} // namespace engine
+}  // namespace engine

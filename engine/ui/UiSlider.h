@@ -43,4 +43,4 @@ private:
     float value_ = 0;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -85,7 +85,9 @@ void UiSystem::addNode(Tree& tree, SceneObject& object, int parent, uint32_t chi
     const auto& kids = object.transform().children();
     n.childCount = static_cast<uint32_t>(kids.size());
     const size_t index = tree.nodes.size();
-    n.buttonNode = n.button ? static_cast<int>(index) : parent >= 0 ? tree.nodes[static_cast<size_t>(parent)].buttonNode : -1;
+    n.buttonNode = n.button      ? static_cast<int>(index)
+                   : parent >= 0 ? tree.nodes[static_cast<size_t>(parent)].buttonNode
+                                 : -1;
     tree.nodes.push_back(n);
     for (uint32_t k = 0; k < kids.size(); ++k) addNode(tree, *kids[k], static_cast<int>(index), k);
     tree.nodes[index].end = static_cast<uint32_t>(tree.nodes.size());
@@ -117,7 +119,9 @@ bool UiSystem::layoutStale(int width, int height) const {
     if (width != laidWidth_ || height != laidHeight_) return true;
     for (const Tree& t : trees_) {
         const Canvas& c = *t.canvas;
-        if (c.referenceResolution != t.reference || c.matchWidthOrHeight != t.match || c.expand != t.expand || c.sortOrder != t.sortOrder) return true;
+        if (c.referenceResolution != t.reference || c.matchWidthOrHeight != t.match || c.expand != t.expand ||
+            c.sortOrder != t.sortOrder)
+            return true;
     }
     return false;
 }
@@ -178,7 +182,8 @@ void UiSystem::layout() {
     auto drawsBefore = [](const Tree& a, const Tree& b) {
         return a.canvas->sortOrder != b.canvas->sortOrder ? a.canvas->sortOrder < b.canvas->sortOrder : a.seq < b.seq;
     };
-    if (!std::is_sorted(trees_.begin(), trees_.end(), drawsBefore)) std::sort(trees_.begin(), trees_.end(), drawsBefore);
+    if (!std::is_sorted(trees_.begin(), trees_.end(), drawsBefore))
+        std::sort(trees_.begin(), trees_.end(), drawsBefore);
     for (Tree& t : trees_) {
         t.reference = t.canvas->referenceResolution;
         t.match = t.canvas->matchWidthOrHeight;
@@ -325,7 +330,8 @@ Color UiSystem::stateTint(const Tree& t, const Node& n, Color c) const {
     const UiButton* button = n.buttonNode >= 0 ? t.nodes[static_cast<size_t>(n.buttonNode)].button : nullptr;
     if (button && !button->isLive()) {
         button = nullptr;
-        for (int i = static_cast<int>(&n - t.nodes.data()); i >= 0 && !button; i = t.nodes[static_cast<size_t>(i)].parent)
+        for (int i = static_cast<int>(&n - t.nodes.data()); i >= 0 && !button;
+             i = t.nodes[static_cast<size_t>(i)].parent)
             button = t.nodes[static_cast<size_t>(i)].object->getComponent<UiButton>();
     }
     // Hovered: lighter, or darker where lighter would not show (a white button).
@@ -342,7 +348,9 @@ Color UiSystem::stateTint(const Tree& t, const Node& n, Color c) const {
         if (hovered && hovered == n.object && n.object->getComponent<UiSlider>()) hoverTint(c);
         return c;
     }
-    auto scale = [&c](float k) { c.r = std::min(1.0f, c.r * k), c.g = std::min(1.0f, c.g * k), c.b = std::min(1.0f, c.b * k); };
+    auto scale = [&c](float k) {
+        c.r = std::min(1.0f, c.r * k), c.g = std::min(1.0f, c.g * k), c.b = std::min(1.0f, c.b * k);
+    };
     if (!button->canInteract()) {
         scale(0.55f);
         c.a *= 0.6f;
@@ -451,7 +459,8 @@ Json UiSystem::reportJson() {
             if (alpha < 1) e["alpha"] = alpha;
             if (n.object == focus_.get()) e["focused"] = true;
             int parent = -1;
-            for (int p = n.parent; p >= 0 && parent < 0; p = t.nodes[static_cast<size_t>(p)].parent) parent = listed[static_cast<size_t>(p)];
+            for (int p = n.parent; p >= 0 && parent < 0; p = t.nodes[static_cast<size_t>(p)].parent)
+                parent = listed[static_cast<size_t>(p)];
             e["parent"] = parent;
             listed[i] = static_cast<int>(out.size());
             out.push_back(std::move(e));
@@ -549,10 +558,10 @@ void UiSystem::routePointers() {
         touches_ = in.touches();
         for (const Touch& t : touches_) {
             switch (t.phase) {
-                case Touch::Phase::Began: pointerDown(t.fingerId, t.position); break;
-                case Touch::Phase::Moved: pointerDrag(t.fingerId, t.position); break;
-                case Touch::Phase::Ended: pointerUp(t.fingerId, t.position); break;
-                case Touch::Phase::Stationary: break;
+            case Touch::Phase::Began: pointerDown(t.fingerId, t.position); break;
+            case Touch::Phase::Moved: pointerDrag(t.fingerId, t.position); break;
+            case Touch::Phase::Ended: pointerUp(t.fingerId, t.position); break;
+            case Touch::Phase::Stationary: break;
             }
         }
     }
@@ -574,8 +583,10 @@ void UiSystem::updateHover() {
     hoverSeenAt_ = mouse;
     SceneObject* found = nullptr;
     for (SceneObject* o = raycast(mouse); o && !found; o = o->transform().parent()) {
-        if (const UiButton* b = o->getComponent<UiButton>(); b && b->isActiveAndEnabled()) found = b->canInteract() ? o : nullptr;
-        else if (const UiSlider* s = o->getComponent<UiSlider>(); s && s->isActiveAndEnabled()) found = s->canInteract() ? o : nullptr;
+        if (const UiButton* b = o->getComponent<UiButton>(); b && b->isActiveAndEnabled())
+            found = b->canInteract() ? o : nullptr;
+        else if (const UiSlider* s = o->getComponent<UiSlider>(); s && s->isActiveAndEnabled())
+            found = s->canInteract() ? o : nullptr;
         if (o->getComponent<UiButton>() || o->getComponent<UiSlider>()) break;
     }
     hovered_ = Ref<SceneObject>(found);
@@ -585,4 +596,4 @@ void UiSystem::beforePhysics(Runtime&) { layout(); }
 
 void UiSystem::afterUpdates(Runtime&) { routePointers(); }
 
-} // namespace engine
+}  // namespace engine

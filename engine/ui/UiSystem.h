@@ -116,13 +116,13 @@ private:
         int parent = -1;
         uint32_t childIndex = 0;  // position among the parent's children
         uint32_t childCount = 0;
-        uint32_t end = 0;         // one past the last node of this node's subtree
+        uint32_t end = 0;  // one past the last node of this node's subtree
         // Layout results.
-        Vec2 size{0, 0};    // canvas units
+        Vec2 size{0, 0};  // canvas units
         Vec2 pivot{0.5f, 0.5f};
         Vec2 origin{0, 0};  // the pivot, canvas units from the canvas's lower left corner
         Vec2 scale{1, 1};
-        Rect screen;        // pixels
+        Rect screen;  // pixels
         float alpha = 1;
         bool active = true;
         bool blocks = true;
@@ -197,4 +197,4 @@ private:
     Vec2 scriptedPosition_{0, 0};
 };
 
-} // namespace engine
+}  // namespace engine

@@ -10,4 +10,4 @@ void UiText::reflect(TypeBuilder<UiText>& t) {
         .field("raycastTarget", &UiText::raycastTarget);
 }
 
-} // namespace engine
+}  // namespace engine

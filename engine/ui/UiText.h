@@ -20,4 +20,4 @@ public:
     int alignment = Left;
 };
 
-} // namespace engine
+}  // namespace engine

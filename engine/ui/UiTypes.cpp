@@ -21,4 +21,4 @@ void registerUiTypes(Registry& registry) {
     registry.add<CanvasGroup>();
 }
 
-} // namespace engine
+}  // namespace engine

@@ -6,4 +6,4 @@ class Registry;
 // Registers the retained UI's component types.
 void registerUiTypes(Registry& registry);
 
-} // namespace engine
+}  // namespace engine

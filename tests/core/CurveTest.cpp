@@ -62,5 +62,5 @@ TEST(Curve, EdgeShapes) {
     EXPECT_EQ(Curve({{0, 4}, {1, 8}}).evaluate(std::nanf("")), 4.0f);
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

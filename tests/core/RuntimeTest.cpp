@@ -50,7 +50,9 @@ public:
 
     static void reflect(TypeBuilder<Recorder>& t) {
         t.field("value", &Recorder::value).field("label", &Recorder::label).field("other", &Recorder::other);
-        t.method("Ping", &Recorder::Ping).method("PingWith", &Recorder::PingWith).method("Counting", &Recorder::Counting);
+        t.method("Ping", &Recorder::Ping)
+            .method("PingWith", &Recorder::PingWith)
+            .method("Counting", &Recorder::Counting);
     }
 };
 
@@ -76,13 +78,13 @@ struct RuntimeFixture : ::testing::Test {
     Recorder& make(const std::string& name, SceneObject* parent = nullptr) {
         return rt->createObject(name, parent).addComponent<Recorder>();
     }
-    void write(const std::string& rel, const std::string& text) {
-        std::ofstream(dir / rel) << text;
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+    size_t count(const std::string& entry) const {
+        return static_cast<size_t>(std::count(log.begin(), log.end(), entry));
     }
-    size_t count(const std::string& entry) const { return static_cast<size_t>(std::count(log.begin(), log.end(), entry)); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(RuntimeFixture, HooksRunInFrameOrder) {
     make("a");
@@ -129,7 +131,7 @@ TEST_F(RuntimeFixture, ActivationAndDisabledComponents) {
     log.clear();
     p.object().setActive(false);
     EXPECT_EQ(log, (std::vector<std::string>{"p:disable", "c:disable"}));
-    EXPECT_EQ(rt->find("c"), nullptr);      // lookup by name finds active objects only
+    EXPECT_EQ(rt->find("c"), nullptr);            // lookup by name finds active objects only
     EXPECT_EQ(rt->findPath("p/c"), &c.object());  // child paths find inactive ones too
     log.clear();
     rt->frame(0.02f);
@@ -289,11 +291,16 @@ TEST_F(RuntimeFixture, SceneFilesBuildObjectsAndRefuseBadData) {
         const char* json;
         const char* message;
     } cases[] = {
-        {R"({"objects": [{"name": "x", "components": [{"type": "Nope"}]}]})", "/objects/0/components/0/type: unknown component type \"Nope\""},
-        {R"({"objects": [{"name": "x", "components": [{"type": "Recorder", "fields": {"valu": 1}}]}]})", "component Recorder has no field \"valu\""},
-        {R"({"objects": [{"name": "x", "components": [{"type": "Recorder", "fields": {"value": "five"}}]}]})", "/objects/0/components/0/fields/value: expected a whole number"},
-        {R"({"objects": [{"name": "x", "components": [{"type": "Recorder", "fields": {"value": -1}}]}]})", "value must not be negative"},
-        {R"({"objects": [{"name": "x", "components": [{"type": "Recorder", "fields": {"other": "y/z"}}]}]})", "/fields/other: expected the path of an object in this file"},
+        {R"({"objects": [{"name": "x", "components": [{"type": "Nope"}]}]})",
+         "/objects/0/components/0/type: unknown component type \"Nope\""},
+        {R"({"objects": [{"name": "x", "components": [{"type": "Recorder", "fields": {"valu": 1}}]}]})",
+         "component Recorder has no field \"valu\""},
+        {R"({"objects": [{"name": "x", "components": [{"type": "Recorder", "fields": {"value": "five"}}]}]})",
+         "/objects/0/components/0/fields/value: expected a whole number"},
+        {R"({"objects": [{"name": "x", "components": [{"type": "Recorder", "fields": {"value": -1}}]}]})",
+         "value must not be negative"},
+        {R"({"objects": [{"name": "x", "components": [{"type": "Recorder", "fields": {"other": "y/z"}}]}]})",
+         "/fields/other: expected the path of an object in this file"},
         {R"({"objects": [{"name": "x", "position": [1, 2]}]})", "/objects/0/position: expected [x, y, z]"},
         {R"({"objects": {}})", "/objects: expected an array of objects"},
         {R"({"objects": [)", "not valid JSON"},
@@ -351,7 +358,8 @@ TEST_F(RuntimeFixture, AsyncLoadAdvancesOverFrames) {
 }
 
 TEST_F(RuntimeFixture, TemplatesAreHiddenOriginals) {
-    write("Prefabs/Mark.prefab.json", R"({"objects": [{"name": "Mark", "components": [{"type": "Recorder", "fields": {"value": 3}}]}]})");
+    write("Prefabs/Mark.prefab.json",
+          R"({"objects": [{"name": "Mark", "components": [{"type": "Recorder", "fields": {"value": 3}}]}]})");
     write("Scenes/S.scene.json", R"({"objects": [
         {"name": "spawner", "components": [{"type": "Recorder", "fields": {"other": {"template": "Mark"}}}]},
         {"template": "Mark", "name": "placed", "set": {"": {"Recorder": {"value": 9}}}}]})");
@@ -375,7 +383,9 @@ class PointLog : public System {
 public:
     PointLog(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
     void beforePhysics(Runtime&) override { note("beforePhysics"); }
-    void fixedStep(Runtime&, float dt) override { note("fixedStep " + std::to_string(static_cast<int>(dt * 1000)) + "ms"); }
+    void fixedStep(Runtime&, float dt) override {
+        note("fixedStep " + std::to_string(static_cast<int>(dt * 1000)) + "ms");
+    }
     void afterUpdates(Runtime&) override { note("afterUpdates"); }
     void afterDelayedCalls(Runtime&) override { note("afterDelayedCalls"); }
     void animate(Runtime&) override { note("animate"); }
@@ -399,10 +409,10 @@ TEST_F(RuntimeFixture, SystemsTakePartAtTheirFramePointsInFrameOrderInTheOrderAd
     log.clear();
     rt->frame(0.02f);  // one fixed step
     const std::vector<std::string> expected = {
-        "a:beforePhysics", "b:beforePhysics", "o:start",  "o:step",       "a:fixedStep 20ms", "b:fixedStep 20ms",
-        "o:update",        "a:afterUpdates",  "b:afterUpdates", "a:afterDelayedCalls", "b:afterDelayedCalls",
-        "a:animate",       "b:animate",       "o:late",   "a:beforeGui",  "b:beforeGui",  "o:gui",
-        "a:endOfFrame",    "b:endOfFrame",
+        "a:beforePhysics",     "b:beforePhysics", "o:start",        "o:step",         "a:fixedStep 20ms",
+        "b:fixedStep 20ms",    "o:update",        "a:afterUpdates", "b:afterUpdates", "a:afterDelayedCalls",
+        "b:afterDelayedCalls", "a:animate",       "b:animate",      "o:late",         "a:beforeGui",
+        "b:beforeGui",         "o:gui",           "a:endOfFrame",   "b:endOfFrame",
     };
     EXPECT_EQ(log, expected);
 
@@ -424,7 +434,7 @@ TEST_F(RuntimeFixture, SystemsTakePartAtTheirFramePointsInFrameOrderInTheOrderAd
         << "objects go before the systems";
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -483,8 +493,7 @@ std::vector<std::string> churn(bool plain, bool check) {
             case 5:
                 if (o) o->setActive(rng() % 2);
                 break;
-            default:
-                break;
+            default: break;
             }
             if (check) {
                 EXPECT_EQ(rt.componentIndex().checkKept(), "") << "frame " << frame << ", op " << op;
@@ -503,7 +512,7 @@ std::vector<std::string> churn(bool plain, bool check) {
     return seen;
 }
 
-} // namespace
+}  // namespace
 
 // What the runtime keeps to walk its components (the pass lists, the lists by type) gives what a
 // walk over every component gives, through adds, destroys, disables and compactions.

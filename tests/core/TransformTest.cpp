@@ -20,7 +20,7 @@ void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
     EXPECT_NEAR(a.z, b.z, eps);
 }
 
-} // namespace
+}  // namespace
 
 TEST(Angles, PositivePitchLowersTheNoseAndYawTurnsRight) {
     expectNear(euler(90, 0, 0) * kForward, {0, -1, 0});
@@ -115,17 +115,53 @@ TEST(Transform, KeptWorldPoseFollowsEveryChangeUpTheChain) {
         std::function<void()> apply;
         bool asideMoves;
     } cases[] = {
-        {"root moved", [&] { root.transform().setLocalPosition({5, 0, 1}); }, true},
+        {"root moved",
+         [&] {
+             root.transform().setLocalPosition({5, 0, 1});
+         },
+         true},
         {"root turned", [&] { root.transform().setLocalRotation(euler(0, 45, 0)); }, true},
-        {"root scaled", [&] { root.transform().setLocalScale({2, 2, 2}); }, true},
-        {"mid turned by Euler angles", [&] { mid.transform().setLocalEulerAngles({0, 0, 90}); }, false},
-        {"mid turned about itself", [&] { mid.transform().rotateSelf({15, 0, 0}); }, false},
-        {"mid placed in the world", [&] { mid.transform().setPosition({7, 7, 7}); }, false},
+        {"root scaled",
+         [&] {
+             root.transform().setLocalScale({2, 2, 2});
+         },
+         true},
+        {"mid turned by Euler angles",
+         [&] {
+             mid.transform().setLocalEulerAngles({0, 0, 90});
+         },
+         false},
+        {"mid turned about itself",
+         [&] {
+             mid.transform().rotateSelf({15, 0, 0});
+         },
+         false},
+        {"mid placed in the world",
+         [&] {
+             mid.transform().setPosition({7, 7, 7});
+         },
+         false},
         {"mid turned in the world", [&] { mid.transform().setRotation(euler(0, 90, 0)); }, false},
-        {"mid posed in the world", [&] { mid.transform().setPose({1, 5, 1}, euler(30, 0, 0)); }, false},
-        {"mid posed locally", [&] { mid.transform().setLocalPose({2, 0, 1}, euler(0, 0, 20)); }, false},
-        {"mid posed locally, only turned", [&] { mid.transform().setLocalPose({2, 0, 1}, euler(0, 10, 20)); }, false},
-        {"mid posed locally, only moved", [&] { mid.transform().setLocalPose({2, 1, 1}, euler(0, 10, 20)); }, false},
+        {"mid posed in the world",
+         [&] {
+             mid.transform().setPose({1, 5, 1}, euler(30, 0, 0));
+         },
+         false},
+        {"mid posed locally",
+         [&] {
+             mid.transform().setLocalPose({2, 0, 1}, euler(0, 0, 20));
+         },
+         false},
+        {"mid posed locally, only turned",
+         [&] {
+             mid.transform().setLocalPose({2, 0, 1}, euler(0, 10, 20));
+         },
+         false},
+        {"mid posed locally, only moved",
+         [&] {
+             mid.transform().setLocalPose({2, 1, 1}, euler(0, 10, 20));
+         },
+         false},
         {"mid reparented, keeping its pose", [&] { mid.transform().setParent(&other); }, false},
         {"mid reparented, keeping its local pose", [&] { mid.transform().setParent(&root, false); }, false},
         {"mid taken out", [&] { mid.transform().setParent(nullptr, false); }, false},
@@ -256,9 +292,18 @@ TEST(Transform, PlaceStampHoldsWhileOnlyTheObjectTurns) {
         std::function<void()> apply;
     };
     const std::vector<Change> moves = {
-        {"moved", [&] { coin.transform().setLocalPosition({2, 0, 0}); }},
-        {"scaled", [&] { coin.transform().setLocalScale({2, 2, 2}); }},
-        {"posed", [&] { coin.transform().setLocalPose({3, 0, 0}, glm::angleAxis(0.1f, Vec3(0, 0, 1))); }},
+        {"moved",
+         [&] {
+             coin.transform().setLocalPosition({2, 0, 0});
+         }},
+        {"scaled",
+         [&] {
+             coin.transform().setLocalScale({2, 2, 2});
+         }},
+        {"posed",
+         [&] {
+             coin.transform().setLocalPose({3, 0, 0}, glm::angleAxis(0.1f, Vec3(0, 0, 1)));
+         }},
         {"parent turned", [&] { parent.transform().setLocalRotation(glm::angleAxis(0.5f, Vec3(0, 1, 0))); }},
         {"reparented", [&] { coin.transform().setParent(nullptr); }},
     };
@@ -284,7 +329,7 @@ Quat composedRotation(const Transform& t) {
     return q;
 }
 
-} // namespace
+}  // namespace
 
 // Through a seeded run of moves, turns, scalings and reparentings in a small forest, every kept
 // world pose equals the composed one, and the watch lists (each once) every transform whose world
@@ -316,7 +361,8 @@ TEST(Transform, KeptPosesAndWatchListsAgreeWithThePlainWayThroughChurn) {
             case 4: t.setLocalPose({coord(), 0, coord()}, euler(0, coord() * 30, 0)); break;
             default: {
                 SceneObject* p = any();
-                if (p != &t.owner() && !p->transform().isChildOf(t.owner())) t.setParent(rng() % 4 ? p : nullptr, rng() % 2);
+                if (p != &t.owner() && !p->transform().isChildOf(t.owner()))
+                    t.setParent(rng() % 4 ? p : nullptr, rng() % 2);
             }
             }
             if (rng() % 2) (void)any()->transform().position();  // some kept poses taken mid-change
@@ -328,7 +374,8 @@ TEST(Transform, KeptPosesAndWatchListsAgreeWithThePlainWayThroughChurn) {
             expectNear(t.position(), composedPosition(t), 1e-3f);
             expectNear(t.rotation() * kForward, composedRotation(t) * kForward, 1e-3f);
             if (glm::distance(before[i], composedPosition(t)) > 1e-5f) {
-                EXPECT_NE(std::find(changed.begin(), changed.end(), &t), changed.end()) << "round " << round << ", node " << i;
+                EXPECT_NE(std::find(changed.begin(), changed.end(), &t), changed.end())
+                    << "round " << round << ", node " << i;
             }
         }
         if (::testing::Test::HasFailure()) return;

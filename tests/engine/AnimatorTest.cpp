@@ -1,9 +1,9 @@
 // The animator on a small skeleton: the cross blend of the base layer, masked layers over it,
 // playback speed, the IK pass (hand goals, the shoulder's reach, look-at), and controller and
 // clip files refused with the file, the JSON path and the reason.
+#include "engine/Engine.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/TwoBoneIk.h"
-#include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneError.h"
 #include "engine/math/Angles.h"
@@ -34,7 +34,8 @@ struct AnimFiles {
         write("left.clip.json", clip(0, 40));
         write("right.clip.json", clip(0, -40));
         write("fore.clip.json", clip(40, 0));
-        write("spin.clip.json", R"({"length": 2, "bones": {"root/Hips/Chest": {"rotation": [[0, [0, 0, 0]], [2, [0, 90, 0]]]}}})");
+        write("spin.clip.json",
+              R"({"length": 2, "bones": {"root/Hips/Chest": {"rotation": [[0, [0, 0, 0]], [2, [0, 90, 0]]]}}})");
         write("c.controller.json", R"({"parameters": ["x", "y"],
           "bones": ["root/Hips", "root/Hips/Chest", "root/Hips/Chest/Head", "root/Hips/Chest/Shoulder",
                     "root/Hips/Chest/Shoulder/Arm", "root/Hips/Chest/Shoulder/Arm/Forearm",
@@ -45,7 +46,7 @@ struct AnimFiles {
                         {"at": [0, 0], "clip": "mid"}, {"at": [-1, 0], "clip": "left"}, {"at": [1, 0], "clip": "right"},
                         {"at": [0, 1], "clip": "fore"}]}},
                      {"name": "Over", "weight": 0, "mask": ["root/Hips/Chest"], "clip": "spin"})" +
-                                  layersExtra + R"(],
+                                       layersExtra + R"(],
           "ik": {"leftHand": ["root/Hips/Chest/Shoulder/Arm", "root/Hips/Chest/Shoulder/Arm/Forearm",
                               "root/Hips/Chest/Shoulder/Arm/Forearm/Hand"], "head": "root/Hips/Chest/Head"}})");
     }
@@ -117,7 +118,8 @@ TEST_F(AnimatorTest, BaseLayerBlendsAlongEachAxisAndHoldsBeyondTheEnds) {
     goals->goal = bone("root/Hips/Chest/Shoulder/Arm/Forearm/Hand").transform().position();
     struct Case {
         float x, y, roll, pitch;
-    } cases[] = {{0, 0, 0, 0}, {-0.5f, 0, 20, 0}, {-1, 0, 40, 0}, {-3, 0, 40, 0}, {1, 0, -40, 0}, {0, 0.5f, 0, 20}, {0, -1, 0, 0}};
+    } cases[] = {{0, 0, 0, 0},   {-0.5f, 0, 20, 0}, {-1, 0, 40, 0}, {-3, 0, 40, 0},
+                 {1, 0, -40, 0}, {0, 0.5f, 0, 20},  {0, -1, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         anim->SetFloat("x", c.x);
@@ -136,7 +138,8 @@ TEST_F(AnimatorTest, MaskedLayerMovesOnlyItsBonesAndFollowsPlaybackSpeed) {
     anim->SetFloat("x", -1);
     anim->SetLayerWeight(1, 1);
     anim->speed = 0.5f;
-    for (int i = 0; i < 60; ++i) rt->frame(1.0f / 60);  // 1 s at half speed: 0.5 s (and the first frame) into the 2 s turn
+    for (int i = 0; i < 60; ++i)
+        rt->frame(1.0f / 60);  // 1 s at half speed: 0.5 s (and the first frame) into the 2 s turn
     EXPECT_NEAR(bone("root/Hips/Chest").transform().localEulerAngles().y, 23.25f, 0.3f);
     EXPECT_NEAR(hipsRoll(), 40, 0.05f);  // outside the mask the base layer holds
     anim->SetLayerWeight(1, 0.5f);
@@ -222,18 +225,22 @@ TEST(AnimatorFiles, MalformedControllersAndClipsAreRefusedWithFilePathAndReason)
         const char* expect;
     } cases[] = {
         {"c.controller.json", "{", "c.controller.json: /: is not valid JSON"},
-        {"c.controller.json", R"({"parameters": [], "bones": ["a"], "clips": {}, "layers": []})", "/layers: expected at least the base layer"},
+        {"c.controller.json", R"({"parameters": [], "bones": ["a"], "clips": {}, "layers": []})",
+         "/layers: expected at least the base layer"},
         {"c.controller.json", R"({"parameters": ["x"], "bones": ["a"], "clips": {"m": "m.clip.json"},
             "layers": [{"name": "B", "weight": 1, "blend": {"x": "x", "points": [{"at": [1, 0], "clip": "m"}]}}]})",
          "/layers/0/blend/points: expected a point at [0, 0]"},
         {"c.controller.json", R"({"parameters": [], "bones": ["a"], "clips": {"m": "../m.clip.json"}, "layers": []})",
          "/clips/m: expected a file name in Animations/"},
         {"c.controller.json", R"({"parameters": [], "bones": ["a"], "clips": {"m": "m.clip.json"},
-            "layers": [{"name": "B", "weight": 2, "clip": "m"}]})", "/layers/0/weight: expected a weight from 0 to 1"},
-        {"m.clip.json", R"({"length": 1, "bones": {"b": {"rotation": [[0, [0, 0, 0]]]}}})", "m.clip.json: /bones/b: not a bone of"},
+            "layers": [{"name": "B", "weight": 2, "clip": "m"}]})",
+         "/layers/0/weight: expected a weight from 0 to 1"},
+        {"m.clip.json", R"({"length": 1, "bones": {"b": {"rotation": [[0, [0, 0, 0]]]}}})",
+         "m.clip.json: /bones/b: not a bone of"},
         {"m.clip.json", R"({"length": 1, "bones": {"a": {"rotation": [[0.5, [0, 0, 0]], [0.2, [0, 0, 0]]]}}})",
          "m.clip.json: /bones/a/rotation/1/0: key times must rise"},
-        {"m.clip.json", R"({"length": 1, "bones": {"a": {"rotation": [[0, [0, "x", 0]]]}}})", "/bones/a/rotation/0/1/1: expected a number"},
+        {"m.clip.json", R"({"length": 1, "bones": {"a": {"rotation": [[0, [0, "x", 0]]]}}})",
+         "/bones/a/rotation/0/1/1: expected a number"},
         {"m.clip.json", R"({"length": 0, "bones": {}})", "m.clip.json: /length: expected a length above 0 s"},
     };
     for (const Case& c : cases) {
@@ -252,5 +259,5 @@ TEST(AnimatorFiles, MalformedControllersAndClipsAreRefusedWithFilePathAndReason)
     }
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -1,8 +1,8 @@
+#include "engine/Engine.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,8 @@ std::string chunk(const std::string& id, const std::string& body) {
     return s;
 }
 std::string fmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, int blockAlign = -1) {
-    const uint16_t align = blockAlign >= 0 ? static_cast<uint16_t>(blockAlign) : static_cast<uint16_t>(channels * bits / 8);
+    const uint16_t align =
+        blockAlign >= 0 ? static_cast<uint16_t>(blockAlign) : static_cast<uint16_t>(channels * bits / 8);
     std::string s;
     put16(s, tag);
     put16(s, channels);
@@ -114,7 +115,7 @@ struct AudioFixture : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 // ---- WAV reading ------------------------------------------------------------------------------
 
@@ -130,13 +131,15 @@ TEST_F(AudioFixture, WavReaderAcceptsPcmVariants) {
     EXPECT_FLOAT_EQ(a.length(), 6.0f / 22050);
 
     // Stereo: frames are counted per pair.
-    AudioClip b = AudioClip::loadWav(writeFile("stereo.wav", riff(chunk("fmt ", fmtBody(1, 2, 8000, 16)) + chunk("data", samples))));
+    AudioClip b = AudioClip::loadWav(
+        writeFile("stereo.wav", riff(chunk("fmt ", fmtBody(1, 2, 8000, 16)) + chunk("data", samples))));
     EXPECT_EQ(b.channels(), 2);
     EXPECT_EQ(b.frames(), 3u);
     EXPECT_FLOAT_EQ(b.length(), 3.0f / 8000);
 
     // 8-bit is unsigned around 128 and widens to 16 bits.
-    AudioClip c = AudioClip::loadWav(writeFile("byte.wav", riff(chunk("fmt ", fmtBody(1, 1, 11025, 8)) + chunk("data", std::string("\x00\x80\xff", 3)))));
+    AudioClip c = AudioClip::loadWav(writeFile(
+        "byte.wav", riff(chunk("fmt ", fmtBody(1, 1, 11025, 8)) + chunk("data", std::string("\x00\x80\xff", 3)))));
     EXPECT_EQ(c.samples(), (std::vector<int16_t>{-32768, 0, 32512}));
 
     // The extensible header with an integer PCM sub-format is plain PCM.
@@ -173,14 +176,17 @@ TEST_F(AudioFixture, WavReaderRefusesOtherFilesNamingThem) {
         {"tiny.wav", "RIFF", "not a RIFF/WAVE file"},
         {"float.wav", riff(chunk("fmt ", fmtBody(3, 1, 22050, 32)) + data), "format tag 3 is not PCM"},
         {"floatext.wav", riff(chunk("fmt ", floatExt) + data), "sub-format is not integer PCM"},
-        {"24bit.wav", riff(chunk("fmt ", fmtBody(1, 1, 22050, 24)) + chunk("data", std::string(6, '\0'))), "24-bit samples"},
-        {"surround.wav", riff(chunk("fmt ", fmtBody(1, 6, 22050, 16)) + chunk("data", std::string(24, '\0'))), "6 channels"},
+        {"24bit.wav", riff(chunk("fmt ", fmtBody(1, 1, 22050, 24)) + chunk("data", std::string(6, '\0'))),
+         "24-bit samples"},
+        {"surround.wav", riff(chunk("fmt ", fmtBody(1, 6, 22050, 16)) + chunk("data", std::string(24, '\0'))),
+         "6 channels"},
         {"norate.wav", riff(chunk("fmt ", fmtBody(1, 1, 0, 16)) + data), "sample rate 0 Hz"},
         {"align.wav", riff(chunk("fmt ", fmtBody(1, 2, 22050, 16, 2)) + data), "block align 2"},
         {"nofmt.wav", riff(data), "no fmt chunk"},
         {"nodata.wav", riff(fmt), "no data chunk"},
         {"empty.wav", riff(fmt + chunk("data", "")), "no samples"},
-        {"halfframe.wav", riff(chunk("fmt ", fmtBody(1, 2, 22050, 16)) + chunk("data", pcm16({1, 2, 3}))), "not a whole number of frames"},
+        {"halfframe.wav", riff(chunk("fmt ", fmtBody(1, 2, 22050, 16)) + chunk("data", pcm16({1, 2, 3}))),
+         "not a whole number of frames"},
         {"cut.wav", cut, "data chunk is cut short"},
         {"shortfmt.wav", riff(chunk("fmt ", "1234") + data), "fmt chunk is 4 bytes"},
     };
@@ -245,8 +251,9 @@ TEST_F(AudioFixture, MissingOrBadClipRefusesTheScene) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clip);
-        const Json scene = Json::parse(std::string(R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "fields": {"clip": )") +
-                                       c.clip + "}}]}]}");
+        const Json scene = Json::parse(
+            std::string(R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "fields": {"clip": )") +
+            c.clip + "}}]}]}");
         try {
             rt->spawnFromJson(scene, "level.scene.json");
             ADD_FAILURE() << "accepted";
@@ -265,9 +272,16 @@ TEST(AudioAssets, GeneratedSoundsLoadAndEngineLoopsAreSeamless) {
         const char* name;
         float minSeconds, maxSeconds;
     } clips[] = {
-        {"engine_idle", 0.2f, 4}, {"engine_high", 0.2f, 4}, {"engine_start", 0.8f, 1.5f}, {"gear_change", 0.1f, 0.25f},
-        {"skid", 0.5f, 2}, {"button_click", 0.01f, 0.2f}, {"coin", 0.1f, 1}, {"level_complete", 0.5f, 3},
-        {"level_fail", 0.5f, 3}, {"music_loop", 7.9f, 8.1f},
+        {"engine_idle", 0.2f, 4},
+        {"engine_high", 0.2f, 4},
+        {"engine_start", 0.8f, 1.5f},
+        {"gear_change", 0.1f, 0.25f},
+        {"skid", 0.5f, 2},
+        {"button_click", 0.01f, 0.2f},
+        {"coin", 0.1f, 1},
+        {"level_complete", 0.5f, 3},
+        {"level_fail", 0.5f, 3},
+        {"music_loop", 7.9f, 8.1f},
     };
     uintmax_t total = 0;
     for (const auto& c : clips) {
@@ -412,9 +426,7 @@ TEST_F(AudioFixture, OneShotsOverlapWithoutTouchingTheMainClip) {
 
 TEST_F(AudioFixture, VolumeAndBlendAreClamped) {
     AudioSource& s = source("s", half);
-    const struct {
-        float set, volume;
-    } cases[] = {{0.25f, 0.25f}, {1.5f, 1.0f}, {-0.5f, 0.0f}, {1.0f, 1.0f}};
+    const struct { float set, volume; } cases[] = {{0.25f, 0.25f}, {1.5f, 1.0f}, {-0.5f, 0.0f}, {1.0f, 1.0f}};
     for (const auto& c : cases) {
         s.setVolume(c.set);
         s.setSpatialBlend(c.set);
@@ -510,7 +522,8 @@ TEST_F(AudioFixture, MethodsAreCallableByName) {
     const TypeInfo* info = rt->registry().find("AudioSource");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->field("isPlaying")->get(s), Json(false));
-    for (const char* f : {"clip", "volume", "pitch", "loop", "playOnAwake", "spatialBlend", "minDistance", "maxDistance"})
+    for (const char* f :
+         {"clip", "volume", "pitch", "loop", "playOnAwake", "spatialBlend", "minDistance", "maxDistance"})
         EXPECT_NE(info->field(f), nullptr) << f;
     EXPECT_NE(rt->registry().find("AudioListener"), nullptr);
 }
@@ -518,8 +531,9 @@ TEST_F(AudioFixture, MethodsAreCallableByName) {
 TEST_F(AudioFixture, SourceDistancesAreValidated) {
     for (const char* fields : {R"({"minDistance": 0})", R"({"minDistance": 5, "maxDistance": 2})"}) {
         SCOPED_TRACE(fields);
-        const Json scene = Json::parse(std::string(R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "fields": )") +
-                                       fields + "}]}]}");
+        const Json scene =
+            Json::parse(std::string(R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "fields": )") +
+                        fields + "}]}]}");
         EXPECT_THROW(rt->spawnFromJson(scene, "d.scene.json"), SceneError);
     }
 }
@@ -560,7 +574,12 @@ TEST_F(AudioFixture, ReportListsEverySourceAndItsOneShots) {
 
     const Json j = rt->system<engine::AudioSystem>().reportJson();
     ASSERT_EQ(j.size(), 5u);
-    EXPECT_EQ(j[0], Json({{"object", "Bike"}, {"clip", "half"}, {"playing", true}, {"volume", 0.8f}, {"pitch", 1.5f}, {"loop", true}}));
+    EXPECT_EQ(j[0], Json({{"object", "Bike"},
+                          {"clip", "half"},
+                          {"playing", true},
+                          {"volume", 0.8f},
+                          {"pitch", 1.5f},
+                          {"loop", true}}));
     EXPECT_EQ(j[3]["clip"], "blip");
 }
 

@@ -85,5 +85,5 @@ TEST(ButtonLook, EachStateTintsTheButtonAndItsLabel) {
     check({"disabled", 0.275f, 0.6f});
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -69,7 +69,12 @@ TEST_F(FileLimits, TexturesAndSoundsInPlaceOfAFileAreRefusedAtOnce) {
         {"fifo", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, "not a regular file"},
         {"/dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file"},
         {"folder", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file"},
-        {"sparse 100 MB", [](const fs::path& f) { std::ofstream{f}; fs::resize_file(f, 100u << 20); }, "larger than"},
+        {"sparse 100 MB",
+         [](const fs::path& f) {
+             std::ofstream{f};
+             fs::resize_file(f, 100u << 20);
+         },
+         "larger than"},
     };
     const struct {
         const char* name;
@@ -160,7 +165,8 @@ TEST_F(FileLimits, AnAtomicWriteReplacesOnlyRegularFilesAndLeavesNoTemporary) {
     engine::writeFileAtomic(file, "through the link");
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(readAll(dir / "target"), "through the link");
-    EXPECT_EQ(fs::status(dir / "target").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(dir / "target").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(FileLimits, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
@@ -172,10 +178,14 @@ TEST_F(FileLimits, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
         const char* name;
         std::function<std::string()> write;
     } writers[] = {
-        {"atomic write", [&] { return thrown([&] { engine::writeFileAtomic(disk.dir / "settings.json", std::string(8192, 'x')); }); }},
-        {"png", [&] {
+        {"atomic write",
+         [&] { return thrown([&] { engine::writeFileAtomic(disk.dir / "settings.json", std::string(8192, 'x')); }); }},
+        {"png",
+         [&] {
              std::string why;
-             return engine::writePng(disk.dir / "settings.json", 64, 64, std::vector<uint8_t>(64 * 64 * 3, 7), &why) ? "(accepted)" : why;
+             return engine::writePng(disk.dir / "settings.json", 64, 64, std::vector<uint8_t>(64 * 64 * 3, 7), &why)
+                        ? "(accepted)"
+                        : why;
          }},
     };
     for (const auto& w : writers) {
@@ -203,4 +213,4 @@ TEST(InputLimits, ManyAxisNamesKeepTheFirstAndDropTheRest) {
     EXPECT_FLOAT_EQ(in.getAxis("Horizontal"), -1);
 }
 
-} // namespace
+}  // namespace

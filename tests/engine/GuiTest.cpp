@@ -62,7 +62,8 @@ TEST(Gui, RotationsCompose) {
     EXPECT_EQ(two.angle, 180.0f);
     const GuiMatrix first = GuiMatrix::rotation(90, {0, 0});
     const GuiMatrix second = GuiMatrix::rotation(90, {10, 0});
-    for (Vec2 p : {Vec2{0, 0}, Vec2{3, 7}, Vec2{-20, 5}}) expectNear(apply(two.transform, p), apply(second, apply(first, p)));
+    for (Vec2 p : {Vec2{0, 0}, Vec2{3, 7}, Vec2{-20, 5}})
+        expectNear(apply(two.transform, p), apply(second, apply(first, p)));
     // The recorded pivot really is the centre of the combined half turn.
     expectNear(apply(two.transform, two.pivot), two.pivot);
     expectNear(two.pivot, {5, -5});  // origin goes to (10, -10), so the centre is halfway
@@ -90,5 +91,5 @@ TEST(Gui, TintColourIsRecordedAndBeginFrameResets) {
     EXPECT_EQ(gui.matrix(), GuiMatrix{});
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -26,7 +26,9 @@ struct Scratch {
         fs::create_directories(dir / "Prefabs");
     }
     ~Scratch() { fs::remove_all(dir); }
-    void write(const std::string& rel, const std::string& text) const { std::ofstream(dir / rel, std::ios::binary) << text; }
+    void write(const std::string& rel, const std::string& text) const {
+        std::ofstream(dir / rel, std::ios::binary) << text;
+    }
 };
 
 std::string refusal(const std::function<void()>& f) {
@@ -52,7 +54,10 @@ TEST(JsonRead, RefusesWhatCannotBeReadSafely) {
         {"huge.json", "[1e309]", "a number is out of range"},
         {"tiny.json", "{\"a\": -1e309}", "a number is out of range"},
         {"deep.json", std::string(100000, '[') + std::string(100000, ']'), "nested deeper than 128 levels"},
-        {"strings.json", "[\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"]", "(accepted)"},
+        {"strings.json",
+         "[\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+         "[[[[[[[[[[[[[[[[[[[[[[[[[\"]",
+         "(accepted)"},
         {"bad.json", "{\"a\": }", "not valid JSON"},
         {"utf8.json", "[\"\xff\"]", "not valid JSON"},
         {"fifo.json", "", "not a regular file"},
@@ -96,8 +101,9 @@ TEST(JsonRead, SummariesStayShortAndUtf8Checks) {
     const struct {
         const char* bytes;
         bool valid;
-    } cases[] = {{"plain", true}, {"gr\xc3\xbc\xc3\x9f", true}, {"\xf0\x9f\x8f\x8d", true}, {"\xff", false},
-                 {"\xc3", false}, {"\xc0\xaf", false}, {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}};
+    } cases[] = {
+        {"plain", true}, {"gr\xc3\xbc\xc3\x9f", true}, {"\xf0\x9f\x8f\x8d", true}, {"\xff", false},
+        {"\xc3", false}, {"\xc0\xaf", false},          {"\xed\xa0\x80", false},    {"\xf4\x90\x80\x80", false}};
     for (const auto& c : cases) EXPECT_EQ(validUtf8(c.bytes), c.valid) << c.bytes;
 }
 
@@ -143,7 +149,8 @@ TEST_F(LoaderFixture, TemplatesThatUseThemselvesAreRefused) {
 
 TEST_F(LoaderFixture, ValuesThatDoNotFitOrBreakThePhysicsAreRefused) {
     const auto with = [](const std::string& components, const std::string& position = "[0, 1, 0]") {
-        return R"({"objects": [{"name": "bike", "position": )" + position + R"(, "components": [)" + components + "]}]}";
+        return R"({"objects": [{"name": "bike", "position": )" + position + R"(, "components": [)" + components +
+               "]}]}";
     };
     const std::string body = R"({"type": "RigidBody", "fields": {"mass": 200}})";
     const struct {
@@ -153,12 +160,14 @@ TEST_F(LoaderFixture, ValuesThatDoNotFitOrBreakThePhysicsAreRefused) {
         {with(body + R"(, {"type": "BoxCollider", "fields": {"size": [1, 1e39, 1]}})"), "expected [x, y, z]"},
         {with(body + R"(, {"type": "BoxCollider", "fields": {"size": [1, 1e20, 1]}})"), "shape is larger than 1e5 m"},
         {with(body + R"(, {"type": "CapsuleCollider", "fields": {"height": 1e9}})"), "shape is larger than 1e5 m"},
-        {with(body + R"(, {"type": "SphereCollider", "fields": {"center": [0, -1e8, 0]}})"), "center is more than 1e5 m"},
+        {with(body + R"(, {"type": "SphereCollider", "fields": {"center": [0, -1e8, 0]}})"),
+         "center is more than 1e5 m"},
         {with(body + R"(, {"type": "PhysicsWheel", "fields": {"radius": 1e30}})"), "within 1e5 m"},
         {with(body, "[1e30, 0, 0]"), "more than 1e6 m from the origin"},
         {with(body, "[1e39, 0, 0]"), "expected [x, y, z]"},
         {with(body, "[1e309, 0, 0]"), "a number is out of range"},
-        {with(R"({"type": "RigidBody", "fields": {"mass": 1e39}})"), "expected a number that fits the field, got 1e+39"},
+        {with(R"({"type": "RigidBody", "fields": {"mass": 1e39}})"),
+         "expected a number that fits the field, got 1e+39"},
         {R"({"objects": [{"name": "x", "layer": 4294967297}]})", "expected a whole number, got 4294967297"},
     };
     for (const auto& c : cases) {
@@ -227,7 +236,8 @@ TEST_F(PhysicsHostile, ABodyGoneNonFiniteIsPutBackWithOneErrorLine) {
     EXPECT_TRUE(finite(b.transform().position()));
     EXPECT_LT(glm::distance(b.transform().position(), good), 0.5f);
     int errors = 0;
-    for (const LogEntry& e : rt.log().entries()) errors += e.level == LogLevel::Error && e.text.find("Bike went non-finite") != std::string::npos;
+    for (const LogEntry& e : rt.log().entries())
+        errors += e.level == LogLevel::Error && e.text.find("Bike went non-finite") != std::string::npos;
     EXPECT_EQ(errors, 1);
     steps(30);
     EXPECT_TRUE(finite(b.transform().position()));
@@ -242,7 +252,8 @@ TEST_F(PhysicsHostile, ABodyWithManyCollidersLoadsAndUnloadsInOnePass) {
     const uint64_t rebuildsBefore = world.bodyRebuilds();
     Json components = Json::array({{{"type", "RigidBody"}}});
     for (int i = 0; i < kColliders; ++i)
-        components.push_back({{"type", "SphereCollider"}, {"fields", {{"radius", 0.1}, {"center", {i * 0.001, 0, 0}}}}});
+        components.push_back(
+            {{"type", "SphereCollider"}, {"fields", {{"radius", 0.1}, {"center", {i * 0.001, 0, 0}}}}});
     rt.spawnFromJson({{"objects", {{{"name", "Many"}, {"components", components}}}}}, "many");
     SceneObject& o = *rt.find("Many");
     steps(1);
@@ -255,5 +266,5 @@ TEST_F(PhysicsHostile, ABodyWithManyCollidersLoadsAndUnloadsInOnePass) {
     EXPECT_LT(world.bodyRebuilds() - rebuildsBefore - loadRebuilds, kFew) << "rebuilt for each collider removed";
 }
 
-} // namespace
-} // namespace engine::test
+}  // namespace
+}  // namespace engine::test

@@ -73,10 +73,10 @@ struct AxisKeyCase {
 
 TEST(InputAxes, EachKeyDrivesItsAxisInItsDirection) {
     const AxisKeyCase cases[] = {
-        {"W", "Vertical", "Horizontal", 1},    {"Up", "Vertical", "Horizontal", 1},
-        {"S", "Vertical", "Horizontal", -1},   {"Down", "Vertical", "Horizontal", -1},
-        {"D", "Horizontal", "Vertical", 1},    {"Right", "Horizontal", "Vertical", 1},
-        {"A", "Horizontal", "Vertical", -1},   {"Left", "Horizontal", "Vertical", -1},
+        {"W", "Vertical", "Horizontal", 1},  {"Up", "Vertical", "Horizontal", 1},
+        {"S", "Vertical", "Horizontal", -1}, {"Down", "Vertical", "Horizontal", -1},
+        {"D", "Horizontal", "Vertical", 1},  {"Right", "Horizontal", "Vertical", 1},
+        {"A", "Horizontal", "Vertical", -1}, {"Left", "Horizontal", "Vertical", -1},
     };
     for (const AxisKeyCase& c : cases) {
         SCOPED_TRACE(c.key);
@@ -375,5 +375,5 @@ TEST(InputReset, ReleasesEverythingWithoutEdgesAndKeepsOverrides) {
     EXPECT_TRUE(in.getKeyDown("W"));
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

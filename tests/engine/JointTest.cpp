@@ -1,10 +1,10 @@
 // Joints: the hinge's angle, limits and spring, the ball joint's cone, bodies joined not
 // colliding, and save and restore.
 #include "PhysicsFixture.h"
+#include "engine/core/Runtime.h"
 #include "engine/math/Angles.h"
 #include "engine/physics/ConeTwistJoint.h"
 #include "engine/physics/HingeJoint.h"
-#include "engine/core/Runtime.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine::test {
@@ -40,7 +40,7 @@ struct JointTest : PhysicsFixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(JointTest, HingeAngleFollowsTheRightHandAboutItsAxisAndStopsAtItsLimits) {
     HingeJoint& j = hanging<HingeJoint>([](HingeJoint& h) {
@@ -151,4 +151,4 @@ TEST_F(JointTest, BadJointSettingsAreRefused) {
     EXPECT_EQ(HingeJoint().validate(), "");
 }
 
-} // namespace engine::test
+}  // namespace engine::test

@@ -18,7 +18,8 @@ TEST(KeyBindings, MapPhysicalKeysToGameKeysBothWays) {
         const char* physical;
         const char* game;
     } cases[] = {
-        {"I", "W"}, {"i", "W"}, {"W", "S"}, {"S", ""}, {"K", "Right Shift"}, {"right shift", ""}, {"2", "2"}, {"Up", "Up"},
+        {"I", "W"},           {"i", "W"},          {"W", "S"}, {"S", ""},
+        {"K", "Right Shift"}, {"right shift", ""}, {"2", "2"}, {"Up", "Up"},
     };
     for (const auto& c : cases) EXPECT_EQ(b.gameKey(c.physical), c.game) << c.physical;
     EXPECT_EQ(b.physicalKey("W"), "I");
@@ -42,7 +43,8 @@ TEST(KeyBindings, BindingMovesAKeyAndNeverLeavesOnePhysicalKeyOnTwoGameKeys) {
 }
 
 struct BindingsFile : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("wheelie_bindings_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("wheelie_bindings_" + std::to_string(::getpid()));
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 };
@@ -92,4 +94,4 @@ TEST_F(BindingsFile, ABadFileIsIgnoredWithAMessageNamingItAndWhatIsWrong) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -29,7 +29,8 @@ TEST(LogEcho, CollapsesARunOfRepeatsIntoOneCountedLine) {
         }
         e.log.info("new start");
         EXPECT_EQ(e.log.entries().size(), 4634u);
-        EXPECT_EQ(e.lines, (std::vector<std::string>{"[info] restart", "[info] restart (\u00d74633)", "[info] new start"}));
+        EXPECT_EQ(e.lines,
+                  (std::vector<std::string>{"[info] restart", "[info] restart (\u00d74633)", "[info] new start"}));
 
         // The same text as an error is another line; a quiet stretch ends a run by itself.
         e.lines.clear();
@@ -65,5 +66,5 @@ TEST(LogEcho, TurningTheEchoOnShowsWhatWasLoggedBefore) {
     EXPECT_EQ(lines, (std::vector<std::string>{"[info] audio: no output device", "[error] store: bad"}));
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -359,5 +359,5 @@ TEST_F(PhysicsBody, SaveAndRestoreReplaysTheSameMotion) {
     EXPECT_NEAR(glm::distance(o.transform().position(), first), 0, 0.05f);
 }
 
-} // namespace
-} // namespace engine::test
+}  // namespace
+}  // namespace engine::test

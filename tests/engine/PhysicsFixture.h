@@ -60,4 +60,4 @@ class PhysicsFixture : public ::testing::Test, public PhysicsScene {};
 
 inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-} // namespace engine::test
+}  // namespace engine::test

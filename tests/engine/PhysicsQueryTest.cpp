@@ -1,10 +1,10 @@
 #include "PhysicsFixture.h"
 
+#include "engine/core/Runtime.h"
+#include "engine/physics/PhysicsWorld.h"
 #include <memory>
 #include <string>
 #include <vector>
-#include "engine/core/Runtime.h"
-#include "engine/physics/PhysicsWorld.h"
 
 namespace engine::test {
 namespace {
@@ -72,7 +72,8 @@ TEST_F(PhysicsRaycast, CollidersFollowTheSceneGraph) {
     RaycastHit hit;
     post.transform().setPosition({5, 0, 0});
     steps(1);
-    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({5, 10, 0}, {0, -1, 0}, 50, hit)) << "a static collider moved by game code";
+    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({5, 10, 0}, {0, -1, 0}, 50, hit))
+        << "a static collider moved by game code";
     EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
     post.transform().setLocalScale({1, 4, 1});
     steps(1);
@@ -86,7 +87,8 @@ TEST_F(PhysicsRaycast, CollidersFollowTheSceneGraph) {
     post.transform().setLocalPosition({0, 0, 2});
     post.transform().setLocalScale({1, 1, 1});
     steps(1);
-    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({-5, 10, 2}, {0, -1, 0}, 50, hit)) << "reparented under a body";
+    ASSERT_TRUE(rt.system<engine::PhysicsWorld>().raycast({-5, 10, 2}, {0, -1, 0}, 50, hit))
+        << "reparented under a body";
     EXPECT_EQ(hit.rigidBody, &body);
     EXPECT_EQ(post.getComponent<Collider>()->attachedRigidBody(), &body);
     EXPECT_NEAR(body.centerOfMass().z, 1, 1e-5f) << "two equal boxes: the centre between them";
@@ -221,13 +223,13 @@ TEST_F(PhysicsTrigger, EnterThenStayEveryStepThenExit) {
     log.clear();
     at(1);
     at(-1);
-    EXPECT_EQ(log, (std::vector<std::string>{"Zone stay Wheel:Player", "Wheel stay Zone:Finish", "Bike stay Zone:Finish",
-                                             "Zone stay Wheel:Player", "Wheel stay Zone:Finish",
-                                             "Bike stay Zone:Finish"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"Zone stay Wheel:Player", "Wheel stay Zone:Finish", "Bike stay Zone:Finish",
+                                        "Zone stay Wheel:Player", "Wheel stay Zone:Finish", "Bike stay Zone:Finish"}));
     log.clear();
     at(5);
-    EXPECT_EQ(log, (std::vector<std::string>{"Zone exit Wheel:Player", "Wheel exit Zone:Finish",
-                                             "Bike exit Zone:Finish"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"Zone exit Wheel:Player", "Wheel exit Zone:Finish", "Bike exit Zone:Finish"}));
     log.clear();
     at(6);
     EXPECT_TRUE(log.empty());
@@ -247,9 +249,9 @@ TEST_F(PhysicsTrigger, NamesThePartOfABodyThatEntered) {
     steps(1);
     bike.transform().setPosition({0, 2, -1.5f});  // lamp at z = 1.5: in; wheel at -1.5: in; seat out
     steps(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"Zone enter Wheel:Player", "Wheel enter Zone:Finish",
-                                             "Bike enter Zone:Finish", "Zone enter Lamp:Untagged",
-                                             "Bike enter Zone:Finish"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"Zone enter Wheel:Player", "Wheel enter Zone:Finish", "Bike enter Zone:Finish",
+                                        "Zone enter Lamp:Untagged", "Bike enter Zone:Finish"}));
 }
 
 TEST_F(PhysicsTrigger, ExitWhenTheOtherSideIsDestroyedOrDisabled) {
@@ -291,9 +293,9 @@ TEST_F(PhysicsTrigger, TriggersOnBodiesAndOverlappingTriggers) {
                                              "Bike enter Zone:Finish"}));
     log.clear();
     at(20);
-    EXPECT_EQ(log, (std::vector<std::string>{"Zone exit Wheel:Player", "Wheel exit Zone:Finish", "Bike exit Zone:Finish",
-                                             "Wheel enter Wall:Untagged", "Bike enter Wall:Untagged",
-                                             "Wall enter Wheel:Player"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Zone exit Wheel:Player", "Wheel exit Zone:Finish",
+                                             "Bike exit Zone:Finish", "Wheel enter Wall:Untagged",
+                                             "Bike enter Wall:Untagged", "Wall enter Wheel:Player"}));
     // Nothing solid touches: the trigger does not push.
     EXPECT_EQ(body->velocity(), Vec3(0));
 }
@@ -320,11 +322,13 @@ TEST_F(PhysicsTrigger, StillTriggersMovedOntoABodyStandingStill) {
     log.clear();
     gate.transform().setPosition({-20, 0, -30});
     steps(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"Arch enter Wheel:Player", "Wheel enter Arch:Untagged", "Bike enter Arch:Untagged"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Arch enter Wheel:Player", "Wheel enter Arch:Untagged",
+                                             "Bike enter Arch:Untagged"}));
     log.clear();
     gate.transform().setPosition({0, 0, 0});
     steps(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"Arch exit Wheel:Player", "Wheel exit Arch:Untagged", "Bike exit Arch:Untagged"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Arch exit Wheel:Player", "Wheel exit Arch:Untagged",
+                                             "Bike exit Arch:Untagged"}));
     log.clear();
 
     // Carried by the bike, the arch meets a still trigger made after it: one pair, the arch (the
@@ -336,8 +340,9 @@ TEST_F(PhysicsTrigger, StillTriggersMovedOntoABodyStandingStill) {
     late.addComponent<BoxCollider>().setTrigger(true);
     late.addComponent<TriggerLog>(events);
     steps(1);
-    EXPECT_EQ(log, (std::vector<std::string>{"Arch enter Late:Untagged", "Bike enter Late:Untagged", "Late enter Arch:Untagged",
-                                             "Late enter Wheel:Player", "Wheel enter Late:Untagged", "Bike enter Late:Untagged"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Arch enter Late:Untagged", "Bike enter Late:Untagged",
+                                             "Late enter Arch:Untagged", "Late enter Wheel:Player",
+                                             "Wheel enter Late:Untagged", "Bike enter Late:Untagged"}));
 }
 
 // A still trigger that only turns about itself takes the turn although the world leaves it out
@@ -358,11 +363,12 @@ TEST_F(PhysicsTrigger, StillTriggersTurnedOverABodyStandingStill) {
                                          glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
         steps(1);
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"Bar enter Wheel:Player", "Wheel enter Bar:Untagged", "Bike enter Bar:Untagged",
-                                             "Bar exit Wheel:Player", "Wheel exit Bar:Untagged", "Bike exit Bar:Untagged",
-                                             "Bar enter Wheel:Player", "Wheel enter Bar:Untagged", "Bike enter Bar:Untagged",
-                                             "Bar exit Wheel:Player", "Wheel exit Bar:Untagged", "Bike exit Bar:Untagged"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"Bar enter Wheel:Player", "Wheel enter Bar:Untagged", "Bike enter Bar:Untagged",
+                                        "Bar exit Wheel:Player", "Wheel exit Bar:Untagged", "Bike exit Bar:Untagged",
+                                        "Bar enter Wheel:Player", "Wheel enter Bar:Untagged", "Bike enter Bar:Untagged",
+                                        "Bar exit Wheel:Player", "Wheel exit Bar:Untagged", "Bike exit Bar:Untagged"}));
 }
 
-} // namespace
-} // namespace engine::test
+}  // namespace
+}  // namespace engine::test

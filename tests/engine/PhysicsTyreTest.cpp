@@ -90,5 +90,5 @@ TEST(TyreSolver, GrippingStaysGrippingAndSpinningStaysSpinning) {
     EXPECT_NEAR(residual(p, spinning), 0, 1e-4f);
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -270,7 +270,8 @@ TEST(PhysicsBike, StaysFiniteUnderRandomRiding) {
             SuspensionSpring spring = b.front->suspensionSpring();
             spring.spring = rng() % 5 == 0 ? 0 : randomIn(rng, 500, 60000);
             b.front->setSuspensionSpring(spring);
-            b.body->setCenterOfMass({randomIn(rng, -0.05f, 0.05f), randomIn(rng, -1.2f, 0.1f), randomIn(rng, -1.5f, 0.3f)});
+            b.body->setCenterOfMass(
+                {randomIn(rng, -0.05f, 0.05f), randomIn(rng, -1.2f, 0.1f), randomIn(rng, -1.5f, 0.3f)});
             b.body->setAngularDrag(randomIn(rng, 0, 20));
             b.body->setDrag(randomIn(rng, 0, 1));
             for (int i = 0; i < 10; ++i) {
@@ -322,5 +323,5 @@ TEST(PhysicsBike, TwoRunsAreBitIdentical) {
     EXPECT_EQ(first, rideHash());
 }
 
-} // namespace
-} // namespace engine::test
+}  // namespace
+}  // namespace engine::test

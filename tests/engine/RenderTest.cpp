@@ -10,8 +10,8 @@
 #include "engine/render/DrawPoses.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/Shapes.h"
 #include "engine/render/RenderQuality.h"
+#include "engine/render/Shapes.h"
 #include "engine/render/TextureScale.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +41,10 @@ TEST(MeshLibrary, EveryShapeIsWoundToFaceItsNormalsAndFillsItsBox) {
         Vec3 min, max;
     };
     const Case cases[] = {
-        {"cube", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},      {"sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
-        {"cylinder", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},  {"capsule", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
-        {"plane", {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},            {"quad", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
-        {"cone", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},      {"ramp", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"cube", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},     {"sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"cylinder", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, {"capsule", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
+        {"plane", {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},           {"quad", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
+        {"cone", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},     {"ramp", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
     };
     const MeshLibrary library;
     ASSERT_EQ(std::size(cases), library.names().size());
@@ -74,16 +74,20 @@ TEST(MeshLibrary, EveryShapeIsWoundToFaceItsNormalsAndFillsItsBox) {
 TEST(MeshLibrary, DefinedShapesAreBuiltAtTheirLevelsAndCanBeReplaced) {
     MeshLibrary library;
     std::vector<int> asked;
-    library.define("crate", [&](int detail) {
-        asked.push_back(detail);
-        return shapes::box(Vec3(static_cast<float>(detail + 1)));
-    }, true);
+    library.define(
+        "crate",
+        [&](int detail) {
+            asked.push_back(detail);
+            return shapes::box(Vec3(static_cast<float>(detail + 1)));
+        },
+        true);
     ASSERT_TRUE(library.has("crate"));
     EXPECT_TRUE(library.hasDetailLevels("crate"));
     EXPECT_EQ(library.names().back(), "crate");
     EXPECT_EQ(library.build("crate", 7).vertices.front().position.x, -2) << "the level is clamped to the coarsest";
     EXPECT_EQ(asked, std::vector<int>{3});
-    library.define("crate", [](int) { return shapes::box(Vec3(1)); }, false);
+    library.define(
+        "crate", [](int) { return shapes::box(Vec3(1)); }, false);
     EXPECT_FALSE(library.hasDetailLevels("crate"));
     EXPECT_EQ(library.names().size(), MeshLibrary().names().size() + 1) << "replaced, not added twice";
 }
@@ -122,7 +126,8 @@ struct RenderScene : ::testing::Test {
     }
     // One object with one MeshRenderer of these fields.
     MeshRenderer* spawn(const Json& fields) {
-        const Json file = {{"objects", {{{"name", "Piece"}, {"components", {{{"type", "MeshRenderer"}, {"fields", fields}}}}}}}};
+        const Json file = {
+            {"objects", {{{"name", "Piece"}, {"components", {{{"type", "MeshRenderer"}, {"fields", fields}}}}}}}};
         auto objs = rt->spawnFromJson(file, "test.scene.json");
         return objs.empty() ? nullptr : objs.front()->getComponent<MeshRenderer>();
     }
@@ -262,16 +267,18 @@ TEST_F(RenderScene, InterpolatedBodiesAndTheirChildrenAreDrawnBetweenSteps) {
 }
 
 TEST_F(RenderScene, CameraSettingsAreChecked) {
-    const Json file = {{"objects", {{{"name", "Cam"}, {"components", {{{"type", "Camera"}, {"fields", {{"clear", "skybox"}}}}}}}}}};
+    const Json file = {
+        {"objects", {{{"name", "Cam"}, {"components", {{{"type", "Camera"}, {"fields", {{"clear", "skybox"}}}}}}}}}};
     try {
         rt->spawnFromJson(file, "cam.scene.json");
         FAIL() << "accepted";
     } catch (const SceneError& e) {
-        EXPECT_NE(std::string(e.what()).find("\"sky\", \"color\", \"depth\" or \"none\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("\"sky\", \"color\", \"depth\" or \"none\""), std::string::npos)
+            << e.what();
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(BoxTextureUv, EachFaceTilesInMetresAndReadsLeftToRightFromOutside) {
     // A 9 m wide, 0.5 m high, 40 m long block of road, tiled 9 m across and 4 m along.
@@ -282,15 +289,15 @@ TEST(BoxTextureUv, EachFaceTilesInMetresAndReadsLeftToRightFromOutside) {
         Vec2 uv;
     };
     const Case cases[] = {
-        {{0, 0.5f, 0}, {0, 1, 0}, {0.5f, 0.5f}},            // the middle of the top starts half way in
-        {{0.5f, 0.5f, 0.5f}, {0, 1, 0}, {1.0f, 5.5f}},      // 20 m along: five repeats on
+        {{0, 0.5f, 0}, {0, 1, 0}, {0.5f, 0.5f}},        // the middle of the top starts half way in
+        {{0.5f, 0.5f, 0.5f}, {0, 1, 0}, {1.0f, 5.5f}},  // 20 m along: five repeats on
         {{-0.5f, 0.5f, -0.5f}, {0, 1, 0}, {0.0f, -4.5f}},
-        {{0.5f, 0.5f, 0.5f}, {0, 0, 1}, {0.0f, 0.5625f}},   // the front face's right edge seen from the front is -x
+        {{0.5f, 0.5f, 0.5f}, {0, 0, 1}, {0.0f, 0.5625f}},  // the front face's right edge seen from the front is -x
         {{-0.5f, 0.5f, 0.5f}, {0, 0, 1}, {1.0f, 0.5625f}},
-        {{0.5f, 0.5f, -0.5f}, {0, 0, -1}, {1.0f, 0.5625f}}, // the back face runs the other way
-        {{0.5f, 0, 0.5f}, {1, 0, 0}, {0.5f + 20.0f / 9, 0.5f}},  // the right side runs along +z
-        {{-0.5f, 0, 0.5f}, {-1, 0, 0}, {0.5f - 20.0f / 9, 0.5f}}, // the left side along -z
-        {{0.5f, 0, 0}, {0.6f, 0.5f, 0.2f}, {0.5f, 0.5f}},   // slanted: the largest part decides (x)
+        {{0.5f, 0.5f, -0.5f}, {0, 0, -1}, {1.0f, 0.5625f}},        // the back face runs the other way
+        {{0.5f, 0, 0.5f}, {1, 0, 0}, {0.5f + 20.0f / 9, 0.5f}},    // the right side runs along +z
+        {{-0.5f, 0, 0.5f}, {-1, 0, 0}, {0.5f - 20.0f / 9, 0.5f}},  // the left side along -z
+        {{0.5f, 0, 0}, {0.6f, 0.5f, 0.2f}, {0.5f, 0.5f}},          // slanted: the largest part decides (x)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "normal " << c.normal.x << " " << c.normal.y << " " << c.normal.z);

@@ -101,12 +101,18 @@ TEST(Store, TypedValuesSurviveReopen) {
         EXPECT_TRUE(log.contains("store: opened " + file.string() + " (0 entries)"));
         s.setString("Retyped", "was a string");
         s.commitFrame();
-        for (const auto& [key, v] : expected) std::visit([&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, int>) s.setInt(key, x);
-            else if constexpr (std::is_same_v<T, float>) s.setFloat(key, x);
-            else s.setString(key, x);
-        }, v);
+        for (const auto& [key, v] : expected)
+            std::visit(
+                [&](const auto& x) {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, int>)
+                        s.setInt(key, x);
+                    else if constexpr (std::is_same_v<T, float>)
+                        s.setFloat(key, x);
+                    else
+                        s.setString(key, x);
+                },
+                v);
         s.save();
         s.setInt("Unsaved", 7);  // still queued: the destructor commits it
     }
@@ -233,8 +239,8 @@ TEST(Store, EachCommitIsOneTransactionAndIdleFramesWriteNothing) {
         EXPECT_EQ(walCommits(file), base + frame);
     }
     const auto size = fs::file_size(file.string() + "-wal");
-    s.commitFrame();          // nothing queued
-    s.setInt("Coins", 30);    // same value as stored
+    s.commitFrame();        // nothing queued
+    s.setInt("Coins", 30);  // same value as stored
     s.setFloat("Speed", 4.5f);
     s.commitFrame();
     s.save();
@@ -270,8 +276,8 @@ TEST(Store, BadFileIsMovedAsideAndTheStoreStartsEmpty) {
          [&](const fs::path& f) {
              sqlite3* db = nullptr;
              ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
-             sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES(1)",
-                          nullptr, nullptr, nullptr);
+             sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr,
+                          nullptr);
              const std::string wal = readBytes(f.string() + "-wal");
              sqlite3_close(db);
              ASSERT_GT(wal.size(), 32u);
@@ -280,8 +286,7 @@ TEST(Store, BadFileIsMovedAsideAndTheStoreStartsEmpty) {
          },
          "another program"},  // the journal's first page makes it read as that database
         {"other program's database",
-         [&](const fs::path& f) { rawSql(f, "CREATE TABLE scores(name TEXT, points INT)"); },
-         "another program"},
+         [&](const fs::path& f) { rawSql(f, "CREATE TABLE scores(name TEXT, points INT)"); }, "another program"},
         {"newer store format",
          [&](const fs::path& f) {
              storeWith(f, 3);
@@ -439,7 +444,7 @@ TEST(Store, SurvivesBeingKilledAtAnyMoment) {
     const fs::path file = dir.path() / "p.db";
     std::mt19937 rng(1234);
     std::uniform_int_distribution<int> delayUs(0, 15000);
-    int known = 0;        // frame verified after the last kill
+    int known = 0;         // frame verified after the last kill
     int waitedRounds = 0;  // rounds killed only after the child reported a commit
 
     for (int round = 0; round < 60; ++round) {
@@ -529,8 +534,8 @@ TEST(Store, DamageCostsOnlyWhatIsDamaged) {
     const struct {
         const char* name;
         const char* sql;
-        const char* line;   // the one error line says this
-        int coins;          // "PlayerCoins" after the open
+        const char* line;  // the one error line says this
+        int coins;         // "PlayerCoins" after the open
     } cases[] = {
         {"an int out of range", "INSERT INTO entries VALUES('big', 'int', 99999999999)", "skipped entry 'big'", 500},
         {"a row without a type",
@@ -605,8 +610,8 @@ TEST(Store, InMemoryWhereNoFileCanBeKept) {
     EXPECT_NE(log.entries().front().text.find("progress will not be saved"), std::string::npos);
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine
 
 namespace engine {
 namespace {
@@ -696,5 +701,5 @@ TEST(Store, WritesAFailedCommitStillHoldsAreNamedUntilTheyReachTheDisk) {
     EXPECT_TRUE(Store().unsavedKeys().empty()) << "in memory nothing is expected on disk";
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

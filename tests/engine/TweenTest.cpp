@@ -21,7 +21,9 @@ public:
     std::vector<std::string> calls;
     void Arrived(int n) { calls.push_back("Arrived " + std::to_string(n)); }
     void Landed() { calls.push_back("Landed"); }
-    static void reflect(TypeBuilder<Arrivals>& t) { t.method("Arrived", &Arrivals::Arrived).method("Landed", &Arrivals::Landed); }
+    static void reflect(TypeBuilder<Arrivals>& t) {
+        t.method("Arrived", &Arrivals::Arrived).method("Landed", &Arrivals::Landed);
+    }
 };
 
 struct TweenFixture : ::testing::Test {
@@ -44,8 +46,12 @@ TEST_F(TweenFixture, LinearMoveLandsExactlyAtItsTimeAndCallsBackOnce) {
     coin.transform().setPosition({1, 2, 3});
     SceneObject& wallet = rt.createObject("Wallet");
     Arrivals& arrivals = wallet.addComponent<Arrivals>();
-    moveTo(coin, {{"position", Vec3(11, 2, -7)}, {"time", 1.0f}, {"easetype", "linear"}, {"oncomplete", "Arrived"},
-                  {"oncompletetarget", &wallet}, {"oncompleteparams", 5}});
+    moveTo(coin, {{"position", Vec3(11, 2, -7)},
+                  {"time", 1.0f},
+                  {"easetype", "linear"},
+                  {"oncomplete", "Arrived"},
+                  {"oncompletetarget", &wallet},
+                  {"oncompleteparams", 5}});
 
     frames(30);
     EXPECT_NEAR(coin.transform().position().x, 6, 1e-4f);
@@ -66,7 +72,11 @@ TEST_F(TweenFixture, StartValueIsReadWhenTheDelayEnds) {
     SceneObject& o = rt.createObject("Sign");
     o.addComponent<Arrivals>();
     // One axis only, local; the completion goes to the tweened object by default.
-    moveTo(o, {{"y", 10}, {"time", 0.5f}, {"delay", 0.5f}, {"islocal", true}, {"easetype", "linear"},
+    moveTo(o, {{"y", 10},
+               {"time", 0.5f},
+               {"delay", 0.5f},
+               {"islocal", true},
+               {"easetype", "linear"},
                {"oncomplete", "Landed"}});
     frames(15);
     o.transform().setLocalPosition({4, 2, 1});  // moved by the game during the delay
@@ -127,8 +137,8 @@ TEST_F(TweenFixture, TimeScaleZeroFreezesTweens) {
 TEST_F(TweenFixture, StoppedReplacedOrDestroyedTweensDropTheirCall) {
     SceneObject& wallet = rt.createObject("Wallet");
     Arrivals& arrivals = wallet.addComponent<Arrivals>();
-    const TweenArgs toWallet = {{"x", 5}, {"time", 0.5f}, {"oncomplete", "Arrived"}, {"oncompletetarget", &wallet},
-                                {"oncompleteparams", 1}};
+    const TweenArgs toWallet = {
+        {"x", 5}, {"time", 0.5f}, {"oncomplete", "Arrived"}, {"oncompletetarget", &wallet}, {"oncompleteparams", 1}};
 
     SceneObject& destroyed = rt.createObject("Destroyed");
     moveTo(destroyed, toWallet);
@@ -141,8 +151,13 @@ TEST_F(TweenFixture, StoppedReplacedOrDestroyedTweensDropTheirCall) {
     // A second move that starts takes over; the first one's call never comes.
     SceneObject& replaced = rt.createObject("Replaced");
     moveTo(replaced, toWallet);
-    moveTo(replaced, {{"x", -5}, {"time", 0.5f}, {"delay", 0.25f}, {"easetype", "linear"}, {"oncomplete", "Arrived"},
-                      {"oncompletetarget", &wallet}, {"oncompleteparams", 2}});
+    moveTo(replaced, {{"x", -5},
+                      {"time", 0.5f},
+                      {"delay", 0.25f},
+                      {"easetype", "linear"},
+                      {"oncomplete", "Arrived"},
+                      {"oncompletetarget", &wallet},
+                      {"oncompleteparams", 2}});
 
     frames(10);
     rt.destroy(destroyed);
@@ -196,5 +211,5 @@ TEST_F(TweenFixture, CoinIconFliesToABarOnTheCanvas) {
     EXPECT_NEAR(coinRect.anchoredPosition.get().y, 360 - 20, 1e-2f);
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -142,8 +142,8 @@ TEST(CanvasScale, BlendsWidthAndHeightInLogSpace) {
         int w, h;
         float match, expected;
     } cases[] = {
-        {1280, 720, 0.5f, 1.0f},        {1920, 1080, 0.5f, 1.5f},   {2560, 720, 0.0f, 2.0f},
-        {2560, 720, 1.0f, 1.0f},        {2560, 720, 0.5f, std::sqrt(2.0f)}, {640, 1440, 0.5f, 1.0f},
+        {1280, 720, 0.5f, 1.0f}, {1920, 1080, 0.5f, 1.5f},           {2560, 720, 0.0f, 2.0f},
+        {2560, 720, 1.0f, 1.0f}, {2560, 720, 0.5f, std::sqrt(2.0f)}, {640, 1440, 0.5f, 1.0f},
     };
     Canvas c;  // reference 1280 x 720
     for (const Case& k : cases) {
@@ -158,7 +158,8 @@ TEST(CanvasScale, ExpandFitsTheWholeReference) {
     struct Case {
         int w, h;
         float expected;
-    } cases[] = {{960, 720, 1.0f}, {907, 680, 680.0f / 720}, {1280, 720, 1.0f}, {2560, 1080, 1.5f}, {3840, 2160, 3.0f}, {907, 1500, 907.0f / 960}};
+    } cases[] = {{960, 720, 1.0f},   {907, 680, 680.0f / 720}, {1280, 720, 1.0f},
+                 {2560, 1080, 1.5f}, {3840, 2160, 3.0f},       {907, 1500, 907.0f / 960}};
     Canvas c;
     c.referenceResolution = {960, 720};
     c.expand = true;
@@ -182,7 +183,8 @@ TEST(UiNavigation, NearestAheadPrefersControlsInLine) {
     EXPECT_EQ(nearestInDirection(from, cs, {-1, 0}), -1) << "nothing to the left";
     EXPECT_EQ(nearestInDirection(from, {}, {0, 1}), -1);
     EXPECT_EQ(topLeftmost(cs), 3);
-    EXPECT_EQ(topLeftmost({{50, 100, 10, 10}, {10, 100.5f, 10, 10}, {0, 20, 10, 10}}), 1) << "level within a pixel: the left one";
+    EXPECT_EQ(topLeftmost({{50, 100, 10, 10}, {10, 100.5f, 10, 10}, {0, 20, 10, 10}}), 1)
+        << "level within a pixel: the left one";
     EXPECT_EQ(topLeftmost({}), -1);
 }
 
@@ -199,16 +201,28 @@ TEST_F(UiFixture, AnchorsPivotAndSizeLayOutInTheParentRect) {
         {"lower left corner", 1280, 720, {0, 0}, {0, 0}, {0, 0}, {10, 20}, {100, 50}, {10, 20, 100, 50}},
         {"upper right corner", 1280, 720, {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50}, {1170, 650, 100, 50}},
         {"centre", 1280, 720, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}, {540, 310, 200, 100}},
-        {"centre, lower right pivot", 1280, 720, {0.5f, 0.5f}, {0.5f, 0.5f}, {1, 0}, {0, 0}, {200, 100},
+        {"centre, lower right pivot",
+         1280,
+         720,
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {1, 0},
+         {0, 0},
+         {200, 100},
          {440, 360, 200, 100}},
         {"top bar", 1280, 720, {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {-40, 60}, {20, 650, 1240, 60}},
         // The pivot of a stretched rect picks its reference point inside the anchor area.
-        {"stretch, pivot in the corner", 1280, 720, {0.25f, 0}, {0.75f, 1}, {0, 0}, {0, 0}, {0, 0},
-         {320, 0, 640, 720}},
+        {"stretch, pivot in the corner", 1280, 720, {0.25f, 0}, {0.75f, 1}, {0, 0}, {0, 0}, {0, 0}, {320, 0, 640, 720}},
         // 1.5 pixels per canvas unit: the same layout, bigger.
-        {"upper right corner, 1080p", 1920, 1080, {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50},
-         {1755, 975, 150, 75}},
-        {"centre, 1080p", 1920, 1080, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100},
+        {"upper right corner, 1080p", 1920, 1080, {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50}, {1755, 975, 150, 75}},
+        {"centre, 1080p",
+         1920,
+         1080,
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {200, 100},
          {810, 465, 300, 150}},
         {"top bar, 1080p", 1920, 1080, {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {-40, 60}, {30, 975, 1860, 90}},
     };
@@ -281,11 +295,11 @@ TEST_F(UiFixture, ScreenPointToLocalIsRelativeToThePivot) {
     struct Case {
         Vec2 screen, local;
     } cases[] = {
-        {{960, 540}, {0, 0}},        // the pivot
-        {{660, 540}, {-200, 0}},     // lower left corner
-        {{960, 690}, {0, 100}},      // upper right corner
-        {{810, 615}, {-100, 50}},    // centre
-        {{1110, 450}, {100, -60}},   // outside still maps
+        {{960, 540}, {0, 0}},       // the pivot
+        {{660, 540}, {-200, 0}},    // lower left corner
+        {{960, 690}, {0, 100}},     // upper right corner
+        {{810, 615}, {-100, 50}},   // centre
+        {{1110, 450}, {100, -60}},  // outside still maps
     };
     for (const Case& k : cases) {
         Vec2 local{};
@@ -315,13 +329,13 @@ TEST_F(UiFixture, TopmostGraphicWinsByCanvasOrderThenHierarchyOrder) {
     SceneObject& front = box("Front", back, {0, 0}, {300, 300});
     front.addComponent<PointerLog>();
 
-    tap({640, 360});  // Front is later in the hierarchy than Back
-    tap({100, 100});  // Corner's canvas sorts above Menu
-    tap({1000, 100}); // only Back
-    EXPECT_EQ(events, (std::vector<std::string>{
-                          "Front:down press=Front over=Front", "Front:up press=Front over=Front",
-                          "Corner:down press=Corner over=Corner", "Corner:up press=Corner over=Corner",
-                          "Back:down press=Back over=Back", "Back:up press=Back over=Back"}));
+    tap({640, 360});   // Front is later in the hierarchy than Back
+    tap({100, 100});   // Corner's canvas sorts above Menu
+    tap({1000, 100});  // only Back
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"Front:down press=Front over=Front", "Front:up press=Front over=Front",
+                                        "Corner:down press=Corner over=Corner", "Corner:up press=Corner over=Corner",
+                                        "Back:down press=Back over=Back", "Back:up press=Back over=Back"}));
 
     // The sort order is read each time.
     hud.getComponent<Canvas>()->sortOrder = -1;
@@ -342,7 +356,7 @@ TEST_F(UiFixture, AncestorHandlerKeepsDragsAndUpOfItsPress) {
 
     const Vec2 knobCentre{240, 160};
     mouse(knobCentre, true);
-    mouse(knobCentre, true);              // held still: no drag
+    mouse(knobCentre, true);  // held still: no drag
     mouse(knobCentre + Vec2(30, -10), true);
     // A finger taps the button while the mouse is still down on the stick.
     rt.system<engine::Input>().setTouch(0, {1040, 360}, true);
@@ -467,13 +481,34 @@ TEST(UiLayout, AnEditAfterIdleFramesGivesTheRectsOfAFreshLayout) {
     };
     using Edit = std::function<void(Ui&)>;
     const std::pair<const char*, Edit> edits[] = {
-        {"a nested anchoredPosition", [](Ui& u) { u.rect(2).anchoredPosition = {-7, 5}; }},
-        {"a parent's sizeDelta", [](Ui& u) { u.rect(0).sizeDelta = {420, 90}; }},
-        {"a parent's pivot and anchors", [](Ui& u) { u.rect(0).pivot = {0, 1}, u.rect(0).anchorMax = {0.5f, 1}; }},
-        {"setAnchoredPosition", [](Ui& u) { u.rect(3).setAnchoredPosition({-300, 250}); }},
-        {"a parent's scale", [](Ui& u) { u.nodes[0]->transform().setLocalScale({1.5f, 0.5f, 1}); }},
-        {"a plain object's scale", [](Ui& u) { u.nodes[4]->transform().setLocalScale({2, 2, 1}); }},
-        {"a Transform moved", [](Ui& u) { u.nodes[1]->transform().setPosition({500, 400, 0}); }},
+        {"a nested anchoredPosition",
+         [](Ui& u) {
+             u.rect(2).anchoredPosition = {-7, 5};
+         }},
+        {"a parent's sizeDelta",
+         [](Ui& u) {
+             u.rect(0).sizeDelta = {420, 90};
+         }},
+        {"a parent's pivot and anchors",
+         [](Ui& u) {
+             u.rect(0).pivot = {0, 1}, u.rect(0).anchorMax = {0.5f, 1};
+         }},
+        {"setAnchoredPosition",
+         [](Ui& u) {
+             u.rect(3).setAnchoredPosition({-300, 250});
+         }},
+        {"a parent's scale",
+         [](Ui& u) {
+             u.nodes[0]->transform().setLocalScale({1.5f, 0.5f, 1});
+         }},
+        {"a plain object's scale",
+         [](Ui& u) {
+             u.nodes[4]->transform().setLocalScale({2, 2, 1});
+         }},
+        {"a Transform moved",
+         [](Ui& u) {
+             u.nodes[1]->transform().setPosition({500, 400, 0});
+         }},
         {"the screen size", [](Ui& u) { u.rt.setScreenSize(1920, 1200); }},
         {"the canvas's match", [](Ui& u) { u.canvas->getComponent<Canvas>()->matchWidthOrHeight = 1; }},
         {"a node moved to another branch", [](Ui& u) { u.nodes[2]->transform().setParent(u.nodes[3], false); }},
@@ -632,7 +667,7 @@ TEST_F(UiFixture, SliderClampsFollowsThePointerAndReportsChanges) {
 
     // The fill area spans x 460..820 of the 1280 wide screen (a 20 unit margin on each side).
     tally.calls.clear();
-    mouse({550, 360}, true);   // a quarter in
+    mouse({550, 360}, true);  // a quarter in
     EXPECT_FLOAT_EQ(slider.value(), 2.5f);
     mouse({2000, 360}, true);  // dragged far past the end
     EXPECT_EQ(slider.value(), 10);
@@ -688,7 +723,8 @@ TEST_F(UiFixture, ReportListsActiveElementsInDrawOrderWithTopLeftRects) {
     SceneObject& top = canvas("Top", 5);
     box("Toast", top, {0, 0}, {100, 100});
     SceneObject& hud = canvas("Hud", 0);
-    SceneObject& go = node("Go", hud, {0, 1}, {0, 1}, {0, 1}, {10, -20}, {200, 50});  // 10 in, 20 down from the top left
+    SceneObject& go =
+        node("Go", hud, {0, 1}, {0, 1}, {0, 1}, {10, -20}, {200, 50});  // 10 in, 20 down from the top left
     go.addComponent<UiImage>();
     go.addComponent<UiButton>();
     SceneObject& locked = node("Locked", hud, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
@@ -717,5 +753,5 @@ TEST_F(UiFixture, ReportListsActiveElementsInDrawOrderWithTopLeftRects) {
     EXPECT_EQ(ui[4]["rect"], Json::parse("[590, 310, 100, 100]"));
 }
 
-} // namespace
-} // namespace engine
+}  // namespace
+}  // namespace engine

@@ -8,8 +8,8 @@
 #include "engine/services/AdMediationHost.h"
 #include "engine/services/AdSettings.h"
 #include "engine/ui/UiRect.h"
-#include "engine/ui/UiText.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/UiText.h"
 
 #include <gtest/gtest.h>
 
@@ -275,7 +275,8 @@ TEST_F(AdFixture, HandlerOfAGoneOwnerIsNotCalled) {
     int calls = 0;
     {
         auto owner = std::make_shared<LifeToken>();
-        ads().subscribe(AdEvent::InterstitialOnAdLoadFailed, [&calls](const AdEventArgs&) { ++calls; }, owner);
+        ads().subscribe(
+            AdEvent::InterstitialOnAdLoadFailed, [&calls](const AdEventArgs&) { ++calls; }, owner);
     }
     AdSettings none;
     none.fillRate = 0;
@@ -294,14 +295,16 @@ TEST(AdSettingsFile, ReadsValuesAndRefusesBadOnesNamingTheFile) {
         std::ofstream(dir / "ads.json") << text;
         return dir / "ads.json";
     };
-    const AdSettings s = loadAdSettings(write(R"({"seed": 9, "fillRate": 0.25, "failuresInARow": 2, "adSeconds": 3, "interstitialPacingSeconds": 60})"));
+    const AdSettings s = loadAdSettings(write(
+        R"({"seed": 9, "fillRate": 0.25, "failuresInARow": 2, "adSeconds": 3, "interstitialPacingSeconds": 60})"));
     EXPECT_FLOAT_EQ(s.interstitialPacingSeconds, 60);
     EXPECT_EQ(s.seed, 9u);
     EXPECT_FLOAT_EQ(s.fillRate, 0.25f);
     EXPECT_EQ(s.failuresInARow, 2);
     EXPECT_FLOAT_EQ(s.adSeconds, 3);
     EXPECT_FLOAT_EQ(s.loadDelaySeconds, AdSettings{}.loadDelaySeconds);
-    for (const char* bad : {R"({"fillRate": 1.5})", R"({"failuresInARow": -1})", R"({"interstitialPacingSeconds": -1})", R"({"seed": "x"})", "[1]", "{"}) {
+    for (const char* bad : {R"({"fillRate": 1.5})", R"({"failuresInARow": -1})", R"({"interstitialPacingSeconds": -1})",
+                            R"({"seed": "x"})", "[1]", "{"}) {
         try {
             loadAdSettings(write(bad));
             ADD_FAILURE() << bad;
@@ -311,4 +314,4 @@ TEST(AdSettingsFile, ReadsValuesAndRefusesBadOnesNamingTheFile) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -3,16 +3,16 @@
 #include "AdEventListener.h"
 #include "AdMediationBootstrap.h"
 #include "GameFixture.h"
-#include "scenarios/RunHelpers.h"
 #include "Scripts/AppServicesBootstrap.h"
 #include "Scripts/MainMenu.h"
 #include "engine/services/AdMediationHost.h"
 #include "engine/store/Store.h"
+#include "scenarios/RunHelpers.h"
 
+#include "engine/core/Runtime.h"
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include "engine/core/Runtime.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ struct AdsFixture : GameFixture {
             requests = ads().interstitialLoadRequests();
             const auto& log = rt->log().entries();
             for (; seen < log.size(); ++seen)
-                if (log[seen].text.rfind("InterstitialOnAdLoadFailed", 0) == 0) failureTimes.push_back(rt->time().unscaledTime);
+                if (log[seen].text.rfind("InterstitialOnAdLoadFailed", 0) == 0)
+                    failureTimes.push_back(rt->time().unscaledTime);
         }
     }
 };
@@ -54,7 +55,8 @@ TEST_F(AdsFixture, InitialisesWithTheSettingsKeyAndTheUnitsInOrderThenAsksForAnI
     s.initDelaySeconds = 0.1f;
     open(s);
     EXPECT_EQ(ads().appKey(), "0a1b2c3d4");
-    EXPECT_EQ(ads().units(), (std::vector<engine::AdUnit>{engine::AdUnit::RewardedVideo, engine::AdUnit::Interstitial, engine::AdUnit::Banner}));
+    EXPECT_EQ(ads().units(), (std::vector<engine::AdUnit>{engine::AdUnit::RewardedVideo, engine::AdUnit::Interstitial,
+                                                          engine::AdUnit::Banner}));
     runUntil([&] { return ads().initialized(); });
     frames(2);
     EXPECT_TRUE(ads().pauseGame());
@@ -83,9 +85,9 @@ TEST_F(AdsFixture, AKeyThatIsNoKeyLeavesAdvertisingOff) {
         open(s);
         frames(60);
         EXPECT_FALSE(ads().initialized()) << key;
-        EXPECT_TRUE(std::any_of(rt->log().entries().begin(), rt->log().entries().end(),
-                                [](const engine::LogEntry& e) { return e.level == engine::LogLevel::Error && e.text.find("appKey") != std::string::npos; }))
-            << key;
+        EXPECT_TRUE(std::any_of(rt->log().entries().begin(), rt->log().entries().end(), [](const engine::LogEntry& e) {
+            return e.level == engine::LogLevel::Error && e.text.find("appKey") != std::string::npos;
+        })) << key;
     }
 }
 
@@ -142,7 +144,8 @@ TEST_F(AdsFixture, TheRewardedOfferPaysAtOnceWhenAVideoIsThereAndNothingOtherwis
         menu.GetReward1();
         EXPECT_EQ(rt->system<engine::Store>().getInt("PlayerCoins"), fill > 0 ? 1000 : 500);
         frames(150);  // the video runs to its end and the SDK reports the reward
-        EXPECT_EQ(rt->system<engine::Store>().getInt("PlayerCoins"), fill > 0 ? 1000 : 500) << "the SDK's reward event pays nothing";
+        EXPECT_EQ(rt->system<engine::Store>().getInt("PlayerCoins"), fill > 0 ? 1000 : 500)
+            << "the SDK's reward event pays nothing";
         if (fill > 0) {
             EXPECT_TRUE(rt->findPath("Canvas/Garage")->activeSelf());
             EXPECT_FALSE(rt->findPath("Canvas/CoinsPanel1")->activeSelf());
@@ -215,8 +218,11 @@ TEST(AppServices, SettingsFileGivesTheStatusAndRefusesNonsense) {
 TEST_F(AdsFixture, ASlowCheckOutlivingItsSceneNeitherBlocksNorReports) {
     TempDir dir;
     dir.write("slow.json", R"({"appServices": {"dependencyStatus": "UnavailableUpdating", "checkDelayMs": 1200}})");
-    const engine::Json scene = {{"objects", {{{"name", "Services"}, {"components", {{{"type", "AppServicesBootstrap"},
-        {"fields", {{"settingsFile", (dir / "slow.json").string()}}}}}}}}}};
+    const engine::Json scene = {
+        {"objects",
+         {{{"name", "Services"},
+           {"components",
+            {{{"type", "AppServicesBootstrap"}, {"fields", {{"settingsFile", (dir / "slow.json").string()}}}}}}}}}};
     dir.write("Slow.scene.json", scene.dump());
     rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
     rt->loadSceneNow((dir / "Slow.scene.json").string());
@@ -231,7 +237,7 @@ TEST_F(AdsFixture, ASlowCheckOutlivingItsSceneNeitherBlocksNorReports) {
     // The runtime (and its log) may go while a check is still out.
     rt->loadSceneNow((dir / "Slow.scene.json").string());
     rt.reset();
-        EXPECT_TRUE(returnedBeforeTheCheck);
+    EXPECT_TRUE(returnedBeforeTheCheck);
 }
 
-} // namespace
+}  // namespace

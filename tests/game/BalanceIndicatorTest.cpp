@@ -64,4 +64,4 @@ TEST_F(GameFixture, BalanceIndicatorShowsThePitchAgainstTheBalanceBandAndWhichWa
     EXPECT_EQ(rt->find("BalanceIndicator"), nullptr) << "hidden once the wheelie is over";
 }
 
-} // namespace
+}  // namespace

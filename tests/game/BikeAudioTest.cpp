@@ -3,8 +3,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "kestrelrig/Scripts/BikeAudio.h"
 
-#include <algorithm>
 #include "engine/core/Runtime.h"
+#include <algorithm>
 
 using engine::AudioSource;
 
@@ -25,8 +25,8 @@ struct Audio : rig::Fixture {
     // Running one-shots of a clip, over all sources.
     int oneShots(const std::string& clip) const {
         const auto all = rt->system<engine::AudioSystem>().report();
-        return static_cast<int>(std::count_if(all.begin(), all.end(),
-                                              [&](const engine::SourceState& s) { return s.oneShot && s.clip == clip; }));
+        return static_cast<int>(std::count_if(
+            all.begin(), all.end(), [&](const engine::SourceState& s) { return s.oneShot && s.clip == clip; }));
     }
     AudioSource& idle() { return *audio->engineSource; }
     AudioSource& high() { return *audio->highRPMAudio; }
@@ -66,7 +66,7 @@ TEST_F(Audio, LayersFollowTheRevolutionShare) {
         {2000, 1.25f, 0.75f, 0.25f, 0.25f},
         {-2000, 1.25f, 0.75f, 0.25f, 0.25f},  // rolling backwards counts the same
         {0, 1, 1, 0, 0},
-        {12000, 2.5f, 0, 1.5f, 1},            // above the top: idle silent, high full
+        {12000, 2.5f, 0, 1.5f, 1},  // above the top: idle silent, high full
     };
     for (const Case& c : cases) {
         bike->EngineRPM = c.rpm;
@@ -177,4 +177,4 @@ TEST_F(Audio, HoldingRRestartsTheStartSoundEveryFrameWithOneRoutineEach) {
     EXPECT_FLOAT_EQ(idle().pitch, 1.5f);
 }
 
-} // namespace
+}  // namespace

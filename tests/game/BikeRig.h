@@ -81,4 +81,4 @@ struct Fixture : ::testing::Test {
     }
 };
 
-} // namespace rig
+}  // namespace rig

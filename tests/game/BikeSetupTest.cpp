@@ -106,10 +106,10 @@ TEST_F(BikeSetup, BikeDataTheControllerCannotRideIsRefusedWithFilePathAndProblem
         {"wheel_without_radius",
          [](engine::Json& s) { s["objects"][3]["children"][1]["components"][0]["fields"]["radius"] = 0; },
          "/objects/3/children/1/components/0", "PhysicsWheel.radius must be above 0 m"},
-        {"roll_past_360", [&](engine::Json& s) { controller(s)["crashAngle02"] = 400; },
-         "/objects/3/components/2", "crash angles must be degrees in [0, 360)"},
-        {"negative_pitch", [&](engine::Json& s) { controller(s)["crashAngle03"] = -5; },
-         "/objects/3/components/2", "crash angles must be degrees in [0, 360)"},
+        {"roll_past_360", [&](engine::Json& s) { controller(s)["crashAngle02"] = 400; }, "/objects/3/components/2",
+         "crash angles must be degrees in [0, 360)"},
+        {"negative_pitch", [&](engine::Json& s) { controller(s)["crashAngle03"] = -5; }, "/objects/3/components/2",
+         "crash angles must be degrees in [0, 360)"},
         {"crash_range_backwards", [&](engine::Json& s) { controller(s)["crashAngle03"] = 320; },
          "/objects/3/components/2", "crash ranges must run from the lower angle to the higher one"},
         {"marker_not_on_the_body", [&](engine::Json& s) { controller(s)["CoM"] = "Bike/bar/fork"; },
@@ -165,4 +165,4 @@ TEST_F(BikeSetup, EachTemplateBikeStandsOnItsWheels) {
     }
 }
 
-} // namespace
+}  // namespace

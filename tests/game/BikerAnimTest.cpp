@@ -3,10 +3,10 @@
 #include "BikeRig.h"
 #include "GameFixture.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/MainMenu.h"
 #include "engine/anim/Animator.h"
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/Joint.h"
-#include "Scripts/MainMenu.h"
 #include "kestrelrig/Scripts/BikerAnim.h"
 
 #include <cmath>
@@ -21,7 +21,8 @@ struct RiderRig : rig::Fixture {
     void startRider(const char* bikeName = "rigid_bike") {
         engine::Json scene = rig::bikeScene(engine::Json::parse(
             R"([{"type": "RigidBody", "fields": {"mass": 150, "useGravity": false, "angularDrag": 50, "drag": 50}}])"));
-        scene["objects"].push_back(engine::Json::parse(R"({"name": "gameScenario", "components": [{"type": "controlHub"}]})"));
+        scene["objects"].push_back(
+            engine::Json::parse(R"({"name": "gameScenario", "components": [{"type": "controlHub"}]})"));
         scene["objects"].push_back(engine::Json::parse(R"({"name": "GameManager", "tag": "GameManager",
             "components": [{"type": "GameManager", "fields": {"Player": ["rigid_bike"]}}]})"));
         engine::Json& bikeNode = scene["objects"][1];
@@ -29,7 +30,8 @@ struct RiderRig : rig::Fixture {
         bikeNode["children"].push_back(engine::Json::parse(R"({"name": "grip_l", "position": [-0.3, 0.45, 0.45]})"));
         bikeNode["children"].push_back(engine::Json::parse(R"({"name": "grip_r", "position": [0.3, 0.45, 0.45]})"));
         bikeNode["children"].push_back(engine::Json::parse(R"({"name": "ahead", "position": [0, 1, 12]})"));
-        bikeNode["children"].push_back(engine::Json::parse(R"({"template": "Rider", "name": "Rider", "position": [0, 0.47, -0.17],
+        bikeNode["children"].push_back(
+            engine::Json::parse(R"({"template": "Rider", "name": "Rider", "position": [0, 0.47, -0.17],
             "set": {"": {"BikerAnim": {"fakeCharPhysJoint": "rigid_bike/fakeJoint", "bikeRideOn": "rigid_bike",
                                        "IK_leftHandTarget": "rigid_bike/grip_l", "IK_rightHandTarget": "rigid_bike/grip_r",
                                        "camPoint": "rigid_bike/ahead", "poi01": "poi", "distanceToPoi": 10}}}})"));
@@ -170,7 +172,8 @@ TEST_F(RiderRig, RagdollStartsInTheRidersPose) {
     hub->Horizontal = 0.7f;
     frames(20);
     engine::Quat pose[11];
-    for (int i = 0; i < 11; ++i) pose[i] = obj("Rider").transform().find(BikerAnim::kRagdollBones[i])->transform().localRotation();
+    for (int i = 0; i < 11; ++i)
+        pose[i] = obj("Rider").transform().find(BikerAnim::kRagdollBones[i])->transform().localRotation();
     rider->createRagDoll();
     engine::SceneObject* doll = rt->find("char_ragDoll(Clone)");
     ASSERT_NE(doll, nullptr);
@@ -213,8 +216,9 @@ TEST_F(RiderOnBikes, HandsStayWithinACentimetreOfTheGripsAtEverySteeringAngle) {
         load();
         GameConstant::of(*rt).Bikeselection = b;
         const std::string base = std::string(kBikes[b]) + "/rigid_bike/";
-        engine::SceneObject* arm[2] = {rt->findPath(base + "Rider/root/Hips/Spine/Chest/lShoulder/lArm/lForearm/lHand"),
-                                       rt->findPath(base + "Rider/root/Hips/Spine/Chest/rShoulder/rArm/rForearm/rHand")};
+        engine::SceneObject* arm[2] = {
+            rt->findPath(base + "Rider/root/Hips/Spine/Chest/lShoulder/lArm/lForearm/lHand"),
+            rt->findPath(base + "Rider/root/Hips/Spine/Chest/rShoulder/rArm/rForearm/rHand")};
         engine::SceneObject* grip[2] = {rt->findPath(base + "handlebar/front_frame/ik_grip_l"),
                                         rt->findPath(base + "handlebar/front_frame/ik_grip_r")};
         ASSERT_TRUE(arm[0] && arm[1] && grip[0] && grip[1]);
@@ -225,7 +229,8 @@ TEST_F(RiderOnBikes, HandsStayWithinACentimetreOfTheGripsAtEverySteeringAngle) {
             for (int f = 0; f < 20; ++f) {
                 frames(1);
                 for (int s = 0; s < 2; ++s)
-                    worst = std::max(worst, glm::distance(arm[s]->transform().position(), grip[s]->transform().position()));
+                    worst =
+                        std::max(worst, glm::distance(arm[s]->transform().position(), grip[s]->transform().position()));
             }
         }
         EXPECT_LT(worst, 0.01f);
@@ -253,4 +258,4 @@ TEST_F(RiderOnBikes, GaragePreviewHandsSitOnTheGripsOfEveryBike) {
     }
 }
 
-} // namespace
+}  // namespace

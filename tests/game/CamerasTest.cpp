@@ -137,7 +137,8 @@ TEST_F(Toggle, AlternatesBetweenTheFirstTwoCamerasOfTheSelectedBike) {
         ASSERT_FALSE(rt->log().entries().empty());
         EXPECT_EQ(rt->log().entries().back().text, "counter" + std::to_string(counterBefore));
         for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(obj("rigid_bike/cam" + std::to_string(c)).activeSelf(), c == expected[i]) << "call " << i << " cam " << c;
+            EXPECT_EQ(obj("rigid_bike/cam" + std::to_string(c)).activeSelf(), c == expected[i])
+                << "call " << i << " cam " << c;
     }
 
     // A bike with one camera: the second call finds no camera 1 and leaves them all off.
@@ -157,7 +158,8 @@ struct Orbit : rig::Fixture {
         start(engine::Json::parse(std::string(R"({"objects": [
           {"name": "Centre", "position": [1, 2, 3]},
           {"name": "Touch", "components": [{"type": "FixedTouchField"}]},
-          {"name": "OrbitCam", "rotation": )") + cameraRotation + R"(, "components": [
+          {"name": "OrbitCam", "rotation": )") +
+                                  cameraRotation + R"(, "components": [
              {"type": "OrbitMovement", "fields": {"target": "Centre", "xpos": 0.5, "ypos": 1}}]},
           {"name": "Follower", "components": [{"type": "Camera_Follow", "fields": {"target": "Centre", "offset": [0, 3, -6]}}]}
         ]})"));
@@ -225,4 +227,4 @@ TEST(OrbitClamp, FoldsOneTurnThenLimits) {
     for (const Case& c : cases) EXPECT_EQ(OrbitMovement::ClampAngle(c.angle, -20, 80), c.want) << c.angle;
 }
 
-} // namespace
+}  // namespace

@@ -77,4 +77,4 @@ TEST_F(ContactShadowScene, FadesAsTheBikeRisesAndHidesWithNothingUnderIt) {
     EXPECT_FALSE(renderer().enabled()) << "no bike";
 }
 
-} // namespace
+}  // namespace

@@ -14,7 +14,8 @@
 namespace {
 
 TEST_F(GameFixture, ControlsPageShowsRebindsAndSavesTheKeys) {
-    const auto file = std::filesystem::temp_directory_path() / ("wheelie_controls_" + std::to_string(::getpid())) / "bindings.json";
+    const auto file =
+        std::filesystem::temp_directory_path() / ("wheelie_controls_" + std::to_string(::getpid())) / "bindings.json";
     load("MainMenu");
     in().setBindings(engine::KeyBindings::fromJson(engine::Json::parse(R"({"W": "I"})")), file);
     frames(2);
@@ -53,4 +54,4 @@ TEST_F(GameFixture, ControlsPageShowsRebindsAndSavesTheKeys) {
     std::filesystem::remove_all(file.parent_path());
 }
 
-} // namespace
+}  // namespace

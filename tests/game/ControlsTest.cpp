@@ -1,12 +1,12 @@
 #include "GameFixture.h"
 
 #include "Scripts/FixedTouchField.h"
+#include "engine/core/Runtime.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/UiSystem.h"
 #include "kestrelrig/Mobile/Scripts/mobileControls.h"
 #include "kestrelrig/Scripts/controlHub.h"
 #include "kestrelrig/Scripts/keyboardControls.h"
-#include "engine/ui/CanvasGroup.h"
-#include "engine/ui/UiSystem.h"
-#include "engine/core/Runtime.h"
 
 using engine::Vec2;
 
@@ -76,7 +76,9 @@ TEST_F(Controls, TogglesAndHeldKeys) {
     struct Case {
         const char* key;
         bool controlHub::*flag;
-    } held[] = {{"X", &controlHub::rearBrakeOn}, {"R", &controlHub::restartBike}, {"Right Shift", &controlHub::fullRestartBike}};
+    } held[] = {{"X", &controlHub::rearBrakeOn},
+                {"R", &controlHub::restartBike},
+                {"Right Shift", &controlHub::fullRestartBike}};
     for (const Case& c : held) {
         hold(c.key, 3);
         EXPECT_TRUE(hub->*c.flag) << c.key;
@@ -121,7 +123,8 @@ TEST_F(Touch, RightStickDragSetsThrottleAndSteering) {
     EXPECT_NEAR(knob.y, 0.5f * component<engine::UiRect>("gameScenario/Canvas/TouchControls/Stick").size().y / 2, 0.5f);
     pointer({r.x + r.width / 2, r.y + r.height * 0.75f}, false);
     EXPECT_EQ(hub->Vertical, 0.0f);
-    EXPECT_EQ(component<engine::UiRect>("gameScenario/Canvas/TouchControls/Stick/Knob").anchoredPosition.get(), Vec2(0, 0));
+    EXPECT_EQ(component<engine::UiRect>("gameScenario/Canvas/TouchControls/Stick/Knob").anchoredPosition.get(),
+              Vec2(0, 0));
 }
 
 TEST_F(Touch, PressOnStickSetsItWithoutMovement) {
@@ -147,8 +150,10 @@ TEST_F(Touch, ButtonsAsTheirTableSaysAndPointerUpClears) {
     struct Case {
         const char* button;
         bool controlHub::*flag;
-    } cases[] = {{"Button_X", &controlHub::rearBrakeOn}, {"Button_R", &controlHub::restartBike},
-                 {"Button_Rf", &controlHub::fullRestartBike}, {"Button_rev", &controlHub::reverse}};
+    } cases[] = {{"Button_X", &controlHub::rearBrakeOn},
+                 {"Button_R", &controlHub::restartBike},
+                 {"Button_Rf", &controlHub::fullRestartBike},
+                 {"Button_rev", &controlHub::reverse}};
     for (const Case& c : cases) {
         pointer(centreOf(c.button), true);
         EXPECT_TRUE(hub->*c.flag) << c.button;

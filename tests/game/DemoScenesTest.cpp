@@ -53,8 +53,10 @@ TEST_F(DemoScenes, StartScreenModelsOpenTheirScenesAndEscapeComesBack) {
         const char* model;
         const char* scene;
         bool finger;  // a finger tap picks like a mouse click
-    } cases[] = {{"bikeSport", "tolvar_JS", false}, {"bikeChop", "tolvar_JS_chop", true},
-                 {"bikeMotard", "tolvar_JS_motard", false}, {"mobDevice", "tolvar_JS_mobile", true}};
+    } cases[] = {{"bikeSport", "tolvar_JS", false},
+                 {"bikeChop", "tolvar_JS_chop", true},
+                 {"bikeMotard", "tolvar_JS_motard", false},
+                 {"mobDevice", "tolvar_JS_mobile", true}};
     load("tolvar_MainMenu");
     frames(5);
     for (const Case& c : cases) {
@@ -120,4 +122,4 @@ TEST_F(DemoScenes, MobileSceneDrivesTheTestVehicleUnderTheOrbitCamera) {
                 glm::length(Vec3(orbit->xpos, orbit->ypos, orbit->distance)), 0.05f);
 }
 
-} // namespace
+}  // namespace

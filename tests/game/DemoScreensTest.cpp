@@ -25,9 +25,12 @@ struct StubAssets {
     StubAssets() {
         fs::remove_all(dir);
         fs::create_directories(dir / "Scenes");
-        for (const char* sub : {"Audio", "Textures", "Prefabs"}) fs::create_directory_symlink(app::defaultAssetDir() / sub, dir / sub);
-        for (const char* scene : {"tolvar_MainMenu", "tolvar_JS", "tolvar_JS_chop", "tolvar_JS_motard", "tolvar_JS_mobile"})
-            std::ofstream(dir / "Scenes" / (std::string(scene) + ".scene.json")) << R"({"objects": [{"name": "stub"}]})";
+        for (const char* sub : {"Audio", "Textures", "Prefabs"})
+            fs::create_directory_symlink(app::defaultAssetDir() / sub, dir / sub);
+        for (const char* scene :
+             {"tolvar_MainMenu", "tolvar_JS", "tolvar_JS_chop", "tolvar_JS_motard", "tolvar_JS_mobile"})
+            std::ofstream(dir / "Scenes" / (std::string(scene) + ".scene.json"))
+                << R"({"objects": [{"name": "stub"}]})";
     }
     ~StubAssets() {
         std::error_code ignored;
@@ -92,7 +95,8 @@ TEST_F(Demo, StartScreenLabels) {
         const char* text;
         int size;
         float x, y;
-    } want[] = {{"Welcome to", 40, 512, 36}, {"KESTRELRIG", 40, 400, 102}, {"Choose your bike", 30, 1280 / 2.6f, 720 / 1.1f}};
+    } want[] = {
+        {"Welcome to", 40, 512, 36}, {"KESTRELRIG", 40, 400, 102}, {"Choose your bike", 30, 1280 / 2.6f, 720 / 1.1f}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(labels[i].text, want[i].text);
         EXPECT_EQ(labels[i].fontSize, want[i].size) << want[i].text;
@@ -130,8 +134,11 @@ TEST_F(Demo, TappingAModelOpensItsScene) {
     struct Case {
         const char* object;
         const char* scene;
-    } cases[] = {{"bikeSport", "tolvar_JS"}, {"bikeChop", "tolvar_JS_chop"}, {"bikeMotard", "tolvar_JS_motard"},
-                 {"mobDevice", "tolvar_JS_mobile"}, {"crate", ""}};
+    } cases[] = {{"bikeSport", "tolvar_JS"},
+                 {"bikeChop", "tolvar_JS_chop"},
+                 {"bikeMotard", "tolvar_JS_motard"},
+                 {"mobDevice", "tolvar_JS_mobile"},
+                 {"crate", ""}};
     for (const Case& c : cases) {
         open(kStart);
         const engine::Camera& cam = *obj("MenuCam").getComponent<engine::Camera>();
@@ -209,4 +216,4 @@ TEST_F(Demo, SpaceStartsTheTestVehicleOnceAndForAll) {
     EXPECT_EQ(wheel("RL").motorTorque, 300);
 }
 
-} // namespace
+}  // namespace

@@ -2,16 +2,16 @@
 // stay in a trigger and clear it when they leave; other colliders change nothing.
 #include "GameFixture.h"
 #include "Scripts/GameConstant.h"
+#include "Scripts/GameManager.h"
 #include "Scripts/Ground.h"
+#include "app/Runner.h"
+#include "engine/core/Json.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RaycastHit.h"
-#include "Scripts/GameManager.h"
-#include "app/Runner.h"
-#include "engine/core/Json.h"
 
-#include <gtest/gtest.h>
 #include "engine/core/Runtime.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -95,7 +95,8 @@ TEST_F(RideGround, TriggersCoverEverySurfaceInsideTheFences) {
     frames(1);
     std::vector<const engine::BoxCollider*> triggers;
     for (const Ground* g : rt->componentsOfType<Ground>())
-        if (const auto* box = g->object().getComponent<engine::BoxCollider>(); box && box->isTrigger()) triggers.push_back(box);
+        if (const auto* box = g->object().getComponent<engine::BoxCollider>(); box && box->isTrigger())
+            triggers.push_back(box);
     ASSERT_FALSE(triggers.empty());
     auto covered = [&](engine::Vec3 p) {
         for (const engine::BoxCollider* box : triggers) {
@@ -115,7 +116,8 @@ TEST_F(RideGround, TriggersCoverEverySurfaceInsideTheFences) {
     int misses = 0;
     for (const engine::Vec2 xz : spots) {
         engine::RaycastHit hit;
-        ASSERT_TRUE(rt->system<engine::PhysicsWorld>().raycast({xz.x, 30, xz.y}, {0, -1, 0}, 60, hit)) << xz.x << ", " << xz.y;
+        ASSERT_TRUE(rt->system<engine::PhysicsWorld>().raycast({xz.x, 30, xz.y}, {0, -1, 0}, 60, hit))
+            << xz.x << ", " << xz.y;
         // Where a bike's wheels and frame sit on that surface.
         if (!covered(hit.point + engine::Vec3(0, 0.3f, 0)) && misses++ < 5)
             ADD_FAILURE() << "no ground trigger over " << hit.collider->object().name << " at " << hit.point.x << ", "
@@ -124,4 +126,4 @@ TEST_F(RideGround, TriggersCoverEverySurfaceInsideTheFences) {
     EXPECT_EQ(misses, 0);
 }
 
-} // namespace
+}  // namespace

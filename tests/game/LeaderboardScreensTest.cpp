@@ -32,12 +32,17 @@ struct LeaderboardScreens : GameFixture {
             std::lock_guard<std::mutex> lock(m);
             asked.push_back(req.path);
             Json top = Json::array();
-            for (int i = 0; i < 12; ++i) top.push_back({{"name", "rider" + std::to_string(i)}, {"distance", 500 - 10 * i}, {"ride", 100 + i}});
+            for (int i = 0; i < 12; ++i)
+                top.push_back({{"name", "rider" + std::to_string(i)}, {"distance", 500 - 10 * i}, {"ride", 100 + i}});
             res.set_content(top.dump(), "application/json");
         });
         server.http.Get(R"(/v1/players/7/rank)", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(Json{{"rank", 3}, {"total", 40}, {"neighbours", {{{"name", "rider1"}, {"distance", 490}, {"ride", 101}, {"rank", 2}},
-                                                                            {{"name", "kim"}, {"distance", 480}, {"ride", 55}, {"rank", 3}}}}}.dump(),
+            res.set_content(Json{{"rank", 3},
+                                 {"total", 40},
+                                 {"neighbours",
+                                  {{{"name", "rider1"}, {"distance", 490}, {"ride", 101}, {"rank", 2}},
+                                   {{"name", "kim"}, {"distance", 480}, {"ride", 55}, {"rank", 3}}}}}
+                                .dump(),
                             "application/json");
         });
         server.http.Post("/v1/rides", [](const httplib::Request&, httplib::Response& res) {
@@ -111,4 +116,4 @@ TEST_F(LeaderboardScreens, TheSuccessPanelFollowsTheRideItShows) {
     EXPECT_TRUE(framesUntil([&] { return text(line) == "leaderboard: verified, rank 12 of 480"; })) << text(line);
 }
 
-} // namespace
+}  // namespace

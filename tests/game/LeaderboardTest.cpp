@@ -66,15 +66,20 @@ struct LeaderboardTest : ::testing::Test {
     engine::Log log;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("wheelie_leaderboard_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                                           "_" + std::to_string(::getpid()));
+        dir = fs::temp_directory_path() /
+              ("wheelie_leaderboard_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(::getpid()));
         fs::remove_all(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
 
     LeaderboardConfig config(const std::string& server) const {
-        return {server, "kim", dir / "config" / "leaderboard-account.json", dir / "data" / "leaderboard-queue",
-                dir / "data" / "replays", 5};
+        return {server,
+                "kim",
+                dir / "config" / "leaderboard-account.json",
+                dir / "data" / "leaderboard-queue",
+                dir / "data" / "replays",
+                5};
     }
     // Frames until `done` holds, or about ten seconds.
     template <class F>
@@ -109,7 +114,8 @@ TEST_F(LeaderboardTest, AWonBestRegistersOnceGoesOutWithItsReplayAndIsFollowedTo
     board.submit(3, 212.5f, kReplay);
     EXPECT_EQ(board.submissionText(), "sending");
     EXPECT_EQ(queued(), 1u);  // kept before the first attempt
-    ASSERT_TRUE(frames(board, [&] { return board.submissionText() == "verified, rank 12 of 480"; })) << board.submissionText();
+    ASSERT_TRUE(frames(board, [&] { return board.submissionText() == "verified, rank 12 of 480"; }))
+        << board.submissionText();
     EXPECT_EQ(board.submittedLevel(), 3);
     EXPECT_EQ(queued(), 0u);
     {
@@ -141,7 +147,8 @@ TEST_F(LeaderboardTest, ARideWaitsInTheQueueWhileTheServerIsDownAndGoesWhenItIsB
         Leaderboard board(log);
         board.configure(config(url));
         board.submit(2, 150, kReplay);
-        ASSERT_TRUE(frames(board, [&] { return board.submissionText() == "waiting for the server"; })) << board.submissionText();
+        ASSERT_TRUE(frames(board, [&] { return board.submissionText() == "waiting for the server"; }))
+            << board.submissionText();
         EXPECT_EQ(queued(), 1u);
         EXPECT_TRUE(logSays("the rides wait in"));
         board.submit(2, 160, kReplay);  // a better ride of the level makes the waiting one moot
@@ -191,7 +198,9 @@ TEST_F(LeaderboardTest, RefusalsSayWhyAndDropTheRide) {
         {400, {{"reason", "the replay does not parse"}}, {}, "refused: the replay does not parse"},
         {413, {{"error", "replay over 1 MB"}}, {}, "refused: replay over 1 MB"},
         {422, "nonsense", {}, "refused: HTTP 422"},
-        {202, {{"id", "r-9"}}, {{{"status", "refused"}, {"reason", "the ride ends short of the target"}}},
+        {202,
+         {{"id", "r-9"}},
+         {{{"status", "refused"}, {"reason", "the ride ends short of the target"}}},
          "refused: the ride ends short of the target"},
     };
     for (const Case& c : cases) {
@@ -221,10 +230,12 @@ TEST_F(LeaderboardTest, AReplayOverTheServersLimitIsNotSent) {
     huge["frames"] = Json::array();
     for (size_t i = 0; i < Leaderboard::kMaxReplayBytes / 14 + 1; ++i) huge["frames"].push_back({0.016666668});
     board.submit(1, 80, huge);
-    EXPECT_EQ(board.submissionText(), "not sent: the ride is too long to send; restart the level to ride it from its start");
+    EXPECT_EQ(board.submissionText(),
+              "not sent: the ride is too long to send; restart the level to ride it from its start");
     EXPECT_EQ(queued(), 0u);
     board.submit(1, 81, kReplay);
-    EXPECT_TRUE(frames(board, [&] { return board.submissionText() == "verified, rank 12 of 480"; })) << board.submissionText();
+    EXPECT_TRUE(frames(board, [&] { return board.submissionText() == "verified, rank 12 of 480"; }))
+        << board.submissionText();
     std::lock_guard<std::mutex> lock(fake.m);
     EXPECT_EQ(fake.rides, 1);
 }
@@ -238,7 +249,8 @@ TEST_F(LeaderboardTest, AnUnknownTokenRegistersAgainAndTheRideStillGoes) {
     Leaderboard board(log);
     board.configure(config(fake.server.url()));
     board.submit(0, 40, kReplay);
-    ASSERT_TRUE(frames(board, [&] { return board.submissionText().rfind("verified", 0) == 0; })) << board.submissionText();
+    ASSERT_TRUE(frames(board, [&] { return board.submissionText().rfind("verified", 0) == 0; }))
+        << board.submissionText();
     std::string error;
     const auto accounts = LeaderboardAccounts::load(dir / "config" / "leaderboard-account.json", error);
     EXPECT_EQ(accounts.at(fake.server.url()).token, kToken);
@@ -259,7 +271,8 @@ TEST_F(LeaderboardTest, AHostileRegistrationIsNotUsed) {
         Leaderboard board(log);
         board.configure(config(fake.server.url()));
         board.submit(0, 40, kReplay);
-        EXPECT_TRUE(frames(board, [&] { return board.submissionText() == "waiting for the server"; })) << board.submissionText();
+        EXPECT_TRUE(frames(board, [&] { return board.submissionText() == "waiting for the server"; }))
+            << board.submissionText();
         EXPECT_FALSE(fs::exists(dir / "config" / "leaderboard-account.json"));
         std::lock_guard<std::mutex> lock(fake.m);
         EXPECT_EQ(fake.rides, 0);
@@ -293,10 +306,12 @@ TEST_F(LeaderboardTest, TheTokenFileIsReadableByTheUserOnly) {
 TEST_F(LeaderboardTest, ServerAddressesAndNames) {
     EXPECT_EQ(Leaderboard::normaliseServer(" https://rides.example.org/ "), "https://rides.example.org");
     EXPECT_EQ(Leaderboard::normaliseServer("http://127.0.0.1:18700"), "http://127.0.0.1:18700");
-    for (const char* bad : {"", "ftp://x", "file:///etc", "http://", "http://a b", "http://u@host", "rides.example.org"})
+    for (const char* bad :
+         {"", "ftp://x", "file:///etc", "http://", "http://a b", "http://u@host", "rides.example.org"})
         EXPECT_FALSE(Leaderboard::normaliseServer(bad)) << bad;
     EXPECT_TRUE(Leaderboard::validName("Kim_2.0 -x"));
-    for (const char* bad : {"", "a/b", "0123456789012345678901234", "kim\n"}) EXPECT_FALSE(Leaderboard::validName(bad)) << bad;
+    for (const char* bad : {"", "a/b", "0123456789012345678901234", "kim\n"})
+        EXPECT_FALSE(Leaderboard::validName(bad)) << bad;
 
     Leaderboard board(log);
     board.configure(config("ftp://x"));
@@ -304,4 +319,4 @@ TEST_F(LeaderboardTest, ServerAddressesAndNames) {
     EXPECT_TRUE(logSays("stays offline"));
 }
 
-} // namespace
+}  // namespace

@@ -6,10 +6,10 @@
 #include "Scripts/StoredKeys.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Runtime.h"
+#include "engine/math/Numbers.h"
 #include "engine/physics/PhysicsWheel.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/services/AdMediationHost.h"
-#include "engine/math/Numbers.h"
 #include "engine/store/Store.h"
 #include "engine/ui/UiSystem.h"
 #include "kestrelrig/Scripts/BikeController.h"
@@ -68,7 +68,8 @@ TEST_F(LevelGame, LevelZeroIsWonByShortWheeliesAndTheNextLevelStartsFresh) {
     }
     in().setKey("2", false);
     ASSERT_TRUE(rt->log().contains("Bar bar Call Ho raha Ya Win"));
-    EXPECT_LT(static_cast<float>(frame) / 60.0f, gm().TimeArray[0] * 0.75f) << "the first lesson is won well within its countdown";
+    EXPECT_LT(static_cast<float>(frame) / 60.0f, gm().TimeArray[0] * 0.75f)
+        << "the first lesson is won well within its countdown";
     EXPECT_EQ(rt->system<engine::Store>().getInt("UnlockLevel"), 1);
     // The level's coins, and the wheelie bonus when the winning wheelie was long enough.
     EXPECT_TRUE(paid == gm().CoinsArray[0] || paid == gm().CoinsArray[0] + 5) << paid;
@@ -76,7 +77,9 @@ TEST_F(LevelGame, LevelZeroIsWonByShortWheeliesAndTheNextLevelStartsFresh) {
     EXPECT_TRUE(bike().getComponent<engine::RigidBody>()->isKinematic());
     EXPECT_FALSE(active("HUD/GamePlay_panel"));
     EXPECT_FALSE(gm().timerRunning());
-    EXPECT_TRUE(rt->findPath("HUD/levelComplete/levelCompleteCard/NextLevelButton")->getComponent<engine::UiButton>()->interactable);
+    EXPECT_TRUE(rt->findPath("HUD/levelComplete/levelCompleteCard/NextLevelButton")
+                    ->getComponent<engine::UiButton>()
+                    ->interactable);
 
     rt->system<engine::UiSystem>().click(*rt->findPath("HUD/levelComplete/levelCompleteCard/NextLevelButton"));
     frames(2);
@@ -161,7 +164,8 @@ TEST_F(WheelieMeter, CountsPaysAndCarriesOverUnderTheRearBrake) {
         const float saved = gm().distanceSave;
         wheelie(k.frames, k.rearBrake);
         EXPECT_EQ(coins() - before, k.paid) << k.frames;
-        const float metres = glm::distance(gm().FirstPoint->transform().position(), gm().SecondPoint->transform().position());
+        const float metres =
+            glm::distance(gm().FirstPoint->transform().position(), gm().SecondPoint->transform().position());
         EXPECT_NEAR(gm().distanceSave - saved, metres + k.counterAdded, 1e-3f) << k.frames;
         EXPECT_EQ(counter().color, keyboardControls::counterColour(k.frames)) << k.frames;
         EXPECT_EQ(counter().text, k.rearBrake ? std::to_string(k.frames) : "0") << k.frames;
@@ -201,7 +205,8 @@ TEST_F(WheelieMeter, CountsOnlyFramesOfARealWheelie) {
         {"game paused", [&] { rt->time().timeScale = 0; }, [&] { rt->time().timeScale = 1; }},
         {"10 km/h", [&] { c->bikeSpeed = 10; }, [&] { c->bikeSpeed = 30; }},
         {"rear brake", [&] { in().setKey("X", true); }, [&] { in().setKey("X", false); }},
-        {"rear wheel in the air", [&] {
+        {"rear wheel in the air",
+         [&] {
              body.setKinematic(true);
              bike().transform().setPosition(bike().transform().position() + engine::Vec3(0, 2, 0));
          },
@@ -316,7 +321,8 @@ TEST_F(LevelGame, PauseFreezesTheRideWhileTheHudGoesOnAndResumeContinues) {
     EXPECT_EQ(coin->transform().localRotation(), spin);
     EXPECT_GT(glm::distance(pos, paused), 0.0f);
     // The per-frame displays still run: the speed text follows the bike's (frozen) speed.
-    EXPECT_EQ(text("HUD/GamePlay_panel/SpeedBox/needle"), engine::formatWhole(bike().getComponent<BikeController>()->bikeSpeed));
+    EXPECT_EQ(text("HUD/GamePlay_panel/SpeedBox/needle"),
+              engine::formatWhole(bike().getComponent<BikeController>()->bikeSpeed));
 
     const float volume = bike().getComponent<engine::AudioSource>()->volume();
     rt->system<engine::UiSystem>().click(*rt->findPath("HUD/Pause_Panel/Pause_PanelCard/ResumeButton"));
@@ -338,7 +344,9 @@ TEST_F(LevelGame, TheLastLevelOffersNoNextLevelAndLaterRidesStayInsideTheTables)
     frames(1);
     EXPECT_TRUE(rt->log().contains("Bar bar Call Ho raha Ya Win"));
     EXPECT_EQ(rt->system<engine::Store>().getInt("UnlockLevel"), 20);
-    EXPECT_FALSE(rt->findPath("HUD/levelComplete/levelCompleteCard/NextLevelButton")->getComponent<engine::UiButton>()->interactable);
+    EXPECT_FALSE(rt->findPath("HUD/levelComplete/levelCompleteCard/NextLevelButton")
+                     ->getComponent<engine::UiButton>()
+                     ->interactable);
     EXPECT_TRUE(active("HUD/levelComplete/levelCompleteCard/AllLevelsDone"));
     gm().LevelComplete();
     frames(1);
@@ -389,7 +397,7 @@ TEST_F(LevelGame, RespawnGoesToTheNearestPointAndWithoutPointsClearsAtOnce) {
     EXPECT_FALSE(gm().Reset);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -411,4 +419,4 @@ TEST_F(LevelGame, RestartReplaysTheLevelAndHomeGivesTheMenuFullSpeed) {
     EXPECT_EQ(rt->time().timeScale, 1);
 }
 
-} // namespace
+}  // namespace

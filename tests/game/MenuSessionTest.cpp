@@ -30,13 +30,14 @@ struct Device {
     const char* left;
     const char* right;
     const char* press;
-    const char* back;  // closes a panel in menus and the ride
+    const char* back;   // closes a panel in menus and the ride
     const char* pause;  // the ride's pause and resume
     const char* respawn;
     const char* shop;
 };
 
-const Device kKeyboard{"keyboard", false, "Up", "Down", "Left", "Right", "Return", "Escape", "Escape", "Backspace", "="};
+const Device kKeyboard{"keyboard", false,    "Up",     "Down",      "Left", "Right",
+                       "Return",   "Escape", "Escape", "Backspace", "="};
 const Device kPad{"gamepad", true, "dpup", "dpdown", "dpleft", "dpright", "a", "b", "start", "back", "dpup"};
 
 struct Session : GameFixture, ::testing::WithParamInterface<Device> {
@@ -68,9 +69,15 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
             sawAd = true;
             ++adsClosed;
             const char* k = dev.pad ? "b" : "Escape";
-            if (dev.pad) in().setPadButton(k, true); else in().setKey(k, true);
+            if (dev.pad)
+                in().setPadButton(k, true);
+            else
+                in().setKey(k, true);
             frames(1);
-            if (dev.pad) in().setPadButton(k, false); else in().setKey(k, false);
+            if (dev.pad)
+                in().setPadButton(k, false);
+            else
+                in().setKey(k, false);
             frames(1);
             collectPresses();
         }
@@ -96,7 +103,9 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
         if (!f) return out;
         std::vector<engine::SceneObject*> open = keys().openPanels();
         engine::SceneObject* top = open.empty() ? nullptr : open.back();
-        auto under = [](engine::SceneObject& o, engine::SceneObject& p) { return &o == &p || o.transform().isChildOf(p); };
+        auto under = [](engine::SceneObject& o, engine::SceneObject& p) {
+            return &o == &p || o.transform().isChildOf(p);
+        };
         auto consider = [&](engine::SceneObject& o, bool usable) {
             if (!usable || !o.activeInHierarchy() || o.getComponent<engine::UiRect>()->screenRect().width <= 0) return;
             if (top && !under(o, *top)) return;
@@ -107,7 +116,8 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
         };
         for (auto* b : rt->componentsOfType<engine::UiButton>())
             consider(b->object(), b->isActiveAndEnabled() && (b->canInteract() || !b->onDisabledClick.empty()));
-        for (auto* s : rt->componentsOfType<engine::UiSlider>()) consider(s->object(), s->isActiveAndEnabled() && s->canInteract());
+        for (auto* s : rt->componentsOfType<engine::UiSlider>())
+            consider(s->object(), s->isActiveAndEnabled() && s->canInteract());
         return out;
     }
     // Where each arrow leads from each control, learned by putting the focus there (as a pointer
@@ -175,8 +185,10 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
     }
     void collectPresses() {
         for (const engine::LogEntry& e : rt->log().entries())
-            if (e.text.rfind("menu: press ", 0) == 0) pressed.insert(e.text.substr(12));
-            else if (e.text.rfind("menu: move ", 0) == 0) pressed.insert(e.text.substr(11, e.text.rfind(" to ") - 11));
+            if (e.text.rfind("menu: press ", 0) == 0)
+                pressed.insert(e.text.substr(12));
+            else if (e.text.rfind("menu: move ", 0) == 0)
+                pressed.insert(e.text.substr(11, e.text.rfind(" to ") - 11));
         // Read as it comes: the menus log every frame, past what the log keeps.
         rt->log().clear();
     }
@@ -226,16 +238,17 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
         mapScreen();
         for (int i = 0; i < 14; ++i) {
             use(C + "ControlsPanel/Box/Row_" + std::to_string(i));
-            EXPECT_NE(rt->findPath(C + "ControlsPanel/Box/Prompt")->getComponent<engine::UiText>()->text.find("Press a key"), std::string::npos);
+            EXPECT_NE(
+                rt->findPath(C + "ControlsPanel/Box/Prompt")->getComponent<engine::UiText>()->text.find("Press a key"),
+                std::string::npos);
             tap(dev.back);  // gives up the rebinding, keeps the page
             ASSERT_TRUE(shown(C + "ControlsPanel")) << i;
-    }
-    use(C + "ControlsPanel/Box/Reset");
-    use(C + "ControlsPanel/Box/Done");
-    EXPECT_TRUE(shown(C + "SettingsPanel")) << "closing the controls leaves the settings open";
-    use(C + "SettingsPanel/Box/Close");
-    EXPECT_TRUE(shown(C + "Mainmenu"));
-
+        }
+        use(C + "ControlsPanel/Box/Reset");
+        use(C + "ControlsPanel/Box/Done");
+        EXPECT_TRUE(shown(C + "SettingsPanel")) << "closing the controls leaves the settings open";
+        use(C + "SettingsPanel/Box/Close");
+        EXPECT_TRUE(shown(C + "Mainmenu"));
     }
     // The garage: the next bike, asked and declined, bought, chosen; the one too dear.
     void garage() {
@@ -255,7 +268,8 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
         use(G + "Playbtn");
         EXPECT_EQ(rt->system<engine::Store>().getInt("biker", 0), 1);
         use(G + "Arrow_R");
-        EXPECT_FALSE(rt->findPath(G + "Arrow_R")->getComponent<engine::UiButton>()->interactable) << "the last bike greys >";
+        EXPECT_FALSE(rt->findPath(G + "Arrow_R")->getComponent<engine::UiButton>()->interactable)
+            << "the last bike greys >";
         rt->system<engine::Store>().setInt("PlayerCoins", 10);  // whatever the videos paid: too few for it
         use(G + "Purchasebtn");
         ASSERT_TRUE(shown(C + "Purchase_panel"));
@@ -294,21 +308,21 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
         mapScreen();
         for (int i = 1; i < 20; ++i) {
             use(L + "Levels/Level_" + std::to_string(i));
-            EXPECT_EQ(rt->findPath(L + "LockedNote")->getComponent<engine::UiText>()->text, "Win level " + std::to_string(i) + " first");
-    }
-    use(L + "CoinBar/More");
-    ASSERT_TRUE(shown("Canvas/Coinspanel"));
-    mapScreen();
-    use("Canvas/Coinspanel/Box/Collect");
-    use(L + "CoinBar/More");
-    use("Canvas/Coinspanel/Box/Close");
-    use(L + "Back");
-    waitForScene("MainMenu");
-    use(M + "Btn_Levels");
-    waitForScene("LevelSelection");
-    use(L + "Levels/Level_0");
-    waitForScene("GamePlay");
-
+            EXPECT_EQ(rt->findPath(L + "LockedNote")->getComponent<engine::UiText>()->text,
+                      "Win level " + std::to_string(i) + " first");
+        }
+        use(L + "CoinBar/More");
+        ASSERT_TRUE(shown("Canvas/Coinspanel"));
+        mapScreen();
+        use("Canvas/Coinspanel/Box/Collect");
+        use(L + "CoinBar/More");
+        use("Canvas/Coinspanel/Box/Close");
+        use(L + "Back");
+        waitForScene("MainMenu");
+        use(M + "Btn_Levels");
+        waitForScene("LevelSelection");
+        use(L + "Levels/Level_0");
+        waitForScene("GamePlay");
     }
     // The ride: its buttons by their keys, the shop, pause, success and failure.
     void ride() {
@@ -320,7 +334,8 @@ struct Session : GameFixture, ::testing::WithParamInterface<Device> {
         use(H + "Wallet/ShopPanel/ShopBody/InviteBtn");
         use(H + "Wallet/ShopPanel/ShopBody/FacebookInviteBtn");
         use(H + "Wallet/ShopPanel/ShopBody/DownloadOffer/DownloadBtn");
-        EXPECT_EQ(rt->findPath(H + "Wallet/ShopPanel/ShopBody/DownloadNote")->getComponent<engine::UiText>()->text, "App offer claimed");
+        EXPECT_EQ(rt->findPath(H + "Wallet/ShopPanel/ShopBody/DownloadNote")->getComponent<engine::UiText>()->text,
+                  "App offer claimed");
         use(H + "Wallet/ShopPanel/ShopBody/ShopClose");
         frames(30);
         EXPECT_FALSE(shown(H + "Wallet/ShopPanel"));
@@ -393,15 +408,17 @@ TEST_P(Session, ReachesAndUsesEveryControl) {
     EXPECT_TRUE(sawAd) << "an advertisement came up and was closed by the back key";
     EXPECT_TRUE(pressed.count("AdMediation/AdOverlay/AdClose"));
     // The ride's own buttons are pressed by their keys: they count as reached.
-    for (const char* hud : {"GamePlay_panel/RespawnButton", "GamePlay_panel/PauseButton", "Wallet/CoinsPanel/ShopButton"}) {
+    for (const char* hud :
+         {"GamePlay_panel/RespawnButton", "GamePlay_panel/PauseButton", "Wallet/CoinsPanel/ShopButton"}) {
         EXPECT_TRUE(pressed.count(H + hud)) << dev.name << ": " << hud;
         reachable.insert(H + hud);
     }
     EXPECT_GE(reachable.size(), 78u) << "every screen's controls were mapped";
-    for (const std::string& path : reachable) EXPECT_TRUE(pressed.count(path)) << dev.name << ": " << path << " was reached but never pressed";
+    for (const std::string& path : reachable)
+        EXPECT_TRUE(pressed.count(path)) << dev.name << ": " << path << " was reached but never pressed";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDevice, Session, ::testing::Values(kKeyboard, kPad),
                          [](const ::testing::TestParamInfo<Device>& i) { return std::string(i.param.name); });
 
-} // namespace
+}  // namespace

@@ -1,7 +1,6 @@
 // The main menu and garage, the level selection and the loading screen, driven as a player
 // would: pointer clicks on the scene's buttons, with the store read back afterwards.
 #include "GameFixture.h"
-#include "scenarios/RunHelpers.h"
 #include "Scripts/GameConstant.h"
 #include "Scripts/LevelSelect.h"
 #include "Scripts/MainMenu.h"
@@ -9,12 +8,13 @@
 #include "Scripts/SoundManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Runtime.h"
 #include "engine/store/Store.h"
 #include "engine/ui/UiButton.h"
 #include "engine/ui/UiSlider.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/UiText.h"
-#include "engine/core/Runtime.h"
+#include "scenarios/RunHelpers.h"
 
 #include <climits>
 
@@ -98,7 +98,8 @@ TEST_F(MenuFixture, BuyingAtExactlyThePriceLeavesNothingAndOneCoinShortBuysNothi
         if (shortBy == 0) {
             // Affordable: asked first, and NOT NOW keeps the coins.
             ASSERT_TRUE(shown("Canvas/PurchaseConfirm"));
-            EXPECT_EQ(textOf("Canvas/PurchaseConfirm/Box/Question"), "Buy CHOPPER for " + std::to_string(price) + " coins?");
+            EXPECT_EQ(textOf("Canvas/PurchaseConfirm/Box/Question"),
+                      "Buy CHOPPER for " + std::to_string(price) + " coins?");
             click("Canvas/PurchaseConfirm/Box/No");
             EXPECT_EQ(stored("PlayerCoins"), price);
             EXPECT_TRUE(shown(G + "Purchasebtn"));
@@ -379,7 +380,11 @@ TEST_F(MenuFixture, SceneFlowByTouchMouseAndClick) {
         {"MainMenu", {"Canvas/Mainmenu/Btn_FreeRide"}, "GamePlay", false, 0},
         {"LevelSelection", {"Canvas/levelSelection/Back"}, "MainMenu", false, -1},
         {"LevelSelection", {"Canvas/levelSelection/Levels/Level_0"}, "GamePlay", false, 1},
-        {"GamePlay", {"HUD/GamePlay_panel/PauseButton", "HUD/Pause_Panel/Pause_PanelCard/HomeButton"}, "MainMenu", false, -1},
+        {"GamePlay",
+         {"HUD/GamePlay_panel/PauseButton", "HUD/Pause_Panel/Pause_PanelCard/HomeButton"},
+         "MainMenu",
+         false,
+         -1},
     };
     enum class Way { Touch, Mouse, Click };
     for (Way way : {Way::Touch, Way::Mouse, Way::Click}) {
@@ -445,4 +450,4 @@ TEST_F(MenuFixture, SoundManagerKeepsTheFirstAndPlaysCuesByTheTable) {
     EXPECT_EQ(first->bg->clip.name, "music_ride");
 }
 
-} // namespace
+}  // namespace

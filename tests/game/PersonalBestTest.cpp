@@ -175,4 +175,4 @@ TEST(GhostFile, BadGhostsAreRefusedWithWhatIsWrong) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -33,7 +33,7 @@ std::vector<Pose> ride(bool plain) {
     return poses;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PlainIndex, TheRideIsTheSameToTheBitWithTheIndexKeptOrPlain) {
     const std::vector<Pose> kept = ride(false), plain = ride(true);

@@ -49,7 +49,8 @@ TEST_F(RideStart, ASelectionBeyondTheBikesRidesTheFirstBike) {
         EXPECT_FALSE(gm.Bikes[1]->activeSelf()) << selection;
         EXPECT_FALSE(gm.Bikes[2]->activeSelf()) << selection;
         EXPECT_EQ(GameConstant::of(*rt).Bikeselection, 0);
-        EXPECT_TRUE(rt->log().contains("Bikeselection " + std::to_string(selection) + " names no bike of this ride; riding bike 0"));
+        EXPECT_TRUE(rt->log().contains("Bikeselection " + std::to_string(selection) +
+                                       " names no bike of this ride; riding bike 0"));
     }
 }
 
@@ -66,4 +67,4 @@ TEST_F(RideStart, ReloadingRightAfterTheStartIsSafe) {
     EXPECT_TRUE(manager().Bikes[0]->activeSelf());
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,9 @@ void describe(engine::Runtime& rt, const engine::SceneObject& o, Json& out) {
         components.push_back({{"type", std::string(c->typeName())}, {"fields", fields}});
     }
     const auto& t = o.transform();
-    out.push_back({{"path", o.path()}, {"active", o.activeSelf()}, {"position", {t.position().x, t.position().y, t.position().z}},
+    out.push_back({{"path", o.path()},
+                   {"active", o.activeSelf()},
+                   {"position", {t.position().x, t.position().y, t.position().z}},
                    {"components", components}});
     for (const engine::SceneObject* child : t.children()) describe(rt, *child, out);
 }
@@ -53,7 +55,8 @@ TEST(SceneFileCache, ScenesBuiltFromKeptFilesAreTheScenesReadFromTheirFiles) {
 
 // A file the cache has not got, or holds broken, is read, and its faults named, as always.
 TEST(SceneFileCache, AFileNotKeptIsReadFromTheDisk) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("wheelie-cache-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("wheelie-cache-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "Scenes");
     std::ofstream(dir / "Scenes" / "Broken.scene.json") << "{ objects: ";
     const auto cache = engine::SceneFileCache::preload(dir);
@@ -66,8 +69,9 @@ TEST(SceneFileCache, AFileNotKeptIsReadFromTheDisk) {
         EXPECT_NE(std::string(e.what()).find("Broken.scene.json"), std::string::npos) << e.what();
     }
     std::ofstream(dir / "Scenes" / "Late.scene.json") << R"({"objects": []})";
-    EXPECT_EQ(engine::readSceneFile(cache.get(), dir / "Scenes" / "Late.scene.json", holder), Json::parse(R"({"objects": []})"));
+    EXPECT_EQ(engine::readSceneFile(cache.get(), dir / "Scenes" / "Late.scene.json", holder),
+              Json::parse(R"({"objects": []})"));
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

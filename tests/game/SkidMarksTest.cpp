@@ -9,7 +9,8 @@ using engine::Vec3;
 
 namespace {
 
-const engine::Json kSkid = engine::Json::parse(R"([{"type": "BikeSkid", "fields": {"skidMarkDecal": {"template": "SkidMark"}}}])");
+const engine::Json kSkid =
+    engine::Json::parse(R"([{"type": "BikeSkid", "fields": {"skidMarkDecal": {"template": "SkidMark"}}}])");
 
 struct Skid : rig::Fixture {
     BikeSkid* skid = nullptr;
@@ -72,7 +73,7 @@ TEST_F(Skid, ThresholdsOfBothWheels) {
         setRearStiffness(c.rearStiffness);
         front().brakeTorque = c.frontTorque;
         skid->lastSkidMarkPos = {0, 0.02f, -50};  // a trail already exists
-        frames(2);                                 // the first step has no contact yet
+        frames(2);                                // the first step has no contact yet
         const size_t before = marks().size();
         frames(3);
         EXPECT_EQ(marks().size() - before, c.marksIn3Steps) << c.what;
@@ -133,4 +134,4 @@ TEST_F(Skid, MarksFadePerFrameAndGoAfterThreeSecondsOfGameTime) {
     EXPECT_TRUE(marks().empty());
 }
 
-} // namespace
+}  // namespace

@@ -94,10 +94,8 @@ TEST_F(Meter, NeedleAnglesWithTheSportPreset) {
     struct Case {
         float speed, rpm, speedAngle, rpmAngle;
     } cases[] = {
-        {105, 6000, -107.5f, -100},
-        {0, 0, -215, -200},
-        {300, 15000, 0, 0},   // beyond the top the needles stay there
-        {-4, -900, -215, -200},  // negative values rest at the stop
+        {105, 6000, -107.5f, -100}, {0, 0, -215, -200}, {300, 15000, 0, 0},  // beyond the top the needles stay there
+        {-4, -900, -215, -200},                                              // negative values rest at the stop
         {210, 12000, 0, 0},
     };
     for (const Case& c : cases) {
@@ -143,4 +141,4 @@ TEST_F(Meter, TheBikeIsLookedUpOnceMoreHalfASecondAfterStart) {
     EXPECT_EQ(meter->linkToBike.get(), replacement.getComponent<BikeController>());
 }
 
-} // namespace
+}  // namespace

@@ -53,7 +53,8 @@ TEST_F(Flags, ASecondRideManagerTakesOverAndTheFirstIsDestroyed) {
 // Each runtime has its own selections and ride manager: a second one in the process neither
 // takes over the first's manager nor sees its selections, and its teardown leaves them alone.
 TEST(GameSession, TwoRuntimesInOneProcessShareNothing) {
-    const engine::Json scene = engine::Json::parse(R"({"objects": [{"name": "GM", "components": [{"type": "GameManager"}]}]})");
+    const engine::Json scene =
+        engine::Json::parse(R"({"objects": [{"name": "GM", "components": [{"type": "GameManager"}]}]})");
     auto one = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
     auto two = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
     one->spawnFromJson(scene, "one");

@@ -70,7 +70,8 @@ TEST_F(Trackside, TheAsphaltRunsOnAroundTheCircuitWithoutSeams) {
     ASSERT_EQ(v.size() % 2, 0u);
     std::vector<engine::Vec3> middle;
     for (size_t k = 0; k + 1 < v.size(); k += 2) {
-        EXPECT_NEAR(glm::length(v[k].position - v[k + 1].position), 2 * pieces[0].halfWidth, 0.1f) << "station " << k / 2;
+        EXPECT_NEAR(glm::length(v[k].position - v[k + 1].position), 2 * pieces[0].halfWidth, 0.1f)
+            << "station " << k / 2;
         middle.push_back((v[k].position + v[k + 1].position) * 0.5f);
     }
     constexpr float kMetresPerRepeat = 24;
@@ -81,8 +82,10 @@ TEST_F(Trackside, TheAsphaltRunsOnAroundTheCircuitWithoutSeams) {
     EXPECT_LT(glm::length(middle.front() - middle.back()), 0.01f) << "the ribbon closes the lap";
     for (const RoadPiece& p : pieces) {
         float best = 1e9f;
-        for (size_t k = 1; k < middle.size(); ++k) best = std::min(best, distanceToSegment(p.centre, middle[k - 1], middle[k]));
-        EXPECT_LT(best, 0.3f) << "a road piece at (" << p.centre.x << ", " << p.centre.z << ") is off the asphalt's middle";
+        for (size_t k = 1; k < middle.size(); ++k)
+            best = std::min(best, distanceToSegment(p.centre, middle[k - 1], middle[k]));
+        EXPECT_LT(best, 0.3f) << "a road piece at (" << p.centre.x << ", " << p.centre.z
+                              << ") is off the asphalt's middle";
     }
 }
 
@@ -114,4 +117,4 @@ TEST_F(Trackside, StandingSceneryKeepsClearOfTheRoad) {
     EXPECT_GT(checked, 150);
 }
 
-} // namespace
+}  // namespace

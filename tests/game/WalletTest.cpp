@@ -182,8 +182,9 @@ TEST_F(Wallet, AToastHidesOnItsFirstScheduleEvenAfterANewerMessage) {
 }
 
 TEST(LocalDateTimeText, ParsesBackExactlyAndRefusesAnythingElse) {
-    for (const auto& t : {LocalDateTime::fromFields(2026, 12, 24, 2, 15, 14), LocalDateTime::fromFields(2024, 2, 29, 23, 59, 59),
-                          LocalDateTime::fromFields(1999, 1, 1), LocalDateTime::now()}) {
+    for (const auto& t :
+         {LocalDateTime::fromFields(2026, 12, 24, 2, 15, 14), LocalDateTime::fromFields(2024, 2, 29, 23, 59, 59),
+          LocalDateTime::fromFields(1999, 1, 1), LocalDateTime::now()}) {
         const auto back = LocalDateTime::parse(t.toString());
         ASSERT_TRUE(back) << t.toString();
         EXPECT_EQ(*back, t);
@@ -195,7 +196,7 @@ TEST(LocalDateTimeText, ParsesBackExactlyAndRefusesAnythingElse) {
         EXPECT_FALSE(LocalDateTime::parse(bad)) << bad;
 }
 
-} // namespace
+}  // namespace
 
 // A claimed reward's note says when the shop gives it back: a day after the claim, today or
 // tomorrow by the clock; a stored time that does not parse says nothing.

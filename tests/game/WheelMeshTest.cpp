@@ -34,4 +34,4 @@ TEST(WheelMesh, FillsItsBoxAndOnlyTheMetalTakesTheMaterialColourAtEveryLevel) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -73,8 +73,8 @@ TEST_F(WheelieView, ShowsTheNoseUpAgainstALevelHorizonFromBehindAndBeside) {
         EXPECT_NEAR(engine::deltaAngle(a.z, 0), 0, 0.01f) << "no roll";
         EXPECT_LT(std::fabs(engine::deltaAngle(a.x, 0)), 15) << "looking nearly level, not pitched with the bike";
         // Behind the bike and to its left, in its heading frame, looking at it.
-        const engine::Vec3 rel = glm::inverse(engine::angleAxis(body.eulerAngles().y, engine::kUp)) *
-                                 (cam.position() - body.position());
+        const engine::Vec3 rel =
+            glm::inverse(engine::angleAxis(body.eulerAngles().y, engine::kUp)) * (cam.position() - body.position());
         EXPECT_LT(rel.x, -2);
         EXPECT_LT(rel.z, -1);
         const engine::Vec3 toBike = glm::normalize(body.position() - cam.position());
@@ -82,4 +82,4 @@ TEST_F(WheelieView, ShowsTheNoseUpAgainstALevelHorizonFromBehindAndBeside) {
     }
 }
 
-} // namespace
+}  // namespace

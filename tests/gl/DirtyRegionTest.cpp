@@ -24,9 +24,9 @@ struct Scene {
     std::vector<DrawItem> items;
     Scene() {
         for (int i = 0; i < 3; ++i)
-            items.push_back(DrawItem{reinterpret_cast<const MeshRenderer*>(&keys[static_cast<size_t>(i)]), nullptr, Mat4(1),
-                                     Vec3(-3.0f + 3.0f * static_cast<float>(i), 0, 0), 0.5f, 0.5f, Color::white(), nullptr, false,
-                                     false, false, Vec2(0), 0});
+            items.push_back(DrawItem{reinterpret_cast<const MeshRenderer*>(&keys[static_cast<size_t>(i)]), nullptr,
+                                     Mat4(1), Vec3(-3.0f + 3.0f * static_cast<float>(i), 0, 0), 0.5f, 0.5f,
+                                     Color::white(), nullptr, false, false, false, Vec2(0), 0});
     }
     void move(size_t i, const Vec3& to) {
         items[i].centre = to;
@@ -97,4 +97,4 @@ TEST(DirtyRegion, MeshesOutsideTheViewChangeNothing) {
     EXPECT_TRUE(still->empty());
 }
 
-} // namespace
+}  // namespace

@@ -35,14 +35,16 @@ struct MenuFrame {
     std::vector<Light*> lights;
     RenderLook look;
     MeshLevels levels;
-    std::vector<DrawItem> items{DrawItem{nullptr, &levels, Mat4(1), Vec3(0), 1, 1, Color::white(), nullptr, true, true,
-                                         false, Vec2(0), 0}};
+    std::vector<DrawItem> items{
+        DrawItem{nullptr, &levels, Mat4(1), Vec3(0), 1, 1, Color::white(), nullptr, true, true, false, Vec2(0), 0}};
     std::vector<UiDrawItem> ui = button();
     std::vector<GuiCall> gui = label();
     bool guiShown = true;
     int width = 1280;
 
-    FrameSignature::Frame frame() { return {width, 720, cameras, poses, lights, look, items, ui, guiShown ? &gui : nullptr}; }
+    FrameSignature::Frame frame() {
+        return {width, 720, cameras, poses, lights, look, items, ui, guiShown ? &gui : nullptr};
+    }
 };
 
 TEST(FrameSignature, AFrameIsDrawnAgainOnlyWhenWhatItShowsChanged) {
@@ -75,4 +77,4 @@ TEST(FrameSignature, AFrameIsDrawnAgainOnlyWhenWhatItShowsChanged) {
     EXPECT_TRUE(signature.changed(f.frame())) << "a picture that was lost is drawn again";
 }
 
-} // namespace
+}  // namespace

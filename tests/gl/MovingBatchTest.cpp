@@ -12,7 +12,8 @@ namespace {
 // One triangle facing +z, its second vertex keeping its own colour (tint 0).
 Mesh triangle() {
     Mesh m;
-    m.vertices = {Vertex{{0, 0, 0}, {0, 0, 1}, {1, 1, 1, 1}, {0, 0}, 1}, Vertex{{1, 0, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, {1, 0}, 0},
+    m.vertices = {Vertex{{0, 0, 0}, {0, 0, 1}, {1, 1, 1, 1}, {0, 0}, 1},
+                  Vertex{{1, 0, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f, 1}, {1, 0}, 0},
                   Vertex{{0, 1, 0}, {0, 0, 1}, {1, 1, 1, 1}, {0, 1}, 0.5f}};
     m.indices = {0, 1, 2};
     return m;
@@ -69,4 +70,4 @@ TEST(MovingBatch, ClearStartsTheNextFrameEmpty) {
     EXPECT_EQ(batch.indices().front(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,7 @@
 // The window's input backend, fed SDL events directly; the game controller is SDL's virtual one,
 // so no window or device is needed.
-#include "engine/input/Input.h"
 #include "engine/gl/SdlInput.h"
+#include "engine/input/Input.h"
 #include "engine/input/KeyBindings.h"
 
 #include <SDL2/SDL.h>
@@ -34,7 +34,8 @@ SDL_Event fingerEvent(Uint32 type, SDL_FingerID id, float x, float y) {
 TEST(SdlInput, KeysArriveUnderSdlNames) {
     SdlInput backend;
     Input input;
-    for (SDL_Keycode k : {SDLK_w, SDLK_2, SDLK_RSHIFT, SDLK_ESCAPE, SDLK_SPACE}) backend.handle(keyEvent(k, true), input, kScale, kPixels);
+    for (SDL_Keycode k : {SDLK_w, SDLK_2, SDLK_RSHIFT, SDLK_ESCAPE, SDLK_SPACE})
+        backend.handle(keyEvent(k, true), input, kScale, kPixels);
     input.poll(1.0f / 60);
     for (const char* name : {"W", "2", "Right Shift", "Escape", "Space"}) EXPECT_TRUE(input.getKeyDown(name)) << name;
     // A key repeat is not a new press, and a release is seen.
@@ -111,9 +112,15 @@ class VirtualPad : public ::testing::Test {
 protected:
     void SetUp() override {
         // Bindings as a game sets them; the back end knows no keys of its own.
-        input_.setPadButtons({{"a", "2"}, {"b", "X"}, {"y", "R"}, {"x", "C"}, {"rightshoulder", "Z"},
-                              {"leftshoulder", "F"}, {"dpdown", "V"}});
-        if (SDL_Init(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << "no SDL game controller support: " << SDL_GetError();
+        input_.setPadButtons({{"a", "2"},
+                              {"b", "X"},
+                              {"y", "R"},
+                              {"x", "C"},
+                              {"rightshoulder", "Z"},
+                              {"leftshoulder", "F"},
+                              {"dpdown", "V"}});
+        if (SDL_Init(SDL_INIT_GAMECONTROLLER) != 0)
+            GTEST_SKIP() << "no SDL game controller support: " << SDL_GetError();
         device_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                             SDL_CONTROLLER_BUTTON_MAX, 0);
         ASSERT_GE(device_, 0) << SDL_GetError();
@@ -145,9 +152,12 @@ protected:
 
 TEST_F(VirtualPad, ButtonsPressTheGamesKeys) {
     const std::pair<SDL_GameControllerButton, const char*> cases[] = {
-        {SDL_CONTROLLER_BUTTON_A, "2"},         {SDL_CONTROLLER_BUTTON_B, "X"},
-        {SDL_CONTROLLER_BUTTON_Y, "R"},         {SDL_CONTROLLER_BUTTON_X, "C"},
-        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "Z"}, {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "F"},
+        {SDL_CONTROLLER_BUTTON_A, "2"},
+        {SDL_CONTROLLER_BUTTON_B, "X"},
+        {SDL_CONTROLLER_BUTTON_Y, "R"},
+        {SDL_CONTROLLER_BUTTON_X, "C"},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "Z"},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "F"},
         {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "V"},
     };
     for (const auto& [b, key] : cases) {
@@ -237,4 +247,4 @@ TEST_F(VirtualPad, LosingFocusLetsEverythingGo) {
     EXPECT_EQ(input_.getAxis("Horizontal"), 0);
 }
 
-} // namespace
+}  // namespace

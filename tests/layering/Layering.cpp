@@ -46,7 +46,7 @@ fs::path resolve(const fs::path& root, const fs::path& from, const std::string& 
     return {};
 }
 
-} // namespace
+}  // namespace
 
 std::map<std::string, std::set<std::string>> readLayering(const fs::path& file) {
     std::ifstream in(file);
@@ -59,8 +59,10 @@ std::map<std::string, std::set<std::string>> readLayering(const fs::path& file) 
         const size_t colon = line.find(':');
         const std::string name = trim(line.substr(0, colon));
         if (colon == std::string::npos || name.empty() || name.find(' ') != std::string::npos)
-            throw std::runtime_error(file.string() + ":" + std::to_string(n) + ": expected \"module: modules it may use\"");
-        if (allowed.count(name)) throw std::runtime_error(file.string() + ":" + std::to_string(n) + ": " + name + " is listed twice");
+            throw std::runtime_error(file.string() + ":" + std::to_string(n) +
+                                     ": expected \"module: modules it may use\"");
+        if (allowed.count(name))
+            throw std::runtime_error(file.string() + ":" + std::to_string(n) + ": " + name + " is listed twice");
         std::istringstream uses(line.substr(colon + 1));
         std::set<std::string>& set = allowed[name];
         for (std::string u; uses >> u;) set.insert(u);
@@ -100,7 +102,8 @@ std::vector<std::string> check(const fs::path& root, const fs::path& layeringFil
         const std::string where = inc.file.generic_string() + ":" + std::to_string(inc.line) + ": ";
         auto rule = allowed.find(from);
         if (rule == allowed.end()) {
-            if (unknown.insert(from).second) problems.push_back(where + "module " + from + " is not in the layering file");
+            if (unknown.insert(from).second)
+                problems.push_back(where + "module " + from + " is not in the layering file");
         } else if (!rule->second.count(to)) {
             problems.push_back(where + from + " may not include " + to + " (" + inc.target.generic_string() + ")");
         }
@@ -117,8 +120,8 @@ std::vector<std::string> check(const fs::path& root, const fs::path& layeringFil
             if (state[to] == 1) {
                 std::string cycle;
                 for (auto it = std::find(path.begin(), path.end(), to); it != path.end(); ++it) cycle += *it + " -> ";
-                problems.push_back(inc->file.generic_string() + ":" + std::to_string(inc->line) + ": closes the cycle " +
-                                   cycle + to);
+                problems.push_back(inc->file.generic_string() + ":" + std::to_string(inc->line) +
+                                   ": closes the cycle " + cycle + to);
             } else if (state[to] == 0) {
                 visit(to);
             }
@@ -131,4 +134,4 @@ std::vector<std::string> check(const fs::path& root, const fs::path& layeringFil
     return problems;
 }
 
-} // namespace layering
+}  // namespace layering

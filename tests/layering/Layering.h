@@ -17,4 +17,4 @@ std::map<std::string, std::set<std::string>> readLayering(const std::filesystem:
 // render (engine/render/B.h)"), then one per cycle between modules, with an include that closes it.
 std::vector<std::string> check(const std::filesystem::path& root, const std::filesystem::path& layeringFile);
 
-} // namespace layering
+}  // namespace layering

@@ -38,7 +38,9 @@ TEST(Layering, FixtureFaultsAreNamedByFileAndLine) {
 }
 
 TEST(Layering, MalformedLayeringFileNamesItsLine) {
-    const fs::path file = fs::temp_directory_path() / ("wheelie_layering_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
+    const fs::path file =
+        fs::temp_directory_path() /
+        ("wheelie_layering_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
     for (const char* text : {"core: math\nno colon here\n", "core: math\ncore: input\n", "two words: math\n"}) {
         std::ofstream(file) << text;
         try {
@@ -51,4 +53,4 @@ TEST(Layering, MalformedLayeringFileNamesItsLine) {
     fs::remove(file);
 }
 
-} // namespace
+}  // namespace

@@ -17,8 +17,10 @@ public:
 
     // Binds a loopback port (a free one for 0) and serves on a thread of its own.
     void start(int port = 0) {
-        if (port == 0) port_ = http.bind_to_any_port("127.0.0.1");
-        else port_ = http.bind_to_port("127.0.0.1", port) ? port : -1;
+        if (port == 0)
+            port_ = http.bind_to_any_port("127.0.0.1");
+        else
+            port_ = http.bind_to_port("127.0.0.1", port) ? port : -1;
         thread_ = std::thread([this] { http.listen_after_bind(); });
         while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -39,14 +39,15 @@ HttpResponse exchange(HttpClient& client, HttpRequest r) {
     return got.value_or(HttpResponse{});
 }
 
-} // namespace
+}  // namespace
 
 TEST(HttpClient, SendsMethodHeadersAndBodyAndReadsTheReply) {
     FakeServer server;
     server.http.Post("/v1/rides", [](const httplib::Request& req, httplib::Response& res) {
         res.status = 202;
-        res.set_content(req.get_header_value("Authorization") + "|" + req.get_header_value("Content-Type") + "|" + req.body,
-                        "text/plain");
+        res.set_content(
+            req.get_header_value("Authorization") + "|" + req.get_header_value("Content-Type") + "|" + req.body,
+            "text/plain");
     });
     server.http.Get("/busy", [](const httplib::Request&, httplib::Response& res) {
         res.status = 429;
@@ -147,10 +148,10 @@ TEST(HttpClient, FailuresComeBackAsErrorsNamingTheRequest) {
     huge.maxReplyBytes = 1000;
     HttpRequest noBody = post(server.url() + "/huge");
     noBody.bodyFile = "/nonexistent/ride.json";
-    for (const Case& c : {Case{post(nobody), "cannot connect"}, Case{stall, "timed out"},
-                          Case{noBody, "the body /nonexistent/ride.json cannot be read"},
-                          Case{huge, "larger than 1000 bytes"}, Case{get("file:///etc/passwd"), ""},
-                          Case{get("not a url"), ""}}) {
+    for (const Case& c :
+         {Case{post(nobody), "cannot connect"}, Case{stall, "timed out"},
+          Case{noBody, "the body /nonexistent/ride.json cannot be read"}, Case{huge, "larger than 1000 bytes"},
+          Case{get("file:///etc/passwd"), ""}, Case{get("not a url"), ""}}) {
         const HttpResponse r = exchange(client, c.request);
         EXPECT_EQ(r.status, 0) << c.request.url;
         EXPECT_FALSE(r.reached());

@@ -14,11 +14,11 @@
 #include "app/Runner.h"
 #include "app/UsageError.h"
 #include "engine/core/JsonRead.h"
-#include "engine/input/KeyBindings.h"
-#include "engine/input/KeyNames.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneError.h"
 #include "engine/core/SceneFile.h"
+#include "engine/input/KeyBindings.h"
+#include "engine/input/KeyNames.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/store/Store.h"
 
@@ -47,7 +47,9 @@ std::string readBytes(const fs::path& p) {
     return ss.str();
 }
 
-void writeBytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes; }
+void writeBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 // Scratch folders of this process, removed when it ends.
 struct Scratch {
@@ -75,15 +77,32 @@ std::vector<fs::path> shippedFiles() {
 
 // One edit of a text: where (a fraction of its length) and what.
 struct Mutation {
-    int kind;        // 0 flip a byte, 1 delete a span, 2 duplicate a span, 3 insert a token
-    double where;    // 0..1
-    int length;      // span length or token index
+    int kind;      // 0 flip a byte, 1 delete a span, 2 duplicate a span, 3 insert a token
+    double where;  // 0..1
+    int length;    // span length or token index
     unsigned char byte;
 };
 
-const char* const kTokens[] = {"1e309", "-1e39", "18446744073709551615", "[", "{", "]", "}", "\"", ",", ":",
-                               "null", "true", "\"template\": \"SportBike\"", "NaN", "\xff", "0", "-", "1e30",
-                               "{\"template\": \"SkidMark\"}", "\"children\": [{\"name\": \"x\"}]"};
+const char* const kTokens[] = {"1e309",
+                               "-1e39",
+                               "18446744073709551615",
+                               "[",
+                               "{",
+                               "]",
+                               "}",
+                               "\"",
+                               ",",
+                               ":",
+                               "null",
+                               "true",
+                               "\"template\": \"SportBike\"",
+                               "NaN",
+                               "\xff",
+                               "0",
+                               "-",
+                               "1e30",
+                               "{\"template\": \"SkidMark\"}",
+                               "\"children\": [{\"name\": \"x\"}]"};
 
 std::string mutate(std::string text, const std::vector<Mutation>& edits) {
     for (const Mutation& m : edits) {
@@ -101,10 +120,11 @@ std::string mutate(std::string text, const std::vector<Mutation>& edits) {
 }
 
 rc::Gen<Mutation> genMutation() {
-    return rc::gen::build<Mutation>(rc::gen::set(&Mutation::kind, rc::gen::inRange(0, 4)),
-                                    rc::gen::set(&Mutation::where, rc::gen::map(rc::gen::inRange(0, 10000), [](int v) { return v / 10000.0; })),
-                                    rc::gen::set(&Mutation::length, rc::gen::inRange(0, 1000)),
-                                    rc::gen::set(&Mutation::byte, rc::gen::arbitrary<unsigned char>()));
+    return rc::gen::build<Mutation>(
+        rc::gen::set(&Mutation::kind, rc::gen::inRange(0, 4)),
+        rc::gen::set(&Mutation::where, rc::gen::map(rc::gen::inRange(0, 10000), [](int v) { return v / 10000.0; })),
+        rc::gen::set(&Mutation::length, rc::gen::inRange(0, 1000)),
+        rc::gen::set(&Mutation::byte, rc::gen::arbitrary<unsigned char>()));
 }
 
 // Loads the file as a scene and runs a few frames: a refusal is fine, anything else must be a
@@ -151,7 +171,8 @@ RC_GTEST_PROP(StoreProperty, DamagedStoresStillOpen, ()) {
             engine::Store s(f, log);
             s.setInt("PlayerCoins", 500);
             s.setFloat("Music", 0.5f);
-            for (int i = 0; i < 40; ++i) s.setString("key" + std::to_string(i), std::string(100, static_cast<char>('a' + i % 26)));
+            for (int i = 0; i < 40; ++i)
+                s.setString("key" + std::to_string(i), std::string(100, static_cast<char>('a' + i % 26)));
         }
         // Fold the journal in, so the bytes below are the whole store.
         engine::Store(f, log);
@@ -183,7 +204,8 @@ RC_GTEST_PROP(StoreProperty, DamagedStoresStillOpen, ()) {
 // ---- settings, bindings, replays and ghosts ------------------------------------------------
 
 // Valid files of each kind, to be mutated.
-const std::string kWindow = R"({"width": 1600, "height": 900, "fullscreen": false, "vsync": true, "maxFps": 75, "theme": "dark"})";
+const std::string kWindow =
+    R"({"width": 1600, "height": 900, "fullscreen": false, "vsync": true, "maxFps": 75, "theme": "dark"})";
 const std::string kBindings = R"({"W": "I", "S": "K", "2": "Space", "Right Shift": "Keypad 1"})";
 
 std::string validReplay() {
@@ -288,4 +310,4 @@ RC_GTEST_PROP(SettingsProperty, MutatedGhostsAreRefusedOrHoldFiniteRotations, ()
     RC_ASSERT(Ghost::load(dir / "again.json").poses.size() == t.poses.size());
 }
 
-} // namespace
+}  // namespace

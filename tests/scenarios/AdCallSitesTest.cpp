@@ -129,7 +129,8 @@ struct AdCallSites : GameFixture, ::testing::WithParamInterface<Close> {
         frames(90);
         in().setKey("W", false);
         EXPECT_GT(rt->time().physicsSteps, steps + 60);
-        const BikeController* bike = gm().Player[static_cast<size_t>(GameConstant::of(*rt).Bikeselection)]->getComponent<BikeController>();
+        const BikeController* bike =
+            gm().Player[static_cast<size_t>(GameConstant::of(*rt).Bikeselection)]->getComponent<BikeController>();
         EXPECT_GT(bike->bikeSpeed, 5) << "W moves the bike";
         EXPECT_EQ(rt->system<engine::AudioSystem>().outputGain(), 1) << "and is heard";
     }
@@ -256,8 +257,8 @@ TEST_P(AdCallSites, LevelLost) {
 INSTANTIATE_TEST_SUITE_P(, AdCallSites, ::testing::Values(Close::ByItself, Close::ByButton, Close::ByBackKey),
                          [](const auto& p) {
                              return p.param == Close::ByItself   ? "ClosingByItself"
-                                    : p.param == Close::ByButton    ? "ClosingByItsButton"
-                                                                    : "ClosingByTheBackKey";
+                                    : p.param == Close::ByButton ? "ClosingByItsButton"
+                                                                 : "ClosingByTheBackKey";
                          });
 
-} // namespace
+}  // namespace

@@ -15,11 +15,11 @@
 #include "kestrelrig/Scripts/BikeController.h"
 #include "kestrelrig/Scripts/controlHub.h"
 
+#include "engine/core/Runtime.h"
 #include <cmath>
 #include <initializer_list>
 #include <random>
 #include <string>
-#include "engine/core/Runtime.h"
 
 namespace {
 
@@ -321,12 +321,15 @@ TEST_F(Ride, ReverseTogglesOnlyAtAStandstillAndThrottleThenBacksTheBikeUp) {
     // The bike's red reverse tint is not the dials': they draw untinted, also when they come
     // after the bike in the pass.
     rt->destroy(*rt->find("Dashboard"));
-    rt->spawnFromJson(engine::Json::parse(R"({"objects": [{"name": "LateDashboard", "components": [{"type": "SpeedoMeter",
-        "fields": {"GUIDashboard": "dashboard", "dashboardArrow": "arrow", "chronoTex": "chrono"}}]}]})"), "late dials");
+    rt->spawnFromJson(
+        engine::Json::parse(R"({"objects": [{"name": "LateDashboard", "components": [{"type": "SpeedoMeter",
+        "fields": {"GUIDashboard": "dashboard", "dashboardArrow": "arrow", "chronoTex": "chrono"}}]}]})"),
+        "late dials");
     frames(2);
     int dialDraws = 0;
     for (const engine::GuiCall& c : rt->system<engine::Gui>().calls())
-        if (c.kind == engine::GuiCall::Kind::Texture && (c.texture == "dashboard" || c.texture == "chrono" || c.texture == "arrow")) {
+        if (c.kind == engine::GuiCall::Kind::Texture &&
+            (c.texture == "dashboard" || c.texture == "chrono" || c.texture == "arrow")) {
             ++dialDraws;
             EXPECT_EQ(c.color, engine::Color::white()) << c.texture;
         }
@@ -372,7 +375,7 @@ TEST_F(Ride, AFrontalImpactAtSpeedCrashesTheBike) {
         engine::Vec3 from;  // m
         float yaw;          // degrees, straight at the obstacle
         float kmh;
-        float face;         // m along the heading from `from` to the obstacle's face
+        float face;  // m along the heading from `from` to the obstacle's face
         bool crashes;
     };
     for (const Case c : {Case{"board at 60 km/h", {0, 0, 44}, 270, 60, 7.14f, true},
@@ -396,7 +399,8 @@ TEST_F(Ride, AFrontalImpactAtSpeedCrashesTheBike) {
         EXPECT_EQ(bike->crashed, c.crashes);
         EXPECT_EQ(impactLogged, c.crashes);
         EXPECT_EQ(bike->crashCause() == BikeController::CrashCause::Impact, c.crashes);
-        EXPECT_LT(glm::dot(position() - engine::Vec3(c.from.x, position().y, c.from.z), ahead), c.face + 0.5f) << "passed through";
+        EXPECT_LT(glm::dot(position() - engine::Vec3(c.from.x, position().y, c.from.z), ahead), c.face + 0.5f)
+            << "passed through";
     }
 }
 
@@ -434,7 +438,9 @@ TEST_F(Ride, BrakeStopsTheBikeButNotWhileTheFrontWheelIsUp) {
 }
 
 bool finite(const engine::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(const engine::Quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+bool finite(const engine::Quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 // Ten minutes of random riding: every body and wheel stays finite and the bike stays in the
 // fenced field, above the ground.
@@ -501,4 +507,4 @@ TEST(RideTrace, SameInputGivesTheSameTraceRunAfterRun) {
     EXPECT_GT(std::stof(rows[480][4]), 20);  // it went somewhere: z grew
 }
 
-} // namespace
+}  // namespace

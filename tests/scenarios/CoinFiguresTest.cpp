@@ -1,8 +1,8 @@
 // One scripted session of menus, rewards, a won level and a free ride with the shop and track
 // coins: at every step the menus, the ride's wallet and both stored keys show the same number,
 // and the coins the ride shows as earned buy a bike.
-#include "game/GameFixture.h"
 #include "RunHelpers.h"
+#include "game/GameFixture.h"
 
 #include "Scripts/Coin.h"
 #include "Scripts/GameManager.h"
@@ -83,7 +83,8 @@ TEST_F(CoinFigures, MenusRideAndStoreShowOneBalanceThatCanBeSpent) {
     frames(120);
     std::ostringstream earned;
     earned << "+" << gm().CoinsArray[0] + 10 << " coins (level " << gm().CoinsArray[0] << ", wheelies 10)";
-    EXPECT_EQ(rt->findPath("HUD/levelComplete/levelCompleteCard/RideEarned")->getComponent<engine::UiText>()->text, earned.str());
+    EXPECT_EQ(rt->findPath("HUD/levelComplete/levelCompleteCard/RideEarned")->getComponent<engine::UiText>()->text,
+              earned.str());
     const int afterLevel = 1500 + 10 + gm().CoinsArray[0];
     agree(walletShows(), afterLevel, "a won level");
     award.adding();  // a wheelie let go on the success panel
@@ -174,4 +175,4 @@ TEST(CoinKill, AKillWhileARewardCountsUpLosesNothing) {
     EXPECT_FALSE(store.getString("InviteTime", "").empty()) << "the claim and its coins are kept together";
 }
 
-} // namespace
+}  // namespace

@@ -154,4 +154,4 @@ TEST_F(CrashView, TheFirstWheelieOffersTheSideViewOnce) {
     EXPECT_TRUE(choice.offer.empty());  // and is not made twice
 }
 
-} // namespace
+}  // namespace

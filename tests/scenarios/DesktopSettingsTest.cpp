@@ -70,11 +70,14 @@ TEST(WindowSettings, ABadFileGivesTheDefaultsAndSaysWhy) {
 
 TEST(WindowSettings, AWrongFieldKeepsTheOtherFieldsAndUnknownKeysThroughASave) {
     TempDir d;
-    d.write("window.json", R"({"width": "1000", "height": 900, "vsync": false, "theme": "dark", "monitor": {"index": 2}})");
+    d.write("window.json",
+            R"({"width": "1000", "height": 900, "vsync": false, "theme": "dark", "monitor": {"index": 2}})");
     std::string error;
     const app::WindowPrefs p = app::loadWindowPrefs(d / "window.json", error);
-    EXPECT_NE(error.find("width must be a whole number of 64 to 16384; the defaults apply to these, the other settings are kept"),
-              std::string::npos)
+    EXPECT_NE(
+        error.find(
+            "width must be a whole number of 64 to 16384; the defaults apply to these, the other settings are kept"),
+        std::string::npos)
         << error;
     EXPECT_EQ(p.width, 1280);
     EXPECT_EQ(p.height, 900);
@@ -134,4 +137,4 @@ TEST(FrameOverlay, ShowsFpsFrameTimeAndThePhysicsStepsOfTheFrameOnlyWhenShown) {
     EXPECT_GT(gui.calls()[1].rect.y, 600);  // at the bottom, clear of the HUD's corners
 }
 
-} // namespace
+}  // namespace

@@ -90,7 +90,7 @@ TEST(FramePacer, HoldsTheRhythmAndRestartsItAfterALateFrame) {
     EXPECT_EQ(*next, t + ms(110));
 }
 
-} // namespace
+}  // namespace
 
 // A frame that is not drawn does not swap, so nothing waits for the display: the pacer keeps
 // such frames a refresh apart where vsync would have, and at the cap where there is one.
@@ -102,8 +102,8 @@ TEST(FramePacer, FramesNotDrawnKeepTheDisplaysRhythm) {
         std::optional<Clock::duration> apart;  // between frames not drawn; none: no wait
     } cases[] = {
         {"vsync honoured, 50 Hz", settings(true, 1, 50), ms(20)},
-        {"vsync, display rate unknown", settings(true, 1, 0), std::chrono::duration_cast<Clock::duration>(
-                                                                  std::chrono::duration<double>(1.0 / 60))},
+        {"vsync, display rate unknown", settings(true, 1, 0),
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60))},
         {"--max-fps 25", settings(true, 1, 60, 25.0), ms(40)},
         {"--no-vsync", settings(false, 0, 60), std::nullopt},
     };

@@ -37,13 +37,13 @@ const std::string kReplay = R"({"format": "wheelie replay", "version": 1, "data"
 
 struct ReaderCase {
     const char* name;
-    const char* file;   // relative to the scratch folder
-    std::string owns;   // what this reader's own messages carry
+    const char* file;  // relative to the scratch folder
+    std::string owns;  // what this reader's own messages carry
     Reader read;
     std::string badNumber, badNumberSays;  // a number that does not fit its field
 };
 
-} // namespace
+}  // namespace
 
 TEST(HostileFiles, EveryReaderRefusesFifosDevicesHugeDeepAndOutOfRangeFilesItsOwnWay) {
     TempDir d;
@@ -73,15 +73,12 @@ TEST(HostileFiles, EveryReaderRefusesFifosDevicesHugeDeepAndOutOfRangeFilesItsOw
              return std::string("(accepted)");
          },
          kReplay + R"({"PlayerCoins": ["int", 18446744073709551615]}})", "store.PlayerCoins: expected"},
-        {"replay float", "r.json", "replay ",
-         [](const fs::path& f) { return thrown([&] { app::Replay::load(f); }); },
+        {"replay float", "r.json", "replay ", [](const fs::path& f) { return thrown([&] { app::Replay::load(f); }); },
          kReplay + R"({"Speed": ["float", 1e39]}})", "store.Speed: expected"},
-        {"ghost", "ghost.json", "",
-         [](const fs::path& f) { return thrown([&] { Ghost::load(f); }); },
+        {"ghost", "ghost.json", "", [](const fs::path& f) { return thrown([&] { Ghost::load(f); }); },
          R"({"format": "wheelie ghost", "version": 4294967297, "level": 0, "bike": 0, "interval": 0.1, "poses": []})",
          "not a ghost of this game"},
-        {"ads", "ads.json", "",
-         [](const fs::path& f) { return thrown([&] { engine::loadAdSettings(f); }); },
+        {"ads", "ads.json", "", [](const fs::path& f) { return thrown([&] { engine::loadAdSettings(f); }); },
          R"({"seed": 18446744073709551615})", "seed: expected a whole number"},
         {"app services", "services.json", "",
          [](const fs::path& f) { return thrown([&] { engine::AppServicesSettings::fromFile(f); }); },
@@ -101,7 +98,12 @@ TEST(HostileFiles, EveryReaderRefusesFifosDevicesHugeDeepAndOutOfRangeFilesItsOw
         {"/dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file"},
         {"folder", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file"},
         // Sparse: larger than every reader's cap (the replay's is the largest) without the disk.
-        {"huge", [](const fs::path& f) { std::ofstream{f}; fs::resize_file(f, 300u << 20); }, "larger than"},
+        {"huge",
+         [](const fs::path& f) {
+             std::ofstream{f};
+             fs::resize_file(f, 300u << 20);
+         },
+         "larger than"},
         {"1e309", [](const fs::path& f) { std::ofstream(f) << R"({"x": [1e309]})"; }, "a number is out of range"},
         // Deep enough to overflow a recursive reader, small enough for the smallest cap.
         {"deep", [](const fs::path& f) { std::ofstream(f) << std::string(30000, '[') + std::string(30000, ']'); },
@@ -134,6 +136,7 @@ TEST(HostileFiles, AReplayThatIsAFifoStopsTheRunWithExitTwo) {
     const RunResult r = runGame(d, "--headless --quiet --data-dir " + quote((d / "data").string()) + " --replay " +
                                        quote((d / "r.json").string()));
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("replay " + (d / "r.json").string() + ": cannot be read (not a regular file)"), std::string::npos)
+    EXPECT_NE(r.err.find("replay " + (d / "r.json").string() + ": cannot be read (not a regular file)"),
+              std::string::npos)
         << r.err;
 }

@@ -22,7 +22,8 @@ json readJson(const std::filesystem::path& p) { return json::parse(readFile(p));
 
 // Through bash, for arguments written as $'\xff' byte strings.
 RunResult runInBash(const TempDir& d, const std::string& args) {
-    const std::string cmd = "bash -c " + quote(std::string(WHEELIE_BINARY) + " " + args + " 2>" + quote((d / "err.txt").string()));
+    const std::string cmd =
+        "bash -c " + quote(std::string(WHEELIE_BINARY) + " " + args + " 2>" + quote((d / "err.txt").string()));
     const int raw = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -30,7 +31,7 @@ RunResult runInBash(const TempDir& d, const std::string& args) {
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(HostileInput, OptionValuesThatDoNotFitAreRefused) {
     TempDir d;
@@ -145,8 +146,8 @@ TEST(HostileInput, StoredTextThatIsNotUtf8StillGivesAReport) {
     std::filesystem::create_directories(d / "sc\xff");
     std::filesystem::copy_file(std::filesystem::path(WHEELIE_TEST_DIR) / "../Assets/Scenes/GamePlay.scene.json",
                                d / "sc\xff/G.scene.json");
-    RunResult r = runGame(d, headless(d, "--scene " + quote((d / "sc\xff/G.scene.json").string()) + " --frames 2 --report " +
-                                             quote((d / "r.json").string())));
+    RunResult r = runGame(d, headless(d, "--scene " + quote((d / "sc\xff/G.scene.json").string()) +
+                                             " --frames 2 --report " + quote((d / "r.json").string())));
     ASSERT_EQ(r.status, 0) << r.err;
     const json rep = readJson(d / "r.json");
     EXPECT_EQ(rep["store"]["PlayerCoins"], 1234);
@@ -161,14 +162,23 @@ TEST(HostileInput, TheGameStartsWhereNoStoreCanBeKept) {
         std::function<void()> make;
     } cases[] = {
         {"a folder", [&] { std::filesystem::create_directories(dataDir / "progress.db"); }},
-        {"a FIFO", [&] { std::filesystem::create_directories(dataDir); ::mkfifo((dataDir / "progress.db").c_str(), 0600); }},
-        {"a dangling link", [&] {
+        {"a FIFO",
+         [&] {
+             std::filesystem::create_directories(dataDir);
+             ::mkfifo((dataDir / "progress.db").c_str(), 0600);
+         }},
+        {"a dangling link",
+         [&] {
              std::filesystem::create_directories(dataDir);
              std::filesystem::create_symlink(d / "nowhere/progress.db", dataDir / "progress.db");
          }},
         {"a data folder that is a file", [&] { d.write("data", "not a folder"); }},
-        {"a read-only file", [&] {
-             { engine::Log log; engine::Store(dataDir / "progress.db", log).setInt("PlayerCoins", 1); }
+        {"a read-only file",
+         [&] {
+             {
+                 engine::Log log;
+                 engine::Store(dataDir / "progress.db", log).setInt("PlayerCoins", 1);
+             }
              std::filesystem::permissions(dataDir / "progress.db", std::filesystem::perms::owner_read);
          }},
     };
@@ -222,11 +232,13 @@ TEST(HostileInput, DragsFarOffScreenKeepTheRiderAndTheBikeFinite) {
                            {"frame": 8, "pointer": "down", "x": -3e38, "y": 80, "id": -1},
                            {"frame": 9, "pointer": "drag", "x": 3e38, "y": 80, "id": -1},
                            {"frame": 12, "key": "R", "down": true}, {"frame": 30, "pointer": "up", "x": 0, "y": 0, "id": 0}])");
-    RunResult r = runGame(d, headless(d, "--scene GamePlay --frames 60 --input " + quote((d / "in.json").string()) +
-                                             " --watch gameScenario:controlHub.VerticalMassShift"
-                                             " --watch gameScenario:controlHub.HorizontalMassShift"
-                                             " --watch gameScenario:controlHub.Horizontal --watch SportBike/rigid_bike:Transform.position"
-                                             " --trace " + quote((d / "t.csv").string())));
+    RunResult r = runGame(
+        d, headless(d, "--scene GamePlay --frames 60 --input " + quote((d / "in.json").string()) +
+                           " --watch gameScenario:controlHub.VerticalMassShift"
+                           " --watch gameScenario:controlHub.HorizontalMassShift"
+                           " --watch gameScenario:controlHub.Horizontal --watch SportBike/rigid_bike:Transform.position"
+                           " --trace " +
+                           quote((d / "t.csv").string())));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string trace = readFile(d / "t.csv");
     EXPECT_EQ(trace.find("nan"), std::string::npos);

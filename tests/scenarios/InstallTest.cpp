@@ -33,17 +33,20 @@ TEST(Install, PutsTheGameAndItsDesktopFilesUnderThePrefixAndTheBinaryRunsFromAny
               0)
         << readFile(d / "install.log");
     const std::string id = "org.wheelie.Wheelie";
-    for (const char* f : {"bin/wheelie", "share/wheelie/Scenes/GamePlay.scene.json", "share/wheelie/Prefabs/SportBike.prefab.json",
-                          "share/wheelie/Audio/engine_idle.wav", "share/wheelie/Textures/coin.png"})
+    for (const char* f :
+         {"bin/wheelie", "share/wheelie/Scenes/GamePlay.scene.json", "share/wheelie/Prefabs/SportBike.prefab.json",
+          "share/wheelie/Audio/engine_idle.wav", "share/wheelie/Textures/coin.png"})
         EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f;
     EXPECT_FALSE(fs::exists(prefix / "share/wheelie/Scripts")) << "no sources in the data";
     const std::string desktop = readFile(prefix / "share/applications" / (id + ".desktop"));
     for (const char* line : {"Type=Application", "Exec=wheelie", "Icon=org.wheelie.Wheelie", "Categories=Game;"})
         EXPECT_NE(desktop.find(line), std::string::npos) << line;
-    EXPECT_NE(readFile(prefix / "share/metainfo" / (id + ".metainfo.xml")).find("<id>org.wheelie.Wheelie</id>"), std::string::npos);
+    EXPECT_NE(readFile(prefix / "share/metainfo" / (id + ".metainfo.xml")).find("<id>org.wheelie.Wheelie</id>"),
+              std::string::npos);
     for (int size : {16, 32, 48, 64, 128, 256, 512}) {
         const std::string dim = std::to_string(size) + "x" + std::to_string(size);
-        EXPECT_EQ(pngSize(prefix / "share/icons/hicolor" / dim / "apps" / (id + ".png")), std::make_pair(size, size)) << dim;
+        EXPECT_EQ(pngSize(prefix / "share/icons/hicolor" / dim / "apps" / (id + ".png")), std::make_pair(size, size))
+            << dim;
     }
 
     // From another folder, with no hint where the data is: it rides, on the installed data.
@@ -54,8 +57,9 @@ TEST(Install, PutsTheGameAndItsDesktopFilesUnderThePrefixAndTheBinaryRunsFromAny
     EXPECT_EQ(shell(run + "GamePlay >/dev/null 2>&1"), 0);
     fs::remove(prefix / "share/wheelie/Scenes/tolvar_JS.scene.json");
     EXPECT_EQ(shell(run + "tolvar_JS 2>" + quote((d / "err.txt").string())), 2);
-    EXPECT_NE(readFile(d / "err.txt").find((prefix / "share/wheelie/Scenes/tolvar_JS.scene.json").string()), std::string::npos)
+    EXPECT_NE(readFile(d / "err.txt").find((prefix / "share/wheelie/Scenes/tolvar_JS.scene.json").string()),
+              std::string::npos)
         << readFile(d / "err.txt");
 }
 
-} // namespace
+}  // namespace

@@ -53,10 +53,11 @@ TEST(LeaderboardRun, AScriptedWinIsSubmittedWithAReplayThatWinsAgain) {
     TempDir d;
     Fake fake;
     d.write("win.json", winningScript());
-    const RunResult r = runGame(d, "--headless --scene GamePlay --frames 1500 --store-set Levelmode=1 --data-dir " +
-                                       quote((d / "data").string()) + " --config-dir " + quote((d / "config").string()) +
-                                       " --input " + quote((d / "win.json").string()) + " --leaderboard " + fake.server.url() +
-                                       " --player kim --report " + quote((d / "r.json").string()));
+    const RunResult r =
+        runGame(d, "--headless --scene GamePlay --frames 1500 --store-set Levelmode=1 --data-dir " +
+                       quote((d / "data").string()) + " --config-dir " + quote((d / "config").string()) + " --input " +
+                       quote((d / "win.json").string()) + " --leaderboard " + fake.server.url() +
+                       " --player kim --report " + quote((d / "r.json").string()));
     ASSERT_EQ(r.status, 0) << r.err;
     const json report = json::parse(readFile(d / "r.json"));
     EXPECT_TRUE(logged(report, "was taken by " + fake.server.url() + " as ride 1"));
@@ -84,7 +85,8 @@ TEST(LeaderboardRun, AScriptedWinIsSubmittedWithAReplayThatWinsAgain) {
     EXPECT_TRUE(logged(back, "Bar bar Call Ho raha Ya Win"));
     EXPECT_EQ(back["store"]["BestDistance0"], report["store"]["BestDistance0"]);
     // The rival's ghost made from it is the ghost the game kept of its own ride.
-    EXPECT_EQ(json::parse(readFile(d / "ghost.json")), json::parse(readFile(d / "data" / "replays" / "ghost-level-0.json")));
+    EXPECT_EQ(json::parse(readFile(d / "ghost.json")),
+              json::parse(readFile(d / "data" / "replays" / "ghost-level-0.json")));
 }
 
 TEST(LeaderboardRun, HeadlessRunsReachAServerOnlyWhenTheCommandLineNamesIt) {
@@ -114,10 +116,11 @@ TEST(LeaderboardRun, BadLeaderboardOptionsAreRefused) {
         {"--ghost-out g.json", "--ghost-out goes with --replay"},
     };
     for (const auto& c : cases) {
-        const RunResult r = runGame(d, std::string("--headless --frames 1 --data-dir ") + quote(d.path.string()) + " " + c.args);
+        const RunResult r =
+            runGame(d, std::string("--headless --frames 1 --data-dir ") + quote(d.path.string()) + " " + c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
 }
 
-} // namespace
+}  // namespace

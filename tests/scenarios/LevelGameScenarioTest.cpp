@@ -64,7 +64,8 @@ TEST(LevelGameScenario, AnUnwonLessonFailsWhenItsTimeRunsOut) {
     TempDir dir;
     RunResult r = runGame(dir, "--headless --scene GamePlay --frames 3700 --data-dir " + quote(dir.path.string()) +
                                    " --store-set Levelmode=1 --watch GameManager:GameManager.timerstart"
-                                   " --report " + quote((dir / "r.json").string()));
+                                   " --report " +
+                                   quote((dir / "r.json").string()));
     ASSERT_EQ(r.status, 0) << r.err;
     const json j = json::parse(readFile(dir / "r.json"));
     EXPECT_TRUE(logged(j, "Bar bar Call Ho raha Ya Fail"));
@@ -72,4 +73,4 @@ TEST(LevelGameScenario, AnUnwonLessonFailsWhenItsTimeRunsOut) {
     EXPECT_FALSE(j["store"].contains("UnlockLevel"));
 }
 
-} // namespace
+}  // namespace

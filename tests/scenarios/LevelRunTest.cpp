@@ -59,7 +59,8 @@ TEST_F(LevelRun, EveryLevelByNextLevelStartsAtItsPoseRiderOnWithAFreshCountdown)
         ASSERT_EQ(gm().level, l);
         const engine::Transform& start = gm().Level[li]->transform();
         EXPECT_LT(glm::distance(root().transform().position(), start.position()), 1e-3f);
-        EXPECT_LT(glm::distance(body().transform().localPosition(), restPosition), 0.05f) << "the body sits on its root";
+        EXPECT_LT(glm::distance(body().transform().localPosition(), restPosition), 0.05f)
+            << "the body sits on its root";
         EXPECT_GT(std::abs(glm::dot(body().transform().localRotation(), restRotation)), 0.999f);
         EXPECT_FALSE(controller().crashed);
         EXPECT_FALSE(body().getComponent<engine::RigidBody>()->isKinematic());
@@ -100,7 +101,8 @@ TEST_F(LevelRun, TheLastLevelsPanelShowsEveryLineApart) {
     win();
     frames(1);
     std::vector<std::pair<std::string, engine::Rect>> lines;
-    for (const char* name : {"levelCompleteTitle", "NewBest", "AllLevelsDone", "RideEarned", "NextLevelButton", "RestartButton", "HomeButton"}) {
+    for (const char* name : {"levelCompleteTitle", "NewBest", "AllLevelsDone", "RideEarned", "NextLevelButton",
+                             "RestartButton", "HomeButton"}) {
         engine::SceneObject* o = rt->findPath(std::string(kCard) + name);
         ASSERT_NE(o, nullptr) << name;
         EXPECT_TRUE(o->activeInHierarchy()) << name;
@@ -110,7 +112,8 @@ TEST_F(LevelRun, TheLastLevelsPanelShowsEveryLineApart) {
         for (size_t b = a + 1; b < lines.size(); ++b) {
             const engine::Rect& p = lines[a].second;
             const engine::Rect& q = lines[b].second;
-            const bool apart = p.x + p.width <= q.x || q.x + q.width <= p.x || p.y + p.height <= q.y || q.y + q.height <= p.y;
+            const bool apart =
+                p.x + p.width <= q.x || q.x + q.width <= p.x || p.y + p.height <= q.y || q.y + q.height <= p.y;
             EXPECT_TRUE(apart) << lines[a].first << " overlaps " << lines[b].first;
         }
     std::ostringstream says;
@@ -137,4 +140,4 @@ TEST_F(LevelRun, ReplayingAnEarlierLevelKeepsTheLaterOnesOpen) {
     EXPECT_EQ(store().getInt("PlayerCoins"), INT_MAX) << "the level's reward holds at the limit";
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,9 @@ TEST(Play, AFingerTapOnAStartScreenBikeOpensItsScene) {
     TempDir d;
     d.write("in.json", R"([{"frame": 20, "pointer": "down", "x": 638, "y": 320, "id": 0},
                            {"frame": 22, "pointer": "up", "x": 638, "y": 320, "id": 0}])");
-    RunResult r = runGame(d, headless(d, "--scene tolvar_MainMenu --frames 30 --input " + quote((d / "in.json").string()) +
-                                             " --watch scene.name --trace " + quote((d / "t.csv").string())));
+    RunResult r =
+        runGame(d, headless(d, "--scene tolvar_MainMenu --frames 30 --input " + quote((d / "in.json").string()) +
+                                   " --watch scene.name --trace " + quote((d / "t.csv").string())));
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = readCsv(d / "t.csv");
     ASSERT_EQ(rows.size(), 31u);
@@ -55,9 +56,10 @@ TEST(Play, AThumbHeldStillOnTheStickKeepsDriving) {
     ASSERT_EQ(rows.size(), 221u);
     const float held = std::stof(rows[12][2]);
     EXPECT_GT(held, 0.3f);
-    for (int frame = 12; frame < 200; ++frame) ASSERT_EQ(std::stof(rows[static_cast<size_t>(frame) + 1][2]), held) << "frame " << frame;
+    for (int frame = 12; frame < 200; ++frame)
+        ASSERT_EQ(std::stof(rows[static_cast<size_t>(frame) + 1][2]), held) << "frame " << frame;
     EXPECT_GT(std::stof(rows[200][3]), 15.0f) << "km/h after three seconds of throttle";
     EXPECT_EQ(std::stof(rows[203][2]), 0.0f);
 }
 
-} // namespace
+}  // namespace

@@ -37,8 +37,9 @@ TEST(Playthrough, FirstRunToQuitLeavesTheStoreAsExpected) {
     script.push_back(click(rideTo + 1300, "Yes"));
     dir.write("script.json", script.dump());
 
-    const RunResult r = runGame(dir, "--headless --data-dir " + quote(dir.path.string()) + " --input " +
-                                         quote((dir / "script.json").string()) + " --report " + quote((dir / "report.json").string()));
+    const RunResult r =
+        runGame(dir, "--headless --data-dir " + quote(dir.path.string()) + " --input " +
+                         quote((dir / "script.json").string()) + " --report " + quote((dir / "report.json").string()));
     ASSERT_EQ(r.status, 0) << r.err;
     const json report = json::parse(readFile(dir / "report.json"));
     EXPECT_EQ(report["scene"], "MainMenu");
@@ -63,4 +64,4 @@ TEST(Playthrough, FirstRunToQuitLeavesTheStoreAsExpected) {
     for (const json& l : report["log"]) EXPECT_NE(l["level"], "error") << l["text"];
 }
 
-} // namespace
+}  // namespace

@@ -25,13 +25,13 @@ struct Place {
 };
 
 struct Worst {
-    float sink = 0;       // m below the ground, of any body's centre of mass
-    float apart = 0;      // m between the two sides of any joint, over the whole fall
-    float restingGap = 0; // m, the same at the end
-    float speed = 0;      // m/s of the fastest body at the end
-    int awake = 0;        // bodies not asleep at the end
+    float sink = 0;        // m below the ground, of any body's centre of mass
+    float apart = 0;       // m between the two sides of any joint, over the whole fall
+    float restingGap = 0;  // m, the same at the end
+    float speed = 0;       // m/s of the fastest body at the end
+    int awake = 0;         // bodies not asleep at the end
     bool finite = true;
-    float settle = 0;     // m the pelvis moved over the last second
+    float settle = 0;  // m the pelvis moved over the last second
 };
 
 // How far the joint's anchor on its own body is from where it holds on the other body.
@@ -83,7 +83,8 @@ Worst crash(int bikeIndex, const Place& place, float kmh) {
             const engine::Vec3 c = b->worldCenterOfMass();
             w.finite = w.finite && std::isfinite(c.x + c.y + c.z);
             engine::RaycastHit hit;
-            if (rt->system<engine::PhysicsWorld>().raycast(c + engine::Vec3(0, 10, 0), {0, -1, 0}, 30, hit, b) && !hit.rigidBody)
+            if (rt->system<engine::PhysicsWorld>().raycast(c + engine::Vec3(0, 10, 0), {0, -1, 0}, 30, hit, b) &&
+                !hit.rigidBody)
                 w.sink = std::max(w.sink, hit.point.y - c.y);
         }
         for (engine::Joint* j : joints) w.apart = std::max(w.apart, jointGap(*j));
@@ -102,7 +103,8 @@ TEST(Ragdoll, CrashesComeToRestOnTheGroundInOnePiece) {
     for (int bike = 0; bike < 3; ++bike)
         for (const Place& place : places)
             for (float kmh : {0.0f, 60.0f, 120.0f}) {
-                SCOPED_TRACE(testing::Message() << "bike " << bike << " on the " << place.name << " at " << kmh << " km/h");
+                SCOPED_TRACE(testing::Message()
+                             << "bike " << bike << " on the " << place.name << " at " << kmh << " km/h");
                 const Worst w = crash(bike, place, kmh);
                 EXPECT_TRUE(w.finite);
                 // A centre of mass never below the surface, joints hold through the landing; a
@@ -120,4 +122,4 @@ TEST(Ragdoll, CrashesComeToRestOnTheGroundInOnePiece) {
             }
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,8 @@ const char* const kRide = R"([{"frame": 0, "key": "W", "down": true}, {"frame": 
 std::string watches() {
     std::string w;
     for (const char* f : {"position", "eulerAngles"}) w += std::string(" --watch rigid_bike:Transform.") + f;
-    for (const char* f : {"bikeSpeed", "EngineRPM", "crashed", "isFrontWheelInAir"}) w += std::string(" --watch rigid_bike:BikeController.") + f;
+    for (const char* f : {"bikeSpeed", "EngineRPM", "crashed", "isFrontWheelInAir"})
+        w += std::string(" --watch rigid_bike:BikeController.") + f;
     return w + " --watch time.frame --watch time.scale";
 }
 
@@ -31,14 +32,16 @@ std::string base(const TempDir& d, const std::string& data) {
 TEST(Replay, PlayedBackGivesTheSameTraceByteForByteAndLeavesTheProgressAlone) {
     TempDir d;
     d.write("in.json", kRide);
-    const RunResult rec = runGame(d, base(d, "data") + " --scene GamePlay --frames 360 --fps 60 --store-set PlayerCoins=777" +
-                                         " --constant GameConstant.Bikeselection=2 --input " + quote((d / "in.json").string()) +
-                                         " --trace " + quote((d / "a.csv").string()) + " --record " + quote((d / "r.json").string()) +
-                                         " --report " + quote((d / "rec.json").string()));
+    const RunResult rec =
+        runGame(d, base(d, "data") + " --scene GamePlay --frames 360 --fps 60 --store-set PlayerCoins=777" +
+                       " --constant GameConstant.Bikeselection=2 --input " + quote((d / "in.json").string()) +
+                       " --trace " + quote((d / "a.csv").string()) + " --record " + quote((d / "r.json").string()) +
+                       " --report " + quote((d / "rec.json").string()));
     ASSERT_EQ(rec.status, 0) << rec.err;
     // Another player's data folder: the replay brings its own store and selections.
-    const RunResult play = runGame(d, base(d, "other") + " --store-set PlayerCoins=1 --report " + quote((d / "rep.json").string()) +
-                                          " --replay " + quote((d / "r.json").string()) + " --trace " + quote((d / "b.csv").string()));
+    const RunResult play =
+        runGame(d, base(d, "other") + " --store-set PlayerCoins=1 --report " + quote((d / "rep.json").string()) +
+                       " --replay " + quote((d / "r.json").string()) + " --trace " + quote((d / "b.csv").string()));
     ASSERT_NE(play.status, 0) << "--replay with --store-set must be refused";
     EXPECT_NE(play.err.find("drop --store-set"), std::string::npos) << play.err;
 
@@ -64,9 +67,11 @@ TEST(Replay, IrregularFrameTimesWithSeveralStepsInAFramePlayBackTheSame) {
               0);
     // Frame times as a window gives them: mostly short, now and then a long one of many steps.
     json r = json::parse(readFile(d / "r.json"));
-    for (size_t i = 0; i < r["frames"].size(); ++i) r["frames"][i][0] = i % 37 == 0 ? 0.21 : (i % 3 == 0 ? 0.007 : 0.0173);
+    for (size_t i = 0; i < r["frames"].size(); ++i)
+        r["frames"][i][0] = i % 37 == 0 ? 0.21 : (i % 3 == 0 ? 0.007 : 0.0173);
     // And the window resized half way.
-    r["frames"][150] = json::array({0.0173, r["frames"][150].size() > 1 ? r["frames"][150][1] : json::array(), {960, 540}});
+    r["frames"][150] =
+        json::array({0.0173, r["frames"][150].size() > 1 ? r["frames"][150][1] : json::array(), {960, 540}});
     d.write("jitter.json", r.dump());
     const std::string play = base(d, "x") + " --replay " + quote((d / "jitter.json").string()) + " --trace ";
     ASSERT_EQ(runGame(d, play + quote((d / "a.csv").string())).status, 0);
@@ -91,7 +96,9 @@ TEST(Replay, ARecordedRideThatSetsALevelsBestIsKeptAsThatLevelsBestRide) {
               0);
     const auto best = d / "data" / "replays" / "best-level-0.json";
     ASSERT_TRUE(std::filesystem::exists(best));
-    ASSERT_EQ(runGame(d, base(d, "x") + " --replay " + quote(best.string()) + trace + quote((d / "b.csv").string())).status, 0);
+    ASSERT_EQ(
+        runGame(d, base(d, "x") + " --replay " + quote(best.string()) + trace + quote((d / "b.csv").string())).status,
+        0);
     const std::string full = readFile(d / "a.csv"), kept = readFile(d / "b.csv");
     const auto rows = readCsv(d / "b.csv");
     EXPECT_GT(rows.size(), 2900u);  // the countdown of 60 s ran out
@@ -101,7 +108,10 @@ TEST(Replay, ARecordedRideThatSetsALevelsBestIsKeptAsThatLevelsBestRide) {
 
 TEST(Replay, BadOrForeignReplaysAreRefusedWithAClearMessage) {
     TempDir d;
-    ASSERT_EQ(runGame(d, base(d, "data") + " --scene GamePlay --frames 20 --record " + quote((d / "good.json").string())).status, 0);
+    ASSERT_EQ(
+        runGame(d, base(d, "data") + " --scene GamePlay --frames 20 --record " + quote((d / "good.json").string()))
+            .status,
+        0);
     const json good = json::parse(readFile(d / "good.json"));
     auto with = [&](const std::string& pointer, const json& value) {
         json j = good;
@@ -131,7 +141,8 @@ TEST(Replay, BadOrForeignReplaysAreRefusedWithAClearMessage) {
         // Steps far behind the clock would all be taken in the first frame.
         {"steps.json", with("/clock", {{"time", 600}, {"unscaledTime", 600}, {"physicsSteps", 3}, {"timeScale", 1}}),
          "clock.physicsSteps: expected the whole steps of the clock's time (30000)"},
-        {"holds.json", with("/holds", json::array({json::array({5, 8}), json::array({7, 9})})), "holds[1]: expected [first, last]"},
+        {"holds.json", with("/holds", json::array({json::array({5, 8}), json::array({7, 9})})),
+         "holds[1]: expected [first, last]"},
         {"holdspast.json", with("/holds", json::array({json::array({5, 20})})), "holds[0]: expected [first, last]"},
     };
     for (const auto& c : cases) {
@@ -155,14 +166,16 @@ TEST(Replay, ABestRideBegunLateAndBehindAnAdvertisementReplaysFromItsLoad) {
         int rideFrom;  // when the bike is ridden: the advertisement has gone
     } cases[] = {
         {"waited out", json::array(), 3964},
-        {"closed", json::array({{{"frame", 3700}, {"pointer", "down"}, {"x", 1220}, {"y", 660}, {"id", 0}},
-                                {{"frame", 3702}, {"pointer", "up"}, {"x", 1220}, {"y", 660}, {"id", 0}}}),
+        {"closed",
+         json::array({{{"frame", 3700}, {"pointer", "down"}, {"x", 1220}, {"y", 660}, {"id", 0}},
+                      {{"frame", 3702}, {"pointer", "up"}, {"x", 1220}, {"y", 660}, {"id", 0}}}),
          3704},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir d;
-        json script = json::array({{{"frame", 3600}, {"scene", "LevelSelection"}}, {{"frame", 3660}, {"click", "Level_0"}}});
+        json script =
+            json::array({{{"frame", 3600}, {"scene", "LevelSelection"}}, {{"frame", 3660}, {"click", "Level_0"}}});
         for (const json& a : c.closing) script.push_back(a);
         script.push_back({{"frame", c.rideFrom}, {"axis", "Vertical"}, {"value", 0.5}});
         script.push_back({{"frame", c.rideFrom + 60}, {"key", "2"}, {"down", true}});
@@ -219,4 +232,4 @@ TEST(Replay, AReplaysFramesClockAndHoldsComeBackFromItsFile) {
     for (long long f = 0; f < 4; ++f) EXPECT_EQ(back.heldAt(f), held[f]) << "frame " << f;
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,7 @@ struct ColumnRule {
 // script through smoothing: equal but for the last bits.
 const ColumnRule kRules[] = {
     {"frame", 0},
-    {"time", 1e-5},  // s, printed to the microsecond
+    {"time", 1e-5},                   // s, printed to the microsecond
     {"Transform.position.x", 0.001},  // m
     {"Transform.position.y", 0.001},
     {"Transform.position.z", 0.001},
@@ -60,14 +60,16 @@ std::string tolerantDifference(const Csv& expected, const Csv& got) {
         return std::to_string(got.size() - 1) + " frames instead of " + std::to_string(expected.size() - 1);
     const std::vector<std::string>& heading = expected[0];
     for (size_t i = 1; i < expected.size(); ++i) {
-        if (expected[i].size() != heading.size() || got[i].size() != heading.size()) return "row " + std::to_string(i) + " is short";
+        if (expected[i].size() != heading.size() || got[i].size() != heading.size())
+            return "row " + std::to_string(i) + " is short";
         for (size_t k = 0; k < heading.size(); ++k) {
             const ColumnRule* rule = ruleFor(heading[k]);
             if (!rule) continue;
             const std::string& a = expected[i][k];
             const std::string& b = got[i][k];
             const bool same = rule->tolerance == 0 ? a == b : std::abs(std::stod(a) - std::stod(b)) <= rule->tolerance;
-            if (!same) return "frame " + expected[i][0] + ", " + heading[k] + ": " + b + " where " + a + " was recorded";
+            if (!same)
+                return "frame " + expected[i][0] + ", " + heading[k] + ": " + b + " where " + a + " was recorded";
         }
     }
     return {};
@@ -75,7 +77,8 @@ std::string tolerantDifference(const Csv& expected, const Csv& got) {
 
 Csv rideTrace(const TempDir& d) {
     std::string args = "--headless --quiet --data-dir " + quote((d / "data").string()) +
-                       " --scene GamePlay --frames 600 --input " + quote((kData / "ride_regression.input.json").string());
+                       " --scene GamePlay --frames 600 --input " +
+                       quote((kData / "ride_regression.input.json").string());
     std::ifstream watches(kData / "ride_regression.watch");
     std::string w;
     while (std::getline(watches, w))
@@ -92,7 +95,7 @@ size_t column(const Csv& csv, const std::string& suffix) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RideRegression, RecordedRideGivesTheRecordedTraceWithinTolerance) {
     TempDir d;

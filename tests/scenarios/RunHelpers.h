@@ -28,14 +28,16 @@ struct TempDir {
     std::filesystem::path path;
     TempDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = std::filesystem::temp_directory_path() /
-               ("wheelie_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid()));
+        path = std::filesystem::temp_directory_path() / ("wheelie_" + std::string(info->test_suite_name()) + "_" +
+                                                         info->name() + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
     ~TempDir() { std::filesystem::remove_all(path); }
     std::filesystem::path operator/(const std::string& s) const { return path / s; }
-    void write(const std::string& name, const std::string& text) const { std::ofstream(path / name, std::ios::binary) << text; }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path / name, std::ios::binary) << text;
+    }
 };
 
 inline std::string quote(const std::string& s) {
@@ -46,7 +48,8 @@ inline std::string quote(const std::string& s) {
 
 inline RunResult runGame(const TempDir& dir, const std::string& args) {
     const auto out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string cmd = std::string(WHEELIE_BINARY) + " " + args + " >" + quote(out.string()) + " 2>" + quote(err.string());
+    const std::string cmd =
+        std::string(WHEELIE_BINARY) + " " + args + " >" + quote(out.string()) + " 2>" + quote(err.string());
     const int raw = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

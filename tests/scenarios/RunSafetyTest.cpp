@@ -23,7 +23,8 @@ std::string headless(const TempDir& d, const std::string& more) {
 
 // Through sh with the environment given, for '' arguments and a data folder of our own.
 RunResult runShell(const TempDir& d, const std::string& env, const std::string& args) {
-    const std::string cmd = env + " " + WHEELIE_BINARY + " " + args + " >/dev/null 2>" + quote((d / "err.txt").string());
+    const std::string cmd =
+        env + " " + WHEELIE_BINARY + " " + args + " >/dev/null 2>" + quote((d / "err.txt").string());
     const int raw = std::system(cmd.c_str());
     RunResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -45,7 +46,7 @@ std::string replayWith(const std::string& frames) {
            frames + "}";
 }
 
-} // namespace
+}  // namespace
 
 // ---- hangs and runaway cost ---------------------------------------------------------------
 
@@ -56,7 +57,7 @@ TEST(RunLimits, EmptyAndMalformedOptionValuesAreUsageErrors) {
         std::string args;
         std::string says;
     } cases[] = {
-        {"--frames ''", "--frames: an empty value"},  // would ride for ever
+        {"--frames ''", "--frames: an empty value"},      // would ride for ever
         {"--data-dir ''", "--data-dir: an empty value"},  // would use the player's own folder
         {"--scene ''", "--scene: an empty value"},
         {"--input ''", "--input"},
@@ -122,10 +123,12 @@ TEST(RunLimits, AFifoOrDeviceInPlaceOfATextureOrSoundStopsTheSceneLoadWithAMessa
         std::function<void(const fs::path&)> make;
         const char* says;
     } cases[] = {
-        {"texture fifo", "Textures", "chrono.png", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, "not a regular file"},
-        {"sound to /dev/zero", "Audio", "engine_idle.wav", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+        {"texture fifo", "Textures", "chrono.png", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); },
          "not a regular file"},
-        {"folder as sound", "Audio", "engine_idle.wav", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file"},
+        {"sound to /dev/zero", "Audio", "engine_idle.wav",
+         [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file"},
+        {"folder as sound", "Audio", "engine_idle.wav", [](const fs::path& f) { fs::create_directory(f); },
+         "not a regular file"},
     };
     for (const auto& c : cases) {
         const fs::path assets = d / "assets";
@@ -180,8 +183,10 @@ TEST(RunOutputs, OutputsThatAreInputsDevicesFoldersOrLinksAreRefusedBeforeTheRun
         std::string says;
     } cases[] = {
         {"--record " + at("in.json"), "--record " + (d / "in.json").string() + ": is the --input file"},
-        {"--record " + at("r.json") + " --report " + at("r.json"), "--record " + (d / "r.json").string() + ": is also the --report file"},
-        {"--trace " + at("r.json") + " --record " + at("link.json"), "--record " + (d / "link.json").string() + ": a link"},
+        {"--record " + at("r.json") + " --report " + at("r.json"),
+         "--record " + (d / "r.json").string() + ": is also the --report file"},
+        {"--trace " + at("r.json") + " --record " + at("link.json"),
+         "--record " + (d / "link.json").string() + ": a link"},
         {"--record /dev/full", "--record /dev/full: cannot be written (not a regular file)"},
         {"--record " + at("folder"), "cannot be written (a folder)"},
         {"--record /tmp", "--record /tmp: cannot be written (a folder)"},
@@ -189,7 +194,8 @@ TEST(RunOutputs, OutputsThatAreInputsDevicesFoldersOrLinksAreRefusedBeforeTheRun
         {"--report " + quote((d / "data/progress.db").string()), "is the store file; it would be written over"},
     };
     for (const auto& c : cases) {
-        const RunResult r = runGame(d, headless(d, "--scene GamePlay --frames 2 --input " + at("in.json") + " " + c.args));
+        const RunResult r =
+            runGame(d, headless(d, "--scene GamePlay --frames 2 --input " + at("in.json") + " " + c.args));
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
     }
@@ -200,8 +206,9 @@ TEST(RunOutputs, OutputsThatAreInputsDevicesFoldersOrLinksAreRefusedBeforeTheRun
 
 TEST(RunOutputs, AWatchIndexPastEveryNumberIsAnUnknownMemberNotAnAbort) {
     TempDir d;
-    const RunResult r =
-        runGame(d, headless(d, "--scene GamePlay --frames 1 --watch 'GameManager:GameManager.LevelArray.99999999999999999999'"));
+    const RunResult r = runGame(
+        d,
+        headless(d, "--scene GamePlay --frames 1 --watch 'GameManager:GameManager.LevelArray.99999999999999999999'"));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("has no member \"99999999999999999999\""), std::string::npos) << r.err;
 }
@@ -217,13 +224,16 @@ TEST(RunOutputs, AFullDiskFailsTheRunNamingWhatWasNotWrittenAndLeavesNoTemporary
         std::string args;
         std::string says;
     } cases[] = {
-        {"--report " + on("r.json"), "--report " + (disk.dir / "r.json").string() + ": cannot be written (No space left"},
-        {"--record " + on("ride.json"), "replay " + (disk.dir / "ride.json").string() + ": cannot be written (No space left"},
-        {"--trace " + on("t.csv") + " --watch time.frame", "--trace " + (disk.dir / "t.csv").string() + ": cannot be written"},
+        {"--report " + on("r.json"),
+         "--report " + (disk.dir / "r.json").string() + ": cannot be written (No space left"},
+        {"--record " + on("ride.json"),
+         "replay " + (disk.dir / "ride.json").string() + ": cannot be written (No space left"},
+        {"--trace " + on("t.csv") + " --watch time.frame",
+         "--trace " + (disk.dir / "t.csv").string() + ": cannot be written"},
     };
     for (const auto& c : cases) {
-        const RunResult r =
-            runGame(d, headless(d, "--scene GamePlay --frames 120 --input " + quote((d / "in.json").string()) + " " + c.args));
+        const RunResult r = runGame(
+            d, headless(d, "--scene GamePlay --frames 120 --input " + quote((d / "in.json").string()) + " " + c.args));
         EXPECT_EQ(r.status, app::kExitWriteFailed) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
     }

@@ -8,7 +8,7 @@ std::string headless(const TempDir& d, const std::string& more) {
     return "--headless --quiet --data-dir " + quote((d / "data").string()) + " " + more;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Runner, HelpAndBadUse) {
     TempDir d;
@@ -25,10 +25,12 @@ TEST(Runner, HelpAndBadUse) {
         {"--headless --max-fps 0", "--max-fps"},
         {headless(d, "--scene NoSuchScene --frames 1"), "NoSuchScene.scene.json: cannot be read"},
         {headless(d, "--scene GamePlay --frames 1 --watch nobody:controlHub.Vertical"), "no object \"nobody\""},
-        {headless(d, "--scene GamePlay --frames 1 --watch gameScenario:controlHub.Verticl"), "has no field \"Verticl\""},
+        {headless(d, "--scene GamePlay --frames 1 --watch gameScenario:controlHub.Verticl"),
+         "has no field \"Verticl\""},
         {headless(d, "--scene GamePlay --frames 1 --watch gameScenario:NoType.x"), "unknown component type \"NoType\""},
         {headless(d, "--scene GamePlay --frames 1 --watch Nothing.here"), "--watch Nothing.here: no such value"},
-        {headless(d, "--scene GamePlay --frames 1 --constant GameConstant.Nope=1"), "no process-wide value GameConstant.Nope"},
+        {headless(d, "--scene GamePlay --frames 1 --constant GameConstant.Nope=1"),
+         "no process-wide value GameConstant.Nope"},
         {headless(d, "--scene GamePlay --frames 1 --constant GameConstant.Bikeselection=1.5"), "takes a whole number"},
         {headless(d, "--scene GamePlay --frames 1 --store-set PlayerCoins=lots"), "is not a value"},
     };
@@ -41,10 +43,13 @@ TEST(Runner, HelpAndBadUse) {
 
 TEST(Runner, MalformedFilesAreRefusedWithWhereAndWhat) {
     TempDir d;
-    d.write("bad.scene.json", R"({"objects": [{"name": "x", "components": [{"type": "controlHub", "fields": {"Vertical": "up"}}]}]})");
+    d.write("bad.scene.json",
+            R"({"objects": [{"name": "x", "components": [{"type": "controlHub", "fields": {"Vertical": "up"}}]}]})");
     RunResult r = runGame(d, headless(d, "--frames 1 --scene " + quote((d / "bad.scene.json").string())));
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("bad.scene.json: /objects/0/components/0/fields/Vertical: expected a number, got \"up\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bad.scene.json: /objects/0/components/0/fields/Vertical: expected a number, got \"up\""),
+              std::string::npos)
+        << r.err;
 
     struct Case {
         const char* script;
@@ -74,9 +79,11 @@ TEST(Runner, WatchesOfObjectsThatAppearLaterFillInWhenTheyDo) {
                            {"frame": 90, "key": "2", "down": true}])");
     RunResult r = runGame(d, headless(d, "--frames 600 --input " + quote((d / "in.json").string()) +
                                              " --watch rigid_bike:BikeController.bikeSpeed"
-                                             " --watch " + quote("char_ragDoll(Clone)/root/Hips:Transform.position.z") +
+                                             " --watch " +
+                                             quote("char_ragDoll(Clone)/root/Hips:Transform.position.z") +
                                              " --watch scene.name"
-                                             " --trace " + quote((d / "t.csv").string())));
+                                             " --trace " +
+                                             quote((d / "t.csv").string())));
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rows = readCsv(d / "t.csv");
     ASSERT_EQ(rows.size(), 601u);
@@ -104,11 +111,13 @@ TEST(Runner, TraceOfScriptedKeysIsByteIdenticalRunToRun) {
     TempDir d;
     d.write("in.json", R"([{"frame": 5, "key": "W", "down": true}, {"frame": 60, "key": "2", "down": true},
                            {"frame": 70, "key": "2", "down": false}, {"frame": 80, "key": "F", "down": true}])");
-    const std::string args = "--scene GamePlay --frames 120 --input " + quote((d / "in.json").string()) +
-                             " --watch gameScenario:controlHub.Vertical --watch gameScenario:controlHub.VerticalMassShift"
-                             " --watch GameConstant.Bikeselection --watch time.frame --watch scene.name --watch "
-                             "gameScenario/Canvas/TouchControls/Stick:Transform.position.x";
-    RunResult a = runGame(d, headless(d, args + " --trace " + quote((d / "a.csv").string()) + " --report " + quote((d / "r.json").string())));
+    const std::string args =
+        "--scene GamePlay --frames 120 --input " + quote((d / "in.json").string()) +
+        " --watch gameScenario:controlHub.Vertical --watch gameScenario:controlHub.VerticalMassShift"
+        " --watch GameConstant.Bikeselection --watch time.frame --watch scene.name --watch "
+        "gameScenario/Canvas/TouchControls/Stick:Transform.position.x";
+    RunResult a = runGame(d, headless(d, args + " --trace " + quote((d / "a.csv").string()) + " --report " +
+                                             quote((d / "r.json").string())));
     ASSERT_EQ(a.status, 0) << a.err;
     RunResult b = runGame(d, headless(d, args + " --trace " + quote((d / "b.csv").string())));
     ASSERT_EQ(b.status, 0) << b.err;
@@ -120,8 +129,8 @@ TEST(Runner, TraceOfScriptedKeysIsByteIdenticalRunToRun) {
     EXPECT_EQ(rows[0][0], "frame");
     EXPECT_EQ(rows[0][2], "gameScenario:controlHub.Vertical");
     EXPECT_EQ(std::stof(rows[59][2]), 1.0f / 1.112f);  // W held long enough: the axis is full
-    EXPECT_EQ(rows[61][2], "1");                        // key 2: full throttle
-    EXPECT_EQ(rows[90][3], "1");                        // ten frames of F
+    EXPECT_EQ(rows[61][2], "1");                       // key 2: full throttle
+    EXPECT_EQ(rows[90][3], "1");                       // ten frames of F
     EXPECT_EQ(rows[120][5], "119");
     EXPECT_EQ(rows[120][6], "GamePlay");
 
@@ -141,10 +150,12 @@ TEST(Runner, TraceOfScriptedKeysIsByteIdenticalRunToRun) {
 
 TEST(Runner, StoreSetsAndConstantsBeforeTheFirstFrame) {
     TempDir d;
-    RunResult r = runGame(d, headless(d, "--scene GamePlay --frames 2 --store-set PlayerCoins=5 --store-set Music=0.5 "
-                                         "--store-set 'InviteTime=\"yesterday\"' --constant GameConstant.Bikeselection=2 "
-                                         "--constant GameConstant.Level=true --watch GameConstant.Bikeselection "
-                                         "--watch GameConstant.Level --report " + quote((d / "r.json").string())));
+    RunResult r = runGame(d, headless(d,
+                                      "--scene GamePlay --frames 2 --store-set PlayerCoins=5 --store-set Music=0.5 "
+                                      "--store-set 'InviteTime=\"yesterday\"' --constant GameConstant.Bikeselection=2 "
+                                      "--constant GameConstant.Level=true --watch GameConstant.Bikeselection "
+                                      "--watch GameConstant.Level --report " +
+                                          quote((d / "r.json").string())));
     ASSERT_EQ(r.status, 0) << r.err;
     const json report = json::parse(readFile(d / "r.json"));
     EXPECT_EQ(report["store"]["PlayerCoins"], 5);
@@ -153,7 +164,8 @@ TEST(Runner, StoreSetsAndConstantsBeforeTheFirstFrame) {
     EXPECT_EQ(report["values"]["GameConstant.Bikeselection"], 2);
     EXPECT_EQ(report["values"]["GameConstant.Level"], true);
     // The progress stays for the next start.
-    RunResult again = runGame(d, headless(d, "--scene GamePlay --frames 1 --report " + quote((d / "r2.json").string())));
+    RunResult again =
+        runGame(d, headless(d, "--scene GamePlay --frames 1 --report " + quote((d / "r2.json").string())));
     ASSERT_EQ(again.status, 0);
     EXPECT_EQ(json::parse(readFile(d / "r2.json"))["store"]["PlayerCoins"], 5);
 }
@@ -162,25 +174,29 @@ TEST(Runner, AStoreThatIsNotAStoreIsMovedAsideAndTheGameStartsFromDefaults) {
     TempDir d;
     std::filesystem::create_directories(d / "data");
     d.write("data/progress.db", "this is not a database, it is a shopping list\n");
-    RunResult r = runGame(d, headless(d, "--scene GamePlay --frames 2 --store-set PlayerCoins=7 --report " + quote((d / "r.json").string())));
+    RunResult r = runGame(d, headless(d, "--scene GamePlay --frames 2 --store-set PlayerCoins=7 --report " +
+                                             quote((d / "r.json").string())));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::exists(d / "data/progress.db.bad"));
     EXPECT_EQ(readFile(d / "data/progress.db.bad"), "this is not a database, it is a shopping list\n");
     const json report = json::parse(readFile(d / "r.json"));
     bool logged = false;
     for (const json& e : report["log"])
-        logged = logged || (e["level"] == "error" && e["text"].get<std::string>().find("progress.db.bad") != std::string::npos);
+        logged = logged ||
+                 (e["level"] == "error" && e["text"].get<std::string>().find("progress.db.bad") != std::string::npos);
     EXPECT_TRUE(logged) << report["log"].dump();
     EXPECT_EQ(report["store"]["PlayerCoins"], 7);
 }
 
 TEST(Runner, ScriptedPointersAndClicksReachTheTouchControls) {
     TempDir d;
-    d.write("in.json", R"([{"frame": 3, "click": "Button_X"}, {"frame": 10, "pointer": "down", "x": 1100, "y": 420, "id": 0},
+    d.write("in.json",
+            R"([{"frame": 3, "click": "Button_X"}, {"frame": 10, "pointer": "down", "x": 1100, "y": 420, "id": 0},
                            {"frame": 12, "pointer": "up", "x": 1100, "y": 420, "id": 0}, {"frame": 20, "call": "GameManager.NoSuch"}])");
-    RunResult r = runGame(d, headless(d, "--scene GamePlay --frames 25 --input " + quote((d / "in.json").string()) +
-                                         " --watch gameScenario:mobileControls.inputVector.z --trace " + quote((d / "t.csv").string()) +
-                                         " --report " + quote((d / "r.json").string())));
+    RunResult r =
+        runGame(d, headless(d, "--scene GamePlay --frames 25 --input " + quote((d / "in.json").string()) +
+                                   " --watch gameScenario:mobileControls.inputVector.z --trace " +
+                                   quote((d / "t.csv").string()) + " --report " + quote((d / "r.json").string())));
     ASSERT_EQ(r.status, 0) << r.err;
     auto rows = readCsv(d / "t.csv");
     EXPECT_NE(rows[11][2], "0");  // the press on the right stick deflected it
@@ -200,18 +216,20 @@ TEST(Runner, APadScriptDrivesTheMenusAndTheReportListsFocusAndPresses) {
                            {"frame": 7, "pad": "a", "down": true}, {"frame": 8, "pad": "a", "down": false},
                            {"frame": 10, "pad": "b", "down": true}, {"frame": 11, "pad": "b", "down": false}])");
     RunResult r = runGame(d, headless(d, "--scene MainMenu --frames 14 --input " + quote((d / "in.json").string()) +
-                                         " --report " + quote((d / "r.json").string())));
+                                             " --report " + quote((d / "r.json").string())));
     ASSERT_EQ(r.status, 0) << r.err;
     const json report = json::parse(readFile(d / "r.json"));
     std::vector<std::string> menu;
     for (const json& e : report["log"])
         if (e["text"].get<std::string>().rfind("menu: ", 0) == 0) menu.push_back(e["text"]);
-    const std::vector<std::string> expected = {"menu: focus Canvas/Mainmenu/Btn_Levels", "menu: focus Canvas/Mainmenu/Btn_FreeRide",
-                                               "menu: focus Canvas/Mainmenu/Btn_Garage", "menu: press Canvas/Mainmenu/Btn_Garage",
-                                               "menu: focus Canvas/Garage/Arrow_R", "menu: press Canvas/Garage/Back",
-                                               "menu: focus Canvas/Mainmenu/Btn_Garage"};
+    const std::vector<std::string> expected = {
+        "menu: focus Canvas/Mainmenu/Btn_Levels", "menu: focus Canvas/Mainmenu/Btn_FreeRide",
+        "menu: focus Canvas/Mainmenu/Btn_Garage", "menu: press Canvas/Mainmenu/Btn_Garage",
+        "menu: focus Canvas/Garage/Arrow_R",      "menu: press Canvas/Garage/Back",
+        "menu: focus Canvas/Mainmenu/Btn_Garage"};
     EXPECT_EQ(menu, expected);
     bool focusedListed = false;
-    for (const json& e : report["ui"]) focusedListed = focusedListed || (e["name"] == "Btn_Garage" && e.value("focused", false));
+    for (const json& e : report["ui"])
+        focusedListed = focusedListed || (e["name"] == "Btn_Garage" && e.value("focused", false));
     EXPECT_TRUE(focusedListed) << "the ui list marks the focus";
 }

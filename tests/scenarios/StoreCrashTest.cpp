@@ -41,7 +41,7 @@ public:
     for (;;) rt->frame(1.0f / 60);
 }
 
-} // namespace
+}  // namespace
 
 TEST(StoreCrash, KilledMidRunTheStoreHoldsOneCompletedFrame) {
     TempDir d;

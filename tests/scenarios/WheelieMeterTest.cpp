@@ -172,10 +172,11 @@ TEST_F(MeterRide, ARiderWhoBalancesByTappingFWinsTheFirstTheMiddleAndTheLastLeve
     for (const int level : {0, 9, 19}) {
         SCOPED_TRACE(testing::Message() << "level " << level);
         start(true, level);
-        const float target = gm().LevelArray[static_cast<size_t>(level)], countdown = gm().TimeArray[static_cast<size_t>(level)];
+        const float target = gm().LevelArray[static_cast<size_t>(level)],
+                    countdown = gm().TimeArray[static_cast<size_t>(level)];
         const Outcome o = ride(*this, {true, 6});
-        std::printf("level %d (%.0f in %.0f s): %s after %.1f s, %d crashes\n", level, target, countdown, o.won ? "won" : "failed",
-                    o.seconds, o.crashes);
+        std::printf("level %d (%.0f in %.0f s): %s after %.1f s, %d crashes\n", level, target, countdown,
+                    o.won ? "won" : "failed", o.seconds, o.crashes);
         EXPECT_TRUE(o.won);
     }
     // The last level asks for long wheelies: the same rider letting go after a second loses it.
@@ -185,5 +186,4 @@ TEST_F(MeterRide, ARiderWhoBalancesByTappingFWinsTheFirstTheMiddleAndTheLastLeve
     EXPECT_TRUE(o.failed);
 }
 
-} // namespace
-
+}  // namespace

@@ -78,7 +78,8 @@ TEST_P(Wheelie, KeyAloneRaisesTheNoseOverASecondAndLoopsTheBikeWithinAFewSeconds
         ASSERT_NO_FATAL_FAILURE(start());
         ASSERT_NO_FATAL_FAILURE(rideUpTo(kmh));
         const Loop l = holdWheelieKey(*this);
-        std::printf("bike %d from %.0f km/h: nose 30 deg up after %.2f s, looped after %.2f s, highest %.1f\n", GetParam(), kmh, l.rise, l.crash, l.highest);
+        std::printf("bike %d from %.0f km/h: nose 30 deg up after %.2f s, looped after %.2f s, highest %.1f\n",
+                    GetParam(), kmh, l.rise, l.crash, l.highest);
         EXPECT_GE(l.rise, 1.0f) << kmh << " km/h";
         EXPECT_GT(l.crash, 0) << kmh << " km/h";
         EXPECT_LE(l.crash, 5.0f) << kmh << " km/h";
@@ -125,4 +126,4 @@ std::string bikeName(const ::testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryBike, Wheelie, ::testing::Values(0, 1, 2), bikeName);
 
-} // namespace
+}  // namespace

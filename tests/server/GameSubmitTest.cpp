@@ -26,10 +26,11 @@ TEST(GameSubmits, AWonLevelSentByTheGameIsVerifiedAndRanked) {
     ASSERT_TRUE(server.running()) << server.startError();
     std::filesystem::create_directories(dir / "config");
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
-    const std::string cmd = std::string(WHEELIE_BINARY) + " --headless --quiet --scene GamePlay --frames 480 --store-set Levelmode=1" +
-                            " --data-dir " + quote((dir / "game").string()) + " --config-dir " + quote((dir / "config").string()) +
-                            " --input " + quote(script.string()) + " --leaderboard " + url + " --player kim --report " +
-                            quote((dir / "r.json").string()) + " >/dev/null";
+    const std::string cmd =
+        std::string(WHEELIE_BINARY) + " --headless --quiet --scene GamePlay --frames 480 --store-set Levelmode=1" +
+        " --data-dir " + quote((dir / "game").string()) + " --config-dir " + quote((dir / "config").string()) +
+        " --input " + quote(script.string()) + " --leaderboard " + url + " --player kim --report " +
+        quote((dir / "r.json").string()) + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const json report = json::parse(readFile(dir / "r.json"));
     const long long ride = takenRide(report);
@@ -55,7 +56,8 @@ TEST(GameSubmits, AWonLevelSentByTheGameIsVerifiedAndRanked) {
 
 // The script of writeWinScript from frame `from` on.
 json winFrom(long long from) {
-    json script = json::array({{{"frame", from}, {"axis", "Vertical"}, {"value", 0.5}}, {{"frame", from + 60}, {"key", "2"}, {"down", true}}});
+    json script = json::array({{{"frame", from}, {"axis", "Vertical"}, {"value", 0.5}},
+                               {{"frame", from + 60}, {"key", "2"}, {"down", true}}});
     for (long long f = 90; f < 400; f += 36) {
         script.push_back({{"frame", from + f}, {"key", "F"}, {"down", true}});
         script.push_back({{"frame", from + f + 9}, {"key", "F"}, {"down", false}});
@@ -70,7 +72,8 @@ json winFrom(long long from) {
 TEST(GameSubmits, BestsSetLateInALongSessionAreSentAsTheirRidesAndVerified) {
     TempDir dir;
     constexpr long long kRestart = 90000;
-    json script = json::array({{{"frame", 60000}, {"scene", "LevelSelection"}}, {{"frame", 60060}, {"click", "Level_0"}},
+    json script = json::array({{{"frame", 60000}, {"scene", "LevelSelection"}},
+                               {{"frame", 60060}, {"click", "Level_0"}},
                                {{"frame", 61000}, {"axis", "Vertical"}, {"value", 0.3}},
                                {{"frame", 61300}, {"axis", "Vertical"}, {"value", 0}},
                                {{"frame", kRestart}, {"call", "GameManager.Restart"}}});
@@ -85,8 +88,8 @@ TEST(GameSubmits, BestsSetLateInALongSessionAreSentAsTheirRidesAndVerified) {
     const std::string cmd = std::string(WHEELIE_BINARY) + " --headless --quiet --scene MainMenu --frames " +
                             std::to_string(kRestart + 1000) + " --data-dir " + quote((dir / "game").string()) +
                             " --config-dir " + quote((dir / "config").string()) + " --input " +
-                            quote((dir / "long.input.json").string()) + " --leaderboard " + url + " --player kim --report " +
-                            quote((dir / "r.json").string()) + " >/dev/null";
+                            quote((dir / "long.input.json").string()) + " --leaderboard " + url +
+                            " --player kim --report " + quote((dir / "r.json").string()) + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const json report = json::parse(readFile(dir / "r.json"));
     EXPECT_GT(std::filesystem::file_size(dir / "game/replays/last-ride.json"), 1u << 20);
@@ -102,8 +105,9 @@ TEST(GameSubmits, BestsSetLateInALongSessionAreSentAsTheirRidesAndVerified) {
         const Reply top = call(c, "GET", "/v1/levels/" + std::to_string(level) + "/top?n=10");
         ASSERT_EQ(top.status, 200);
         ASSERT_EQ(top.body.size(), 1u) << top.body.dump();
-        EXPECT_DOUBLE_EQ(top.body[0]["distance"].get<double>(), report["store"].value("BestDistance" + std::to_string(level), 0.0));
+        EXPECT_DOUBLE_EQ(top.body[0]["distance"].get<double>(),
+                         report["store"].value("BestDistance" + std::to_string(level), 0.0));
     }
 }
 
-} // namespace
+}  // namespace

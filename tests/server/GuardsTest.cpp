@@ -41,9 +41,16 @@ TEST(Token, OnlyTheTokensFormIsSplitAndOnlyItsSecretMatches) {
     EXPECT_FALSE(secretMatches(p->secret, sha256Hex(secret + "0")));
     EXPECT_FALSE(secretMatches(p->secret, ""));
     EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    const std::vector<std::string> malformed{"", "42", "42." + secret.substr(1), "." + secret, "0." + secret, "-1." + secret,
-                                             "x." + secret, "99999999999999999999." + secret, "42." + secret + "0"};
+    const std::vector<std::string> malformed{"",
+                                             "42",
+                                             "42." + secret.substr(1),
+                                             "." + secret,
+                                             "0." + secret,
+                                             "-1." + secret,
+                                             "x." + secret,
+                                             "99999999999999999999." + secret,
+                                             "42." + secret + "0"};
     for (const std::string& bad : malformed) EXPECT_FALSE(splitToken(bad)) << bad;
 }
 
-} // namespace
+}  // namespace

@@ -40,7 +40,8 @@ TempDir::~TempDir() {
 
 std::filesystem::path writeWinScript(const TempDir& dir) {
     // One balanced wheelie: 2 held, the nose kept down by a short tap of F every 0.6 s.
-    json script = json::array({{{"frame", 0}, {"axis", "Vertical"}, {"value", 0.5}}, {{"frame", 60}, {"key", "2"}, {"down", true}}});
+    json script = json::array(
+        {{{"frame", 0}, {"axis", "Vertical"}, {"value", 0.5}}, {{"frame", 60}, {"key", "2"}, {"down", true}}});
     for (int f = 90; f < 400; f += 36) {
         script.push_back({{"frame", f}, {"key", "F"}, {"down", true}});
         script.push_back({{"frame", f + 9}, {"key", "F"}, {"down", false}});
@@ -52,10 +53,11 @@ std::filesystem::path writeWinScript(const TempDir& dir) {
 
 RecordedRide recordWin(const TempDir& dir) {
     writeWinScript(dir);
-    const std::string cmd = std::string(WHEELIE_BINARY) + " --headless --quiet --scene GamePlay --frames 480 --store-set Levelmode=1" +
-                            " --data-dir " + quote((dir / "game").string()) + " --input " + quote((dir / "win.input.json").string()) +
-                            " --record " + quote((dir / "win.json").string()) + " --report " +
-                            quote((dir / "win.report.json").string()) + " >/dev/null";
+    const std::string cmd =
+        std::string(WHEELIE_BINARY) + " --headless --quiet --scene GamePlay --frames 480 --store-set Levelmode=1" +
+        " --data-dir " + quote((dir / "game").string()) + " --input " + quote((dir / "win.input.json").string()) +
+        " --record " + quote((dir / "win.json").string()) + " --report " + quote((dir / "win.report.json").string()) +
+        " >/dev/null";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("the game could not record a ride: " + cmd);
     RecordedRide r;
     r.replay = json::parse(readFile(dir / "win.json"));
@@ -170,7 +172,8 @@ PostgresCluster::PostgresCluster() {
             skip_ = "there is no postgres account to run a PostgreSQL cluster as";
             return;
         }
-        if (chown(dir_.path.c_str(), pg->pw_uid, pg->pw_gid) != 0) throw std::runtime_error("cannot hand the cluster folder over");
+        if (chown(dir_.path.c_str(), pg->pw_uid, pg->pw_gid) != 0)
+            throw std::runtime_error("cannot hand the cluster folder over");
     }
     const std::string data = (dir_ / "data").string();
     if (run(quote((bin_ / "initdb").string()) + " -D " + quote(data) + " -A trust -U postgres -E UTF8 --no-sync >" +
@@ -180,15 +183,17 @@ PostgresCluster::PostgresCluster() {
         port_ = 18650 + (getpid() + i) % 50;
         const std::string opts = "-p " + std::to_string(port_) + " -k " + dir_.path.string() +
                                  " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=100";
-        started_ = run(quote((bin_ / "pg_ctl").string()) + " -D " + quote(data) + " -l " + quote((dir_ / "server.log").string()) +
-                       " -w -t 30 -o " + quote(opts) + " start >/dev/null 2>&1") == 0;
+        started_ =
+            run(quote((bin_ / "pg_ctl").string()) + " -D " + quote(data) + " -l " +
+                quote((dir_ / "server.log").string()) + " -w -t 30 -o " + quote(opts) + " start >/dev/null 2>&1") == 0;
     }
     if (!started_) throw std::runtime_error("the PostgreSQL cluster did not start: " + readFile(dir_ / "server.log"));
 }
 
 PostgresCluster::~PostgresCluster() {
     if (started_)
-        run(quote((bin_ / "pg_ctl").string()) + " -D " + quote((dir_ / "data").string()) + " -m immediate stop >/dev/null 2>&1");
+        run(quote((bin_ / "pg_ctl").string()) + " -D " + quote((dir_ / "data").string()) +
+            " -m immediate stop >/dev/null 2>&1");
 }
 
 int PostgresCluster::run(const std::string& command) const {
@@ -205,4 +210,4 @@ std::string PostgresCluster::newDatabase() {
     return "postgresql://postgres@127.0.0.1:" + std::to_string(port_) + "/" + name;
 }
 
-} // namespace servertest
+}  // namespace servertest

@@ -94,4 +94,4 @@ private:
     int run(const std::string& command) const;
 };
 
-} // namespace servertest
+}  // namespace servertest

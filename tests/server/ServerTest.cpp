@@ -12,15 +12,17 @@ namespace {
 using namespace servertest;
 
 // Rate limits high enough not to get in the way of a test that is not about them.
-const std::vector<std::string> kRoomy = {"--limit-reads", "0", "--limit-players", "0", "--limit-rides", "0",
-                                         "--verify-threads", "2"};
+const std::vector<std::string> kRoomy = {"--limit-reads", "0", "--limit-players",  "0",
+                                         "--limit-rides", "0", "--verify-threads", "2"};
 
 std::vector<std::string> withDb(std::vector<std::string> args, const std::string& db) {
     args.insert(args.end(), {"--db", db});
     return args;
 }
 
-json ride(int level, double distance, const json& replay) { return {{"level", level}, {"distance", distance}, {"replay", replay}}; }
+json ride(int level, double distance, const json& replay) {
+    return {{"level", level}, {"distance", distance}, {"replay", replay}};
+}
 
 // A free ride (no countdown ends it) of 150000 long frames, each as many physics steps as a
 // frame may take: some ten seconds of CPU time, in under a megabyte.
@@ -53,7 +55,8 @@ TEST(LeaderboardServer, AScriptedWinIsVerifiedRankedAndServedAsAGhost) {
     EXPECT_EQ(verified["of"], 1);
     // The same ride claimed for less still proves that much; it ranks behind the earlier one.
     // Sent as a form, as a bare HTTP client does: the body is still read as JSON.
-    const Reply sent = call(c, "POST", "/v1/rides", ride(0, 100, win.replay).dump(), boToken, "application/x-www-form-urlencoded");
+    const Reply sent =
+        call(c, "POST", "/v1/rides", ride(0, 100, win.replay).dump(), boToken, "application/x-www-form-urlencoded");
     ASSERT_EQ(sent.status, 202) << sent.body.dump();
     const long long second = sent.body["id"];
     EXPECT_EQ(settled(c, second)["status"], "verified");
@@ -123,7 +126,8 @@ TEST(LeaderboardServer, ForgedRidesAreRefusedWithTheirReasonAndListNothing) {
     }
     for (int level : {0, 1}) {
         EXPECT_EQ(call(c, "GET", "/v1/levels/" + std::to_string(level) + "/top").body, json::array());
-        EXPECT_EQ(call(c, "GET", "/v1/players/" + std::to_string(id) + "/rank?level=" + std::to_string(level)).body["of"], 0);
+        EXPECT_EQ(
+            call(c, "GET", "/v1/players/" + std::to_string(id) + "/rank?level=" + std::to_string(level)).body["of"], 0);
     }
     EXPECT_EQ(call(c, "GET", "/v1/rides/1/replay").status, 404) << "a refused ride is no ghost";
 }
@@ -161,8 +165,8 @@ TEST(LeaderboardServer, BadRequestsGetAClearErrorAndChangeNothing) {
         {"replay not an object", "POST", "/v1/rides", ride(0, 100, "replay").dump(), token, 400, "replay"},
         {"not a replay", "POST", "/v1/rides", ride(0, 100, json{{"format", "zip"}}).dump(), token, 422, "not a replay"},
         {"unparsable replay", "POST", "/v1/rides", ride(0, 100, unparsable).dump(), token, 422, "frames[3]"},
-        {"over a megabyte", "POST", "/v1/rides", ride(0, 100, json{{"pad", std::string(1100000, 'x')}}).dump(), token, 413,
-         "larger than"},
+        {"over a megabyte", "POST", "/v1/rides", ride(0, 100, json{{"pad", std::string(1100000, 'x')}}).dump(), token,
+         413, "larger than"},
         {"no token", "POST", "/v1/rides", good, "", 401, "token"},
         {"wrong token", "POST", "/v1/rides", good, wrongToken, 401, "token"},
         {"another player's id", "POST", "/v1/rides", good, othersToken, 401, "token"},
@@ -194,7 +198,8 @@ TEST(LeaderboardServer, BadRequestsGetAClearErrorAndChangeNothing) {
 TEST(LeaderboardServer, TooManyRequestsAreToldWhenToComeBack) {
     TempDir dir;
     const RecordedRide win = recordWin(dir);
-    ServerProcess server({"--db", (dir / "db").string(), "--limit-players", "1", "--limit-rides", "1", "--limit-reads", "60"});
+    ServerProcess server(
+        {"--db", (dir / "db").string(), "--limit-players", "1", "--limit-rides", "1", "--limit-reads", "60"});
     ASSERT_TRUE(server.running()) << server.startError();
     httplib::Client c = server.client();
     auto firstRefusal = [&](auto request) {
@@ -214,7 +219,8 @@ TEST(LeaderboardServer, TooManyRequestsAreToldWhenToComeBack) {
     });
     EXPECT_EQ(players.status, 429);
     EXPECT_GE(std::stoi(players.retryAfter.empty() ? "0" : players.retryAfter), 1);
-    const Reply rides = firstRefusal([&](int) { return call(c, "POST", "/v1/rides", ride(0, 100, win.replay).dump(), token); });
+    const Reply rides =
+        firstRefusal([&](int) { return call(c, "POST", "/v1/rides", ride(0, 100, win.replay).dump(), token); });
     EXPECT_EQ(rides.status, 429);
     EXPECT_NE(rides.body.value("error", "").find("rides from this player"), std::string::npos) << rides.body.dump();
     const Reply reads = firstRefusal([&](int) { return call(c, "GET", "/v1/levels/0/top"); });
@@ -238,7 +244,8 @@ TEST(LeaderboardServer, AReplayThatWouldRunForeverIsStoppedAndTheServerGoesOn) {
 TEST(LeaderboardServer, AVerifierKilledMidRideIsReplacedAndTheRideBehindItStillVerified) {
     TempDir dir;
     const RecordedRide win = recordWin(dir);
-    ServerProcess server({"--db", (dir / "db").string(), "--verify-threads", "1", "--verify-cpu", "30", "--verify-wall", "60"});
+    ServerProcess server(
+        {"--db", (dir / "db").string(), "--verify-threads", "1", "--verify-cpu", "30", "--verify-wall", "60"});
     ASSERT_TRUE(server.running()) << server.startError();
     httplib::Client c = server.client();
     const auto [id, token] = newPlayer(c, "Ann");
@@ -267,8 +274,9 @@ TEST(LeaderboardServer, ServersOnOnePostgresDatabaseShareOneQueue) {
     std::vector<std::pair<long long, std::string>> players;
     for (int i = 0; i < 6; ++i) players.push_back(newPlayer(i % 2 ? cb : ca, "rider" + std::to_string(i)));
     std::vector<long long> rides;
-    for (int i = 0; i < 6; ++i) rides.push_back(submit(i % 2 ? cb : ca, players[static_cast<size_t>(i)].second,
-                                                       ride(0, win.distance - i, win.replay)));
+    for (int i = 0; i < 6; ++i)
+        rides.push_back(
+            submit(i % 2 ? cb : ca, players[static_cast<size_t>(i)].second, ride(0, win.distance - i, win.replay)));
     rides.push_back(submit(ca, players[0].second, ride(0, win.distance + 50, win.replay)));
     // A scene name with a NUL in it, which PostgreSQL text cannot hold, in a reason.
     json nul = win.replay;
@@ -288,4 +296,4 @@ TEST(LeaderboardServer, ServersOnOnePostgresDatabaseShareOneQueue) {
     EXPECT_EQ(call(ca, "GET", "/v1/levels/0/top").body, top.body);
 }
 
-} // namespace
+}  // namespace

@@ -80,12 +80,12 @@ TEST_P(StorageTest, PlayersAndRidesGoFromQueuedToVerifiedOrRefused) {
 TEST_P(StorageTest, BoardsListEachPlayersBestRideBestFirst) {
     const std::int64_t ann = player("ann"), bo = player("bo"), cy = player("cy"), di = player("di");
     const std::int64_t annFirst = finished(ann, 0, 150);
-    finished(ann, 0, 140);                           // worse: her best stays
+    finished(ann, 0, 140);                             // worse: her best stays
     const std::int64_t boRide = finished(bo, 0, 150);  // a tie goes to the earlier ride
     finished(cy, 0, 120);
     const std::int64_t cyBetter = finished(cy, 0, 200);
-    finished(di, 0, 500, false);                      // refused: not listed
-    finished(di, 1, 300);                             // another level
+    finished(di, 0, 500, false);  // refused: not listed
+    finished(di, 1, 300);         // another level
 
     const std::vector<BoardEntry> top = store->top(0, 10);
     ASSERT_EQ(top.size(), 3u);
@@ -161,4 +161,4 @@ TEST(SqliteStorage, RidesBeingVerifiedWhenTheServerStoppedAreQueuedAgain) {
 INSTANTIATE_TEST_SUITE_P(BackEnds, StorageTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& p) { return p.param; });
 
-} // namespace
+}  // namespace

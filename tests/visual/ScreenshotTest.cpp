@@ -7,10 +7,10 @@
 #include "engine/Engine.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneFile.h"
-#include "engine/gui/Gui.h"
-#include "engine/render/Camera.h"
 #include "engine/gl/Renderer.h"
 #include "engine/gl/Window.h"
+#include "engine/gui/Gui.h"
+#include "engine/render/Camera.h"
 
 #include <stb/stb_image.h>
 
@@ -56,9 +56,11 @@ int run(const std::string& command, const fs::path& output, bool machineAudio = 
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
     // The player's own window settings and key bindings stay out of the tests.
-    const std::string config = (fs::temp_directory_path() / ("wheelie_visual_config_" + std::to_string(::getpid()))).string();
-    const std::string full = "XDG_CONFIG_HOME=" + config + " LIBGL_ALWAYS_SOFTWARE=1 " + (machineAudio ? "" : "ALSOFT_DRIVERS=null ") +
-                             "ASAN_OPTIONS=" + asanOptions + " " + command + " >" + output.string() + " 2>&1";
+    const std::string config =
+        (fs::temp_directory_path() / ("wheelie_visual_config_" + std::to_string(::getpid()))).string();
+    const std::string full = "XDG_CONFIG_HOME=" + config + " LIBGL_ALWAYS_SOFTWARE=1 " +
+                             (machineAudio ? "" : "ALSOFT_DRIVERS=null ") + "ASAN_OPTIONS=" + asanOptions + " " +
+                             command + " >" + output.string() + " 2>&1";
     const int status = std::system(full.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -84,7 +86,9 @@ struct Image {
         for (int j = y - r; j <= y + r; ++j)
             for (int i = x - r; i <= x + r; ++i) {
                 if (i < 0 || j < 0 || i >= width || j >= height) continue;
-                for (size_t k = 0; k < 3; ++k) sum[k] += rgb[(static_cast<size_t>(j) * static_cast<size_t>(width) + static_cast<size_t>(i)) * 3 + k];
+                for (size_t k = 0; k < 3; ++k)
+                    sum[k] +=
+                        rgb[(static_cast<size_t>(j) * static_cast<size_t>(width) + static_cast<size_t>(i)) * 3 + k];
                 ++n;
             }
         for (double& s : sum) s /= std::max(n, 1);
@@ -99,7 +103,8 @@ struct Image {
                 double sum = 0, sum2 = 0;
                 for (int y = by; y < by + 16; ++y)
                     for (int x = bx; x < bx + 16; ++x) {
-                        const unsigned char* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+                        const unsigned char* p =
+                            &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
                         const double g = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255;
                         sum += g;
                         sum2 += g * g;
@@ -137,16 +142,15 @@ protected:
     Image shootRide(const std::string& name, int throttleFrom, int frames, const std::string& extra = "") const {
         const fs::path shot = scratch(name + ".png"), log = scratch(name + ".log"), input = scratch(name + ".json");
         std::ofstream(input) << R"([{"frame": )" << throttleFrom << R"(, "key": "W", "down": true}])";
-        const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames " + std::to_string(frames) +
-                                " --no-vsync" + extra + " --input " + input.string() + " --data-dir " + scratch("data").string() +
-                                " --screenshot " + shot.string();
+        const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames " +
+                                std::to_string(frames) + " --no-vsync" + extra + " --input " + input.string() +
+                                " --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
         EXPECT_EQ(run(cmd, log), 0) << readFile(log);
         Image img = Image::load(shot);
         EXPECT_EQ(img.width, 1280) << readFile(log);
         return img;
     }
 };
-
 
 // A screenshot that cannot be written is a failed run naming it, not a success with no file.
 TEST_F(Screenshot, OntoAFullDiskFailsTheRunNamingTheFile) {
@@ -157,8 +161,9 @@ TEST_F(Screenshot, OntoAFullDiskFailsTheRunNamingTheFile) {
     const fs::path shot = disk.dir / "shot.png", log = scratch("full.log");
     // The game's own status, kept apart from xvfb-run's, which fails now and then in its clean-up.
     const fs::path status = scratch("full.status");
-    const std::string cmd = xvfbRun() + " sh -c '" + WHEELIE_BINARY + " --scene GamePlay --frames 5 --no-vsync --data-dir " +
-                            scratch("data").string() + " --screenshot " + shot.string() + "; echo $? >" + status.string() + "'";
+    const std::string cmd = xvfbRun() + " sh -c '" + WHEELIE_BINARY +
+                            " --scene GamePlay --frames 5 --no-vsync --data-dir " + scratch("data").string() +
+                            " --screenshot " + shot.string() + "; echo $? >" + status.string() + "'";
     run(cmd, log);
     EXPECT_EQ(readFile(status), "3\n") << readFile(log);
     EXPECT_NE(readFile(log).find("screenshot " + shot.string() + ": cannot be written (No space left on device)"),
@@ -201,7 +206,8 @@ TEST_F(Screenshot, WindowedRunDrawsTheSceneAndItsHud) {
 TEST_F(Screenshot, AStillMenuIsDrawnOnlyWhenItChanges) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
     const fs::path shot = scratch("levels.png"), log = scratch("levels.log");
-    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene LevelSelection --frames 120 --max-fps 120 --data-dir " +
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY +
+                            " --scene LevelSelection --frames 120 --max-fps 120 --data-dir " +
                             scratch("data").string() + " --screenshot " + shot.string();
     ASSERT_EQ(run(cmd, log), 0) << readFile(log);
     const std::string text = readFile(log);
@@ -223,8 +229,9 @@ TEST_F(Screenshot, MainMenuColumnKeptBesideTheTurningBikeLooksAsDrawn) {
     const auto shoot = [&](int frames) {
         const std::string name = "menu" + std::to_string(frames);
         const fs::path shot = scratch(name + ".png"), log = scratch(name + ".log");
-        const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene MainMenu --frames " + std::to_string(frames) +
-                                " --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
+        const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene MainMenu --frames " +
+                                std::to_string(frames) + " --data-dir " + scratch("data").string() + " --screenshot " +
+                                shot.string();
         EXPECT_EQ(run(cmd, log), 0) << readFile(log);
         return Image::load(shot);
     };
@@ -262,8 +269,9 @@ TEST_F(Screenshot, MenuDrawnInPartsLooksAsDrawnWhole) {
 TEST_F(Screenshot, TooSmallAWindowOpensAtTheSizeTheDialsNeed) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
     const fs::path shot = scratch("small.png"), log = scratch("small.log");
-    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --width 400 --height 300 --frames 20 " +
-                            "--no-vsync --quiet --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
+    const std::string cmd =
+        xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --width 400 --height 300 --frames 20 " +
+        "--no-vsync --quiet --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
     ASSERT_EQ(run(cmd, log), 0) << readFile(log);
     EXPECT_NE(readFile(log).find("would cut off the dials"), std::string::npos) << readFile(log);
     const Image img = Image::load(shot);
@@ -282,8 +290,9 @@ TEST_F(Screenshot, TooSmallAWindowOpensAtTheSizeTheDialsNeed) {
 TEST_F(Screenshot, FullscreenDrawsTheWholeDisplay) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
     const fs::path shot = scratch("full.png"), log = scratch("full.log");
-    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene LevelSelection --fullscreen --width 907 --height 680 " +
-                            "--frames 20 --no-vsync --quiet --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
+    const std::string cmd =
+        xvfbRun() + " " + WHEELIE_BINARY + " --scene LevelSelection --fullscreen --width 907 --height 680 " +
+        "--frames 20 --no-vsync --quiet --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
     ASSERT_EQ(run(cmd, log), 0) << readFile(log);
     const Image img = Image::load(shot);
     ASSERT_EQ(img.width, 1280) << readFile(log);
@@ -305,9 +314,11 @@ TEST_F(Screenshot, WindowedRunWithoutSoundSaysSoInOneLine) {
                             scratch("data").string();
     ASSERT_EQ(run(cmd, log, true), 0) << readFile(log);
     const std::string out = readFile(log);
-    for (const char* noise : {"ALSA lib", "AL lib", "(EE)", "(WW)"}) EXPECT_EQ(out.find(noise), std::string::npos) << out;
+    for (const char* noise : {"ALSA lib", "AL lib", "(EE)", "(WW)"})
+        EXPECT_EQ(out.find(noise), std::string::npos) << out;
     int audioLines = 0;
-    for (size_t at = out.find("[info] audio:"); at != std::string::npos; at = out.find("[info] audio:", at + 1)) ++audioLines;
+    for (size_t at = out.find("[info] audio:"); at != std::string::npos; at = out.find("[info] audio:", at + 1))
+        ++audioLines;
     if (fs::exists("/proc/asound/card0"))
         EXPECT_LE(audioLines, 1) << out;  // a card that cannot be opened is said once too
     else
@@ -370,7 +381,8 @@ TEST_F(Screenshot, GuiPassTurnsTexturesAboutTheirPivot) {
 
     auto redAt = [&](float along) {
         const float a = kNeedleAngle * 3.14159265f / 180;
-        const auto c = img.mean(static_cast<int>(kPivotX + std::cos(a) * along), static_cast<int>(kPivotY + std::sin(a) * along), 1);
+        const auto c = img.mean(static_cast<int>(kPivotX + std::cos(a) * along),
+                                static_cast<int>(kPivotY + std::sin(a) * along), 1);
         return c[0] > 150 && c[1] < 110 && c[2] < 110;
     };
     // Along the turned needle it is red, from near the pivot to near the tip.
@@ -378,7 +390,8 @@ TEST_F(Screenshot, GuiPassTurnsTexturesAboutTheirPivot) {
     // Unturned, or turned the other way, it would lie here instead.
     auto redAtAngle = [&](float deg, float along) {
         const float a = deg * 3.14159265f / 180;
-        const auto c = img.mean(static_cast<int>(kPivotX + std::cos(a) * along), static_cast<int>(kPivotY + std::sin(a) * along), 1);
+        const auto c = img.mean(static_cast<int>(kPivotX + std::cos(a) * along),
+                                static_cast<int>(kPivotY + std::sin(a) * along), 1);
         return c[0] > 150 && c[1] < 110 && c[2] < 110;
     };
     EXPECT_FALSE(redAtAngle(0, 100));
@@ -393,7 +406,7 @@ TEST_F(Screenshot, GuiPassTurnsTexturesAboutTheirPivot) {
     EXPECT_TRUE(yellow) << "label text";
 }
 
-} // namespace
+}  // namespace
 
 // The ride as a player sees it after a second and a half of throttle: track, bike and dials.
 TEST_F(Screenshot, RideShowsTheTrackTheBikeAndTheDials) {
@@ -434,12 +447,15 @@ TEST_F(Screenshot, WindowedRideAndItsReplayGiveTheSameTrace) {
                                {"frame": 100, "key": "F", "down": true}, {"frame": 120, "key": "F", "down": false},
                                {"frame": 150, "key": "2", "down": false}])";
     std::string watch;
-    for (const char* w : {"Transform.position", "Transform.eulerAngles", "BikeController.bikeSpeed", "BikeController.crashed"})
+    for (const char* w :
+         {"Transform.position", "Transform.eulerAngles", "BikeController.bikeSpeed", "BikeController.crashed"})
         watch += std::string(" --watch rigid_bike:") + w;
     const std::string data = " --data-dir " + scratch("data").string();
-    const std::string windowed = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames 200 --no-vsync --input " +
-                                 input.string() + data + watch + " --record " + replay.string() + " --trace ";
-    ASSERT_EQ(run(windowed + scratch("window.csv").string(), scratch("window.log")), 0) << readFile(scratch("window.log"));
+    const std::string windowed = xvfbRun() + " " + WHEELIE_BINARY +
+                                 " --scene GamePlay --frames 200 --no-vsync --input " + input.string() + data + watch +
+                                 " --record " + replay.string() + " --trace ";
+    ASSERT_EQ(run(windowed + scratch("window.csv").string(), scratch("window.log")), 0)
+        << readFile(scratch("window.log"));
     const std::string headless = std::string(WHEELIE_BINARY) + " --headless --quiet" + data + watch + " --replay " +
                                  replay.string() + " --trace " + scratch("headless.csv").string();
     ASSERT_EQ(run(headless, scratch("headless.log")), 0) << readFile(scratch("headless.log"));

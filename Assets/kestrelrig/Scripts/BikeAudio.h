@@ -11,8 +11,8 @@
 class BikeAudio : public engine::Component {
     WHEELIE_COMPONENT(BikeAudio)
 public:
-    engine::Ref<BikeController> linkToBike;    // the controller on the same object, at start
-    int lastGear = 0;                          // gear seen in the previous frame
+    engine::Ref<BikeController> linkToBike;         // the controller on the same object, at start
+    int lastGear = 0;                               // gear seen in the previous frame
     engine::Ref<engine::AudioSource> highRPMAudio;  // added at start: the high-revolution layer
     engine::Ref<engine::AudioSource> skidSound;     // added at start
     engine::AudioClipRef engineStartSound;

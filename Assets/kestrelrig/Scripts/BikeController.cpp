@@ -14,30 +14,30 @@
 using engine::Vec3;
 
 namespace {
-constexpr float kBrakeTorquePerSceneUnit = 30;     // N·m per unit of frontBrakePower
-constexpr float kMotorTorquePerSceneUnit = 20;     // N·m per unit of EngineTorque
-constexpr float kFullThrottle = 0.9f;              // hub Vertical above this: the wheelie handling
-constexpr float kFullThrottleTorqueFactor = 1.2f;  // of the motor torque
-constexpr float kFullThrottleAngularDrag = 20;     // 1/s
-constexpr float kReverseTorquePerKmh = 50;         // N·m less reverse torque per km/h
-constexpr float kAirDragSpeed = 210;               // m/s: at this speed the drag is airRes
-constexpr float kAngularDragSpeed = 20;            // m/s per unit of angular drag
-constexpr float kAngularDragAtRest = 7;            // 1/s
-constexpr float kSpringRestoreStep = 500;          // N/m per physics step, back towards normal
-constexpr float kWheelieSpringPerDegree = 500;     // N/m of rear spring per degree of nose up
-constexpr float kWheelieSpringBoostMax = 20000;    // N/m above the normal rear spring
+constexpr float kBrakeTorquePerSceneUnit = 30;       // N·m per unit of frontBrakePower
+constexpr float kMotorTorquePerSceneUnit = 20;       // N·m per unit of EngineTorque
+constexpr float kFullThrottle = 0.9f;                // hub Vertical above this: the wheelie handling
+constexpr float kFullThrottleTorqueFactor = 1.2f;    // of the motor torque
+constexpr float kFullThrottleAngularDrag = 20;       // 1/s
+constexpr float kReverseTorquePerKmh = 50;           // N·m less reverse torque per km/h
+constexpr float kAirDragSpeed = 210;                 // m/s: at this speed the drag is airRes
+constexpr float kAngularDragSpeed = 20;              // m/s per unit of angular drag
+constexpr float kAngularDragAtRest = 7;              // 1/s
+constexpr float kSpringRestoreStep = 500;            // N/m per physics step, back towards normal
+constexpr float kWheelieSpringPerDegree = 500;       // N/m of rear spring per degree of nose up
+constexpr float kWheelieSpringBoostMax = 20000;      // N/m above the normal rear spring
 constexpr float kBrakeTorquePerMarkerRise = 200000;  // N·m of brake per metre the marker rises per step
-constexpr float kLeanShiftDivisor = 12.5f;         // full fore-aft lean moves the marker 0.08 m
-constexpr float kSideShiftDivisor = 40;            // full sideways lean moves the marker 0.025 m
-constexpr float kForkDiveAboveKmh = 1;            // braking slower than this is holding, not diving
-constexpr float kImpactCrashKmh = 25;             // a frontal impact from above this crashes the bike
-constexpr float kImpactSpeedLoss = 3;             // m/s of forward speed lost in one step: 15 g
-constexpr float kImpactProbeHeight = 0.2f;        // m above the body's origin
-constexpr float kImpactProbeLength = 2.5f;        // m ahead of it
-constexpr float kStandstillKmh = 1;               // the readout's standstill: a crashed bike rocks a little
-constexpr int kStepsPerShownGear = 12;            // physics steps a shown gear holds: 0.24 s
-const Vec3 kStartPosition{0, 1, -11};              // m, the full restart's place
-} // namespace
+constexpr float kLeanShiftDivisor = 12.5f;           // full fore-aft lean moves the marker 0.08 m
+constexpr float kSideShiftDivisor = 40;              // full sideways lean moves the marker 0.025 m
+constexpr float kForkDiveAboveKmh = 1;               // braking slower than this is holding, not diving
+constexpr float kImpactCrashKmh = 25;                // a frontal impact from above this crashes the bike
+constexpr float kImpactSpeedLoss = 3;                // m/s of forward speed lost in one step: 15 g
+constexpr float kImpactProbeHeight = 0.2f;           // m above the body's origin
+constexpr float kImpactProbeLength = 2.5f;           // m ahead of it
+constexpr float kStandstillKmh = 1;                  // the readout's standstill: a crashed bike rocks a little
+constexpr int kStepsPerShownGear = 12;               // physics steps a shown gear holds: 0.24 s
+const Vec3 kStartPosition{0, 1, -11};                // m, the full restart's place
+}  // namespace
 
 BikeController::BikeController() : wheelbarRestrictCurve({{0, 20, 0, 0}, {100, 1, 0, 0}}) {}
 
@@ -88,7 +88,8 @@ void BikeController::reflect(engine::TypeBuilder<BikeController>& t) {
 std::string BikeController::validate() const {
     if (!coll_frontWheel || !coll_rearWheel) return "BikeController needs coll_frontWheel and coll_rearWheel";
     if (!meshFrontWheel || !meshRearWheel) return "BikeController needs meshFrontWheel and meshRearWheel";
-    if (!CoM || CoM->transform().parent() != &object()) return "BikeController's CoM must be a direct child of the bike body";
+    if (!CoM || CoM->transform().parent() != &object())
+        return "BikeController's CoM must be a direct child of the bike body";
     if (!rearPendulumn || !steeringWheel || !suspensionFront_down)
         return "BikeController needs rearPendulumn, steeringWheel and suspensionFront_down";
     if (GearRatio.empty()) return "BikeController's GearRatio must have at least one gear";
@@ -461,7 +462,8 @@ void BikeController::restartOnRequest(const controlHub& hub) {
 void BikeController::detectCrash() {
     const Vec3 a = bodyAngles();
     const bool fell = crashAngle01 <= a.z && a.z <= crashAngle02;
-    if (fell || (crashAngle03 <= a.x && a.x <= crashAngle04)) crash("restart", fell ? CrashCause::FellOver : CrashCause::LoopedOver);
+    if (fell || (crashAngle03 <= a.x && a.x <= crashAngle04))
+        crash("restart", fell ? CrashCause::FellOver : CrashCause::LoopedOver);
 }
 
 // Riding into something solid: in one step the bike lost more forward speed than any brake takes
@@ -473,7 +475,8 @@ void BikeController::detectImpact() {
     if (lastForwardSpeed_ * 3.6f <= kImpactCrashKmh || lost < kImpactSpeedLoss) return;
     engine::RaycastHit obstacle;
     const Vec3 from = transform().position() + Vec3(0, kImpactProbeHeight, 0);
-    if (!runtime().system<engine::PhysicsWorld>().raycast(from, ahead, kImpactProbeLength, obstacle, m_body.get())) return;
+    if (!runtime().system<engine::PhysicsWorld>().raycast(from, ahead, kImpactProbeLength, obstacle, m_body.get()))
+        return;
     impactKmh_ = lastForwardSpeed_ * 3.6f;
     crash("impact", CrashCause::Impact);
 }

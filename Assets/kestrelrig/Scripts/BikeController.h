@@ -28,29 +28,29 @@ public:
     engine::Ref<engine::SceneObject> meshRearWheel;
     bool isFrontWheelInAir = true;  // no ground within reach below the front wheel
     std::vector<engine::Ref<engine::SceneObject>> Cameras;
-    float tmpMassShift = 0;         // m, fore-aft lean offset of the centre of mass
+    float tmpMassShift = 0;  // m, fore-aft lean offset of the centre of mass
     bool crashed = false;
-    float crashAngle01 = 0, crashAngle02 = 0;  // degrees: roll range that counts as a crash
-    float crashAngle03 = 0, crashAngle04 = 0;  // degrees: pitch range that counts as a crash
-    engine::Ref<engine::SceneObject> CoM;      // centre-of-mass marker, a direct child of the body
-    float normalCoM = 0;            // m, marker height when riding
-    float CoMWhenCrahsed = 0;       // m, marker height after a crash
-    engine::Ref<engine::SceneObject> rearPendulumn;        // swing arm visual
-    engine::Ref<engine::SceneObject> steeringWheel;        // handlebar visual
-    engine::Ref<engine::SceneObject> suspensionFront_down; // lower fork visual
-    engine::Curve wheelbarRestrictCurve;  // degrees of maximum steer, at bikeSpeed / 100
-    float bikeSpeed = 0;            // km/h, one decimal, never negative
+    float crashAngle01 = 0, crashAngle02 = 0;               // degrees: roll range that counts as a crash
+    float crashAngle03 = 0, crashAngle04 = 0;               // degrees: pitch range that counts as a crash
+    engine::Ref<engine::SceneObject> CoM;                   // centre-of-mass marker, a direct child of the body
+    float normalCoM = 0;                                    // m, marker height when riding
+    float CoMWhenCrahsed = 0;                               // m, marker height after a crash
+    engine::Ref<engine::SceneObject> rearPendulumn;         // swing arm visual
+    engine::Ref<engine::SceneObject> steeringWheel;         // handlebar visual
+    engine::Ref<engine::SceneObject> suspensionFront_down;  // lower fork visual
+    engine::Curve wheelbarRestrictCurve;                    // degrees of maximum steer, at bikeSpeed / 100
+    float bikeSpeed = 0;                                    // km/h, one decimal, never negative
     bool isReverseOn = false;
-    float frontBrakePower = 0;      // scene value: a thirtieth of the front brake torque
-    float EngineTorque = 0;         // scene value: a twentieth of the motor torque per unit of throttle
-    float frontBrakeTorque = 0;     // N·m at full front brake, from frontBrakePower at start; the rear uses half
-    float engineTorque = 0;         // N·m per unit of throttle, from EngineTorque at start
-    float airRes = 0;               // air resistance factor
-    float MaxEngineRPM = 0;         // upshift threshold, and the value above the redline
+    float frontBrakePower = 0;   // scene value: a thirtieth of the front brake torque
+    float EngineTorque = 0;      // scene value: a twentieth of the motor torque per unit of throttle
+    float frontBrakeTorque = 0;  // N·m at full front brake, from frontBrakePower at start; the rear uses half
+    float engineTorque = 0;      // N·m per unit of throttle, from EngineTorque at start
+    float airRes = 0;            // air resistance factor
+    float MaxEngineRPM = 0;      // upshift threshold, and the value above the redline
     float EngineRedline = 0;
-    float MinEngineRPM = 0;         // downshift threshold
-    float EngineRPM = 0;            // rear wheel rpm × current ratio; negative rolling backwards
-    std::vector<float> GearRatio;   // by gear, highest ratio first
+    float MinEngineRPM = 0;        // downshift threshold
+    float EngineRPM = 0;           // rear wheel rpm × current ratio; negative rolling backwards
+    std::vector<float> GearRatio;  // by gear, highest ratio first
     int CurrentGear = 0;
     engine::Ref<engine::RigidBody> m_body;
 
@@ -58,7 +58,6 @@ public:
     void onPhysicsStep() override;
     void onGui() override;
     std::string validate() const override;
-
 
     // The gear as a rider reads it: "R" in reverse, "N" below 1 km/h, otherwise 1 for the first
     // gear and up, stepping one gear at a time towards CurrentGear.
@@ -112,7 +111,7 @@ private:
     static void setSidewaysStiffness(engine::PhysicsWheel& wheel, float stiffness);
 
     void stepShownGear();
-    int shownGear_ = 0;          // index, follows CurrentGear a gear at a time
+    int shownGear_ = 0;  // index, follows CurrentGear a gear at a time
     int stepsSinceGearShown_ = 0;
     CrashCause crashCause_ = CrashCause::None;
     float impactKmh_ = 0;

@@ -23,8 +23,7 @@ void BikeSkid::onPhysicsStep() {
         if (rear->sidewaysFriction().stiffness < kSlideStiffness && moving && rear->getGroundHit(hit))
             placeMark(kRearScale);
     if (const engine::PhysicsWheel* front = bike->coll_frontWheel.get())
-        if (front->brakeTorque >= bike->frontBrakeTorque && moving && front->getGroundHit(hit))
-            placeMark(kFrontScale);
+        if (front->brakeTorque >= bike->frontBrakeTorque && moving && front->getGroundHit(hit)) placeMark(kFrontScale);
 }
 
 void BikeSkid::placeMark(float scale) {

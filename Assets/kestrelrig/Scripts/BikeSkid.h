@@ -17,13 +17,13 @@ public:
     // m, world: where the previous mark went. Never reset, so a new skid's first mark points back
     // at the last one of the previous skid.
     engine::Vec3 lastSkidMarkPos{0};
-    engine::Vec3 relativePos{0};                     // lastSkidMarkPos − skidMarkPos
+    engine::Vec3 relativePos{0};  // lastSkidMarkPos − skidMarkPos
 
     static constexpr float kSlideStiffness = 0.5f;  // rear sideways grip below this slides
     static constexpr float kMinSkidSpeed = 1.0f;    // km/h; at or below it nothing is marked
     static constexpr float kRearScale = 1.0f;
     static constexpr float kFrontScale = 0.6f;
-    static constexpr float kLift = 0.02f;           // m above the contact, against z-fighting
+    static constexpr float kLift = 0.02f;  // m above the contact, against z-fighting
 
     void onStart() override;
     void onPhysicsStep() override;

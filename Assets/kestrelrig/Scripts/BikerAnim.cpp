@@ -57,7 +57,8 @@ void BikerAnim::onStart() {
     // Spawned where the rider sat, the ragdoll would start inside the bike: the layers of the
     // two never touch (and the bike's wheels do not ride on the rider).
     if (bikeRideOn && ragDoll) {
-        const int dollLayer = ragDoll->transform().find("root/Hips") ? ragDoll->transform().find("root/Hips")->layer : 0;
+        const int dollLayer =
+            ragDoll->transform().find("root/Hips") ? ragDoll->transform().find("root/Hips")->layer : 0;
         if (bikeRideOn->layer != 0 && dollLayer != 0 && bikeRideOn->layer != dollLayer)
             runtime().system<engine::PhysicsWorld>().setLayerCollision(bikeRideOn->layer, dollLayer, false);
     }
@@ -229,7 +230,8 @@ void BikerAnim::createRagDoll() {
     BikeController* bike = bikeController.get();
     if (bikeRideOn && bikeRideOn->name == "rigid_bike" && bike && !bike->crashed) {
         bike->crashed = true;
-        if (engine::RigidBody* body = bikeRideOn->getComponent<engine::RigidBody>()) body->setCenterOfMass({0, -0.2f, 0});
+        if (engine::RigidBody* body = bikeRideOn->getComponent<engine::RigidBody>())
+            body->setCenterOfMass({0, -0.2f, 0});
     }
 }
 

@@ -13,24 +13,24 @@
 class BikerAnim : public engine::Component {
     WHEELIE_COMPONENT(BikerAnim)
 public:
-    engine::Ref<engine::Animator> myAnimator;    // own animator, at start
-    int IK_rightWeight = 1;                      // right-hand goal weights (position and rotation)
+    engine::Ref<engine::Animator> myAnimator;  // own animator, at start
+    int IK_rightWeight = 1;                    // right-hand goal weights (position and rotation)
     int IK_leftWeight = 1;
-    float bikerLeanAngle = 0;                    // "lean", about −1..1, positive to the right
-    float bikerMoveAlong = 0;                    // "moveAlong", about −1..1, positive forward
-    float reverseSpeed = 0;                      // "reverseSpeed"
-    engine::Ref<engine::SceneObject> lookPoint;  // current look-at target
-    engine::Ref<engine::SceneObject> camPoint;   // default look-at target
-    engine::Ref<engine::SceneObject> poi01;      // draws the gaze when nearer than distanceToPoi
-    float distanceToPoi = 0;                     // m
+    float bikerLeanAngle = 0;                             // "lean", about −1..1, positive to the right
+    float bikerMoveAlong = 0;                             // "moveAlong", about −1..1, positive forward
+    float reverseSpeed = 0;                               // "reverseSpeed"
+    engine::Ref<engine::SceneObject> lookPoint;           // current look-at target
+    engine::Ref<engine::SceneObject> camPoint;            // default look-at target
+    engine::Ref<engine::SceneObject> poi01;               // draws the gaze when nearer than distanceToPoi
+    float distanceToPoi = 0;                              // m
     engine::Ref<engine::SceneObject> IK_rightHandTarget;  // right grip
     engine::Ref<engine::SceneObject> IK_leftHandTarget;   // left grip
-    engine::Ref<engine::SceneObject> ragDoll;    // template "char_ragDoll"
-    bool ragdollLaunched = false;                // a ragdoll is out for this crash
-    engine::Ref<engine::SceneObject> fakeCharPhysJoint;  // jointed body whose local rotation the rider copies
-    engine::Ref<engine::SceneObject> bikeRideOn;  // the bike's body object
-    engine::Ref<BikeController> bikeController;  // bikeRideOn's, at start
-    engine::Ref<engine::SceneObject> ctrlHub;    // "gameScenario", at start
+    engine::Ref<engine::SceneObject> ragDoll;             // template "char_ragDoll"
+    bool ragdollLaunched = false;                         // a ragdoll is out for this crash
+    engine::Ref<engine::SceneObject> fakeCharPhysJoint;   // jointed body whose local rotation the rider copies
+    engine::Ref<engine::SceneObject> bikeRideOn;          // the bike's body object
+    engine::Ref<BikeController> bikeController;           // bikeRideOn's, at start
+    engine::Ref<engine::SceneObject> ctrlHub;             // "gameScenario", at start
     engine::Ref<controlHub> outsideControls;
 
     // The eleven bones a ragdoll takes over, as paths under the rider's and the ragdoll's root.

@@ -27,7 +27,8 @@ std::string CrashNotice::headlineFor(const BikeController& b) {
     switch (b.crashCause()) {
     case BikeController::CrashCause::LoopedOver: return "CRASH! The wheelie looped over";
     case BikeController::CrashCause::FellOver: return "CRASH! The bike fell over";
-    case BikeController::CrashCause::Impact: return "CRASH! You hit it at " + engine::formatWhole(b.impactKmh()) + " km/h";
+    case BikeController::CrashCause::Impact:
+        return "CRASH! You hit it at " + engine::formatWhole(b.impactKmh()) + " km/h";
     case BikeController::CrashCause::None: break;
     }
     return "CRASH!";

@@ -7,8 +7,8 @@
 class SkidMarksDestr : public engine::Component {
     WHEELIE_COMPONENT(SkidMarksDestr)
 public:
-    int destoryThisTime = 3;    // s of game time a mark lives
-    float alphaFade = 0.001f;   // alpha taken off per frame (not per second)
+    int destoryThisTime = 3;                    // s of game time a mark lives
+    float alphaFade = 0.001f;                   // alpha taken off per frame (not per second)
     engine::Ref<engine::MeshRenderer> skidMat;  // the mark's own renderer, at start
 
     void onStart() override;

@@ -11,17 +11,17 @@
 class SpeedoMeter : public engine::Component {
     WHEELIE_COMPONENT(SpeedoMeter)
 public:
-    engine::TextureRef GUIDashboard;    // speed dial face
-    engine::TextureRef dashboardArrow;  // needle of both dials: points right, turns about its left end
-    float topSpeed = 0;                 // km/h at full needle travel
-    float stopAngle = 0;                // degrees, clockwise on screen, at a standstill
-    float topSpeedAngle = 0;            // degrees at topSpeed and above
-    float speed = 0;                    // km/h, copied every physics step
-    engine::TextureRef chronoTex;       // revolution dial face
-    float topRPM = 0;                   // revolutions per minute at full needle travel
-    float stopRPMAngle = 0;             // degrees at zero revolutions
-    float topRPMAngle = 0;              // degrees at topRPM and above
-    float RPM = 0;                      // copied every physics step
+    engine::TextureRef GUIDashboard;         // speed dial face
+    engine::TextureRef dashboardArrow;       // needle of both dials: points right, turns about its left end
+    float topSpeed = 0;                      // km/h at full needle travel
+    float stopAngle = 0;                     // degrees, clockwise on screen, at a standstill
+    float topSpeedAngle = 0;                 // degrees at topSpeed and above
+    float speed = 0;                         // km/h, copied every physics step
+    engine::TextureRef chronoTex;            // revolution dial face
+    float topRPM = 0;                        // revolutions per minute at full needle travel
+    float stopRPMAngle = 0;                  // degrees at zero revolutions
+    float topRPMAngle = 0;                   // degrees at topRPM and above
+    float RPM = 0;                           // copied every physics step
     engine::Ref<BikeController> linkToBike;  // the controller of "rigid_bike"
 
     void onStart() override;

@@ -4,10 +4,10 @@
 
 #include "Scripts/GameConstant.h"
 #include "Scripts/GameManager.h"
-#include "kestrelrig/Scripts/BikeController.h"
 #include "engine/core/Runtime.h"
 #include "engine/math/Angles.h"
 #include "engine/physics/RigidBody.h"
+#include "kestrelrig/Scripts/BikeController.h"
 
 void camSwitcher::reflect(engine::TypeBuilder<camSwitcher>& t) {
     t.field("backCamera", &camSwitcher::backCamera)

@@ -13,13 +13,13 @@
 class camSwitcher : public engine::Component {
     WHEELIE_COMPONENT(camSwitcher)
 public:
-    engine::Ref<engine::Camera> backCamera;    // the chase camera
-    engine::Ref<engine::Camera> aroundCamera;  // kept off while this runs
+    engine::Ref<engine::Camera> backCamera;                      // the chase camera
+    engine::Ref<engine::Camera> aroundCamera;                    // kept off while this runs
     std::vector<engine::Ref<engine::SceneObject>> cameraTarget;  // one per bike, by bike selection
-    engine::Ref<engine::Camera> currentCamera; // the camera being moved
-    float dist = 3;                  // m behind the target, horizontally
-    float height = 1;                // m above the target; the pitch is height × 10 degrees
-    float currentTargetAngle = 0;    // degrees of camera roll
+    engine::Ref<engine::Camera> currentCamera;                   // the camera being moved
+    float dist = 3;                                              // m behind the target, horizontally
+    float height = 1;              // m above the target; the pitch is height × 10 degrees
+    float currentTargetAngle = 0;  // degrees of camera roll
     engine::Ref<engine::SceneObject> ctrlHub;
     engine::Ref<controlHub> outsideControls;
 
@@ -28,9 +28,9 @@ public:
     static constexpr float kFovRest = 60;
     static constexpr float kFovMin = 50;
     static constexpr float kFovMax = 85;
-    static constexpr float kYawDamping = 3;        // per second
-    static constexpr float kHeightDamping = 2;     // per second
-    static constexpr float kRollMax = 10;          // degrees either way: the horizon stays near level
+    static constexpr float kYawDamping = 3;     // per second
+    static constexpr float kHeightDamping = 2;  // per second
+    static constexpr float kRollMax = 10;       // degrees either way: the horizon stays near level
 
     void onStart() override;
     void onLateUpdate() override;

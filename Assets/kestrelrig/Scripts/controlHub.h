@@ -12,9 +12,9 @@ public:
     float HorizontalMassShift = 0;  // -1..1: rider lean across the bike, positive to the right
     bool ESPMode = false;           // stability assist
     bool rearBrakeOn = false;
-    bool restartBike = false;       // restart request, honoured while the bike is on the ground
-    bool fullRestartBike = false;   // with a restart: first move the bike to the fixed start pose
-    bool reverse = false;           // request to switch between forward and reverse drive
+    bool restartBike = false;      // restart request, honoured while the bike is on the ground
+    bool fullRestartBike = false;  // with a restart: first move the bike to the fixed start pose
+    bool reverse = false;          // request to switch between forward and reverse drive
 
     static void reflect(engine::TypeBuilder<controlHub>& t);
 };

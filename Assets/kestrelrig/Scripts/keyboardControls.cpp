@@ -89,7 +89,7 @@ void showIndicator(const engine::Ref<engine::UiText>& t, bool shown) {
 
 constexpr float kCountedAboveKmh = 10;
 
-} // namespace
+}  // namespace
 
 engine::Color keyboardControls::counterColour(int distance) {
     if (distance <= 15) return {0, 1, 0, 1};
@@ -113,9 +113,7 @@ void keyboardControls::showPrompt(bool shown) {
     showIndicator(gm->WheelingShowtext, shown);
 }
 
-bool keyboardControls::frontWheelUp(const BikeController& c) {
-    return c.isFrontWheelInAir && !c.crashed;
-}
+bool keyboardControls::frontWheelUp(const BikeController& c) { return c.isFrontWheelInAir && !c.crashed; }
 
 bool keyboardControls::counts(const BikeController& c, const controlHub& hub) const {
     const bool rearDown = c.coll_rearWheel && c.coll_rearWheel->isGrounded();
@@ -155,9 +153,11 @@ void keyboardControls::wheelieEndStep() {
     const bool crashed = c && c->crashed;
     engine::SceneObject* first = gm->FirstPoint.get();
     engine::SceneObject* second = gm->SecondPoint.get();
-    if (engine::SceneObject* bike = selectedBike(); bike && second) second->transform().setPosition(bike->transform().position());
+    if (engine::SceneObject* bike = selectedBike(); bike && second)
+        second->transform().setPosition(bike->transform().position());
     if (first && second && !crashed)
-        gm->distanceSave = glm::distance(first->transform().position(), second->transform().position()) + gm->distanceSave;
+        gm->distanceSave =
+            glm::distance(first->transform().position(), second->transform().position()) + gm->distanceSave;
     log().info(engine::formatGeneral(gm->distanceSave));
     if (second) log().info("Secondpoint" + positionText(second->transform().position()));
     if (engine::UiText* t = gm->distancetext.get()) t->color = counterColour(crashed ? 0 : distance);

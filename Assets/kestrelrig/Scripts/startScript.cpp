@@ -34,7 +34,8 @@ void startScript::onUpdate() {
     if (engine::SceneObject* cam = menuCam.get()) sway(*cam, camShift, kCamSwayRate);
     if (engine::SceneObject* dev = mobileDevice.get()) sway(*dev, devShift, kDevSwayRate);
     // A mouse click or a finger tap alike.
-    if (runtime().system<engine::Input>().primaryPointerDown()) pick(runtime().system<engine::Input>().primaryPointerPosition());
+    if (runtime().system<engine::Input>().primaryPointerDown())
+        pick(runtime().system<engine::Input>().primaryPointerPosition());
 }
 
 void startScript::pick(engine::Vec2 pointer) {
@@ -43,7 +44,8 @@ void startScript::pick(engine::Vec2 pointer) {
     if (!cam) return;
     const engine::Ray ray = cam->screenPointToRay(pointer, rt.screenWidth(), rt.screenHeight());
     engine::RaycastHit hit;
-    if (!rt.system<engine::PhysicsWorld>().raycast(ray.origin, ray.direction, cam->farClip, hit) || !hit.collider) return;
+    if (!rt.system<engine::PhysicsWorld>().raycast(ray.origin, ray.direction, cam->farClip, hit) || !hit.collider)
+        return;
     const std::string scene = sceneFor(hit.collider->object().name);
     if (!scene.empty()) rt.loadScene(scene);
 }

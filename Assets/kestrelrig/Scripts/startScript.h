@@ -15,7 +15,7 @@ public:
     engine::Ref<engine::SceneObject> menuCam;
     engine::Ref<engine::SceneObject> mobileDevice;
 
-    static constexpr float kCamSwayRate = 0.25f;   // degrees per second
+    static constexpr float kCamSwayRate = 0.25f;  // degrees per second
     static constexpr float kDevSwayRate = 10.5f;
 
     void onUpdate() override;

@@ -1,10 +1,12 @@
 #include "kestrelrig/Mobile/Scripts/TouchControlsFade.h"
 
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
-#include "engine/core/Runtime.h"
 
-void TouchControlsFade::reflect(engine::TypeBuilder<TouchControlsFade>& t) { t.field("faintAlpha", &TouchControlsFade::faintAlpha); }
+void TouchControlsFade::reflect(engine::TypeBuilder<TouchControlsFade>& t) {
+    t.field("faintAlpha", &TouchControlsFade::faintAlpha);
+}
 
 std::string TouchControlsFade::validate() const {
     return faintAlpha >= 0 && faintAlpha <= 1 ? std::string() : "faintAlpha must be within 0..1";

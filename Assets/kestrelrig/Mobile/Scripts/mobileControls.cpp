@@ -13,7 +13,7 @@ engine::UiImage* firstChildImage(engine::UiImage* background) {
     return child ? child->getComponent<engine::UiImage>() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void mobileControls::reflect(engine::TypeBuilder<mobileControls>& t) {
     t.field("bgImgJoyRight", &mobileControls::bgImgJoyRight)
@@ -34,7 +34,8 @@ void mobileControls::placeKnob(engine::UiImage* knob, engine::Vec2 position) {
     if (auto* rect = knob->object().getComponent<engine::UiRect>()) rect->setAnchoredPosition(position);
 }
 
-bool mobileControls::moveStick(engine::UiImage& background, engine::UiImage* knob, engine::Vec2 p, engine::Vec3& stick) {
+bool mobileControls::moveStick(engine::UiImage& background, engine::UiImage* knob, engine::Vec2 p,
+                               engine::Vec3& stick) {
     const auto* rect = background.object().getComponent<engine::UiRect>();
     engine::Vec2 local;
     if (!rect || !runtime().system<engine::UiSystem>().screenPointToLocal(*rect, p, local)) return false;
