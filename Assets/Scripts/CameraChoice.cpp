@@ -93,7 +93,7 @@ void CameraChoice::offerSideView(const BikeController& b) {
         offered_ = true;
         offerLeft_ = offerSeconds;
     }
-    offer = offerLeft_ > 0 ? "Press " + key + " to watch the wheelie from the side" : "";
+    offer = offerLeft_ > 0 ? "Press " + key + " for the side view" : "";
 }
 
 void CameraChoice::onGui() {
