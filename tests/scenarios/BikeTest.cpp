@@ -35,7 +35,9 @@ struct Ride : ::testing::Test {
     std::unique_ptr<engine::Runtime> rt;
     BikeController* bike = nullptr;
 
-    void SetUp() override {
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start()); }
+    // A fresh ride; cases of one test call it again, under ASSERT_NO_FATAL_FAILURE.
+    void start() {
         rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
         rt->loadSceneNow("GamePlay");
         frames(1);
@@ -347,7 +349,7 @@ TEST_F(Ride, AStoppedBikeReadsZeroWithinAThirdOfASecondAndReverseEngages) {
     for (const Case c : {Case{"front, let go at once", "S", 0}, Case{"front, held 1 s", "S", kPerSecond},
                          Case{"rear, let go at once", "X", 0}}) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(start());
         rideUpTo(30);
         key("W", false);
         key(c.brake, true);
@@ -383,7 +385,7 @@ TEST_F(Ride, AFrontalImpactAtSpeedCrashesTheBike) {
                          Case{"straw bale at 60 km/h", {50, 0, 420}, 0, 60, 16.9f, true},
                          Case{"board at 15 km/h", {-3, 0, 44}, 270, 15, 4.14f, false}}) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(start());
         frames(kPerSecond);  // on its wheels
         bike->transform().setPosition({c.from.x, position().y, c.from.z});
         bike->transform().setRotation(engine::euler(0, c.yaw, 0));

@@ -26,11 +26,16 @@ struct CrashView : ::testing::Test {
     std::unique_ptr<engine::Runtime> rt;
     BikeController* bike = nullptr;
 
-    void SetUp() override {
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(start()); }
+    // A fresh ride on its wheels; cases of one test call it again, under ASSERT_NO_FATAL_FAILURE.
+    void start() {
         rt = app::makeRuntime(app::defaultAssetDir(), 1280, 720, true);
         rt->loadSceneNow("GamePlay");
         frames(kPerSecond);
-        bike = rt->find("rigid_bike")->getComponent<BikeController>();
+        engine::SceneObject* o = rt->find("rigid_bike");
+        ASSERT_NE(o, nullptr);
+        bike = o->getComponent<BikeController>();
+        ASSERT_NE(bike, nullptr);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) rt->frame(engine::Time::kFixedDeltaTime);
@@ -69,7 +74,7 @@ struct CrashView : ::testing::Test {
 TEST_F(CrashView, TheRiderFliesOnWithTheBikeAndBothStayInViewAndTheMessageSaysHowToGoOn) {
     for (int tabs = 0; tabs < 3; ++tabs) {
         SCOPED_TRACE(testing::Message() << tabs << " presses of Tab");
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(start());
         pressTab(tabs);
         rideUpTo(50);
         key("W", false);
@@ -113,7 +118,7 @@ TEST_F(CrashView, TheRiderFliesOnWithTheBikeAndBothStayInViewAndTheMessageSaysHo
 TEST_F(CrashView, TheChaseViewsKeepTheHorizonNearLevelInTurns) {
     for (int tabs = 0; tabs < 2; ++tabs) {
         SCOPED_TRACE(testing::Message() << tabs << " presses of Tab");
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(start());
         pressTab(tabs);
         // Out on the grass, clear of the boards along the straight.
         bike->transform().setPosition(bike->transform().position() + engine::Vec3(-60, 0, 60));
