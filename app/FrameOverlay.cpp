@@ -2,7 +2,6 @@
 
 #include "engine/gui/Gui.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace app {
@@ -14,31 +13,9 @@ void FrameOverlay::frame(float seconds, int64_t physicsStepsSoFar) {
     // Smoothed over about half a second, so the number can be read.
     const float now = seconds > 0 ? 1 / seconds : 0;
     fps_ = fps_ == 0 ? now : fps_ + (now - fps_) * 0.05f;
-    noticeLeft_ -= seconds;
-    if (noticeLeft_ <= 0) notice_.clear();
-}
-
-void FrameOverlay::notice(std::string text, float seconds) {
-    notice_ = std::move(text);
-    noticeLeft_ = seconds;
-}
-
-void FrameOverlay::drawNotice(engine::Gui& gui) const {
-    const engine::Color before = gui.color();
-    const engine::GuiMatrix matrix = gui.matrix();
-    gui.setMatrix({});
-    gui.setColor({0.4f, 0, 0, 0.75f});
-    const float width = std::min(static_cast<float>(gui.screenWidth()) - 20, 900.0f);
-    const float x = (static_cast<float>(gui.screenWidth()) - width) / 2;
-    gui.drawTexture({x, 10, width, 30}, "white");
-    gui.setColor(engine::Color::white());
-    gui.label({x + 8, 14, width - 16, 24}, notice_, 16, {1, 1, 1, 1});
-    gui.setColor(before);
-    gui.setMatrix(matrix);
 }
 
 void FrameOverlay::draw(engine::Gui& gui) const {
-    if (!notice_.empty()) drawNotice(gui);
     if (!shown) return;
     char text[96];
     std::snprintf(text, sizeof text, "%.1f fps   %.2f ms   %d physics step%s", static_cast<double>(fps_),

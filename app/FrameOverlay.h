@@ -3,7 +3,6 @@
 // physics steps it took, at the bottom of the screen. Drawn over the GUI pass; it changes nothing in
 // the game, so replays and traces are the same with it on or off.
 #include <cstdint>
-#include <string>
 
 namespace engine {
 class Gui;
@@ -18,9 +17,6 @@ public:
     // After each frame: its unscaled time in seconds and the physics steps taken so far.
     void frame(float seconds, int64_t physicsStepsSoFar);
     void draw(engine::Gui& gui) const;
-    // A line shown at the top of the screen for `seconds`, F3 or not (a screenshot not written).
-    void notice(std::string text, float seconds = 5);
-    const std::string& notice() const { return notice_; }
 
     float fps() const { return fps_; }
     float frameMs() const { return frameMs_; }
@@ -30,9 +26,6 @@ private:
     float fps_ = 0, frameMs_ = 0;
     int steps_ = 0;
     int64_t lastSteps_ = 0;
-    std::string notice_;
-    float noticeLeft_ = 0;  // s
-    void drawNotice(engine::Gui& gui) const;
 };
 
 }  // namespace app
