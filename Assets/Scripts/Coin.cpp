@@ -215,27 +215,20 @@ void Coin::sendHome(SceneObject* image, const std::vector<Vec3>& homes) {
 void Coin::ResetCoinPosition(SceneObject* coin) { sendHome(coin, coinPositions); }
 void Coin::ResetGemPosition(SceneObject* Gem) { sendHome(Gem, gemPositions); }
 
-void Coin::OnCompleteMoveFrom(SceneObject* coin) {
-    if (!coin) return;
-    engine::scaleTo(*coin, {{"scale", Vec3{0, 0, 0}},
-                            {"time", 0.1f},
-                            {"islocal", true},
-                            {"easetype", std::string("easeOutBounce")},
-                            {"oncomplete", std::string("ResetCoinPosition")},
-                            {"oncompletetarget", &object()},
-                            {"oncompleteparams", coin}});
+// An image that reached the bar shrinks away, then `sendBack` puts it home for the next flight.
+void Coin::shrinkThenSendBack(SceneObject* image, const std::string& sendBack) {
+    if (!image) return;
+    engine::scaleTo(*image, {{"scale", Vec3{0, 0, 0}},
+                             {"time", 0.1f},
+                             {"islocal", true},
+                             {"easetype", std::string("easeOutBounce")},
+                             {"oncomplete", sendBack},
+                             {"oncompletetarget", &object()},
+                             {"oncompleteparams", image}});
 }
 
-void Coin::OnCompleteMoveFromGem(SceneObject* Gem) {
-    if (!Gem) return;
-    engine::scaleTo(*Gem, {{"scale", Vec3{0, 0, 0}},
-                           {"time", 0.1f},
-                           {"islocal", true},
-                           {"easetype", std::string("easeOutBounce")},
-                           {"oncomplete", std::string("ResetGemPosition")},
-                           {"oncompletetarget", &object()},
-                           {"oncompleteparams", Gem}});
-}
+void Coin::OnCompleteMoveFrom(SceneObject* coin) { shrinkThenSendBack(coin, "ResetCoinPosition"); }
+void Coin::OnCompleteMoveFromGem(SceneObject* Gem) { shrinkThenSendBack(Gem, "ResetGemPosition"); }
 
 void Coin::HideCoins() {
     if (auto* g = object().getComponent<engine::CanvasGroup>()) g->alpha = 0;

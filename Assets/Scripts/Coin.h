@@ -123,6 +123,7 @@ private:
     void flyAll(engine::SceneObject* parent, const char* onArrive);
     void flyToBar(engine::SceneObject* image, engine::SceneObject* bar, const char* onArrive);
     void sendHome(engine::SceneObject* image, const std::vector<engine::Vec3>& homes);
+    void shrinkThenSendBack(engine::SceneObject* image, const std::string& sendBack);
     // Whether a timed invite button shows: its last claim lies a day or more back. A stored
     // time that does not parse counts as absent; one in the future is taken as now.
     bool inviteDue(const char* key);
