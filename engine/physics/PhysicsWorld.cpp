@@ -153,6 +153,7 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime, const PhysicsWorldSettings& setting
     syncStill_.reserve(kScratch);
     syncList_.reserve(kScratch);
     solverBodies_.reserve(8);
+    rayStack_.reserve(kScratch);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -1308,6 +1309,59 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
+// What the world's own ray test does, with the broadphase's trees walked by the segment's bounds:
+// a box test per node is cheaper than a ray's slab test, the leaves are met in the same order,
+// and a leaf whose bounds only the box touches holds no shape the segment reaches.
+void rayTest(const btDbvtBroadphase& broadphase, std::vector<const btDbvtNode*>& stack, const btVector3& from,
+             const btVector3& to, btCollisionWorld::RayResultCallback& result) {
+    btTransform fromX, toX;
+    fromX.setIdentity();
+    fromX.setOrigin(from);
+    toX.setIdentity();
+    toX.setOrigin(to);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const btDbvtVolume segment = btDbvtVolume::FromMM(lo, hi);
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (!tree.m_root) continue;
+        stack.clear();
+        stack.push_back(tree.m_root);
+        while (!stack.empty()) {
+            const btDbvtNode* n = stack.back();
+            stack.pop_back();
+            if (!Intersect(n->volume, segment)) continue;
+            if (n->isinternal()) {
+                stack.push_back(n->childs[0]);
+                stack.push_back(n->childs[1]);
+                continue;
+            }
+            if (result.m_closestHitFraction == 0) return;
+            auto* o = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(n->data)->m_clientObject);
+            if (result.needsCollision(o->getBroadphaseHandle()))
+                btCollisionWorld::rayTestSingle(fromX, toX, o, o->getCollisionShape(), o->getWorldTransform(), result);
+        }
+    }
+}
+
+#ifdef WHEELIE_CHECK_CACHES
+// The check build asks the world's own ray test too and stops where the answers differ.
+void checkRayTest(const btCollisionWorld& world, const btVector3& from, const btVector3& to, const ClosestRay& walked) {
+    ClosestRay plain(from, to, walked.ignore);
+    plain.ignoreGroup = walked.ignoreGroup;
+    plain.ignoreMask = walked.ignoreMask;
+    plain.m_flags = walked.m_flags;
+    world.rayTest(from, to, plain);
+    const bool same = plain.m_collisionObject == walked.m_collisionObject &&
+                      plain.m_closestHitFraction == walked.m_closestHitFraction &&
+                      plain.childIndex == walked.childIndex && plain.m_hitPointWorld == walked.m_hitPointWorld &&
+                      plain.m_hitNormalWorld == walked.m_hitNormalWorld;
+    if (same) return;
+    std::fprintf(stderr, "physics: a ray walked through the trees differs from the world's ray test\n");
+    std::abort();
+}
+#endif
+
 }  // namespace
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
@@ -1349,7 +1403,10 @@ bool PhysicsWorld::castRay(const Vec3& origin, const Vec3& d, float maxDistance,
     // GJK lands on the surface; the default sub-simplex cast can stop a few millimetres short,
     // which a wheel would read as compression.
     ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    bullet_->world.rayTest(from, to, ray);
+    rayTest(bullet_->broadphase, rayStack_, from, to, ray);
+#ifdef WHEELIE_CHECK_CACHES
+    checkRayTest(bullet_->world, from, to, ray);
+#endif
     if (!ray.hasHit() || !ray.m_collisionObject) return false;
 
     Collider* collider = nullptr;

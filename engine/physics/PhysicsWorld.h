@@ -34,6 +34,7 @@
 #include <vector>
 
 class btCollisionObject;
+struct btDbvtNode;
 struct btDbvtAabbMm;
 class btDiscreteDynamicsWorld;
 class btVector3;
@@ -193,6 +194,7 @@ private:
                       const RigidBody* ignore) const;
     void checkStillColliders() const;
 #endif
+    mutable std::vector<const btDbvtNode*> rayStack_;  // scratch of a ray's walk through the trees
     static constexpr int kKeptRays = 4;
     mutable KeptRay keptRays_[kKeptRays];
     mutable int nextKeptRay_ = 0;
