@@ -812,6 +812,16 @@ void PhysicsWorld::updateMoverBounds() {
     for (btCollisionObject* o : movers_)
         if (o->isActive()) bullet_->world.updateSingleAabb(o);
     worldChanged();
+    // Objects that keep still pass into the broadphase's tree of fixed leaves a few steps after
+    // they come, one leaf at a time, which makes a deep tree; rebuilt whole once they are in (and
+    // then left as built, not reworked a leaf a step), the rays that walk it meet fewer nodes.
+    // Which pairs and hits there are does not depend on the tree's shape.
+    btDbvtBroadphase& broadphase = bullet_->broadphase;
+    if (broadphase.m_sets[1].m_leaves != fixedLeaves_) {
+        broadphase.m_sets[1].optimizeTopDown();
+        broadphase.m_fixedleft = 0;
+        fixedLeaves_ = broadphase.m_sets[1].m_leaves;
+    }
 }
 
 // A still trigger (ball, box or capsule) centred on its object, whose Transform is finite and

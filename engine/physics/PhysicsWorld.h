@@ -195,6 +195,7 @@ private:
     void checkStillColliders() const;
 #endif
     mutable std::vector<const btDbvtNode*> rayStack_;  // scratch of a ray's walk through the trees
+    int fixedLeaves_ = 0;                              // leaves of the broadphase's fixed tree when it was last rebuilt
     static constexpr int kKeptRays = 4;
     mutable KeptRay keptRays_[kKeptRays];
     mutable int nextKeptRay_ = 0;
