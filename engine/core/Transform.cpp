@@ -89,12 +89,14 @@ void Transform::setLocalScale(const Vec3& s) {
 
 void Transform::touch() {
     ++placeStamp_;
-    touchTurn();
+    changed(true);
 }
 
-void Transform::touchTurn() {
+void Transform::touchTurn() { changed(watchTurns_); }
+
+void Transform::changed(bool tellWatch) {
     ++stamp_;
-    if (watch_) {
+    if (watch_ && tellWatch) {
         watch_->count();
         listInWatch();
     }

@@ -100,6 +100,10 @@ public:
     // Counts this transform's changes (and its ancestors') into `watch`; one watch per transform.
     // A transform newly given a watch is listed as changed.
     void setWatch(std::shared_ptr<TransformWatch> watch);
+    // With false, turns of this transform's own rotation are not told to its watch (the stamp
+    // still moves): for a watcher that reads those turns from the stamp when it needs them.
+    // Changes of place or scale, and anything an ancestor does, are still told.
+    void setWatchTurns(bool watch) { watchTurns_ = watch; }
 
 private:
     friend class SceneObject;
@@ -110,6 +114,8 @@ private:
     void touch();
     // Only this transform's own rotation changed (its subtree moves as a whole).
     void touchTurn();
+    // The stamp moves, the watch is told (when `tellWatch`), the subtree moves.
+    void changed(bool tellWatch);
     void listInWatch();
     void unlistFromWatch();
 
@@ -123,6 +129,7 @@ private:
     uint64_t placeStamp_ = 1;
     std::shared_ptr<TransformWatch> watch_;
     bool listed_ = false;  // in watch_'s list of changed transforms, at listedAt_
+    bool watchTurns_ = true;
     uint32_t listedAt_ = 0;
     // The world pose as worked out at the stamps `*At_` (0: not yet).
     mutable uint64_t positionAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;

@@ -421,6 +421,7 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     c.placedPosition_ = p.position;
     c.placedRotation_ = p.rotation;
     c.placedScale_ = p.scale;
+    c.syncedPlaceStamp_ = c.object().transform().placeStamp();
     c.shapeStale_ = false;
     c.turnPending_ = false;
     c.turnsInPlace_ = turnsInPlace(c, c.object().transform());
@@ -441,6 +442,7 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     placeOwnObject(c);
     if (c.isTrigger_ && !c.body_) {
         c.stillLeaf_ = bullet_->stillTriggers.insert(leafBounds(c), &o);
+        if (c.stillListed_) watchTurnsOf(c.object().transform());
         return;
     }
     if (c.isTrigger_) {
@@ -490,6 +492,7 @@ void PhysicsWorld::dropOwnObject(Collider& c) {
     c.turnPending_ = false;
     c.object_.reset();
     worldChanged();
+    if (c.turnsUnwatched_) watchTurnsOf(c.object().transform());
 }
 
 void PhysicsWorld::takeOut(btCollisionObject& o) {
@@ -538,16 +541,40 @@ void PhysicsWorld::restoreWorldOrder() {
 void PhysicsWorld::listStill(Collider& c, bool still) {
     if (still == c.stillListed_) return;
     c.stillListed_ = still;
-    const Transform* t = &c.object().transform();
+    Transform& t = c.object().transform();
     if (still) {
-        stillByTransform_.emplace(t, &c);
-        return;
+        stillByTransform_.emplace(&t, &c);
+    } else {
+        for (auto [it, end] = stillByTransform_.equal_range(&t); it != end; ++it)
+            if (it->second == &c) {
+                stillByTransform_.erase(it);
+                break;
+            }
+        c.turnsUnwatched_ = false;
     }
-    for (auto [it, end] = stillByTransform_.equal_range(t); it != end; ++it)
-        if (it->second == &c) {
-            stillByTransform_.erase(it);
-            return;
+    watchTurnsOf(t);
+}
+
+// A still trigger that turns in place takes its turns only when something comes near it
+// (applyTurn). While it is the only still collider of its Transform, the watch need not list
+// the Transform's own turns (a spinning coin is then not looked at each step): applyTurn finds
+// one it has not taken from the stamp. A move or a rescale is still listed.
+void PhysicsWorld::watchTurnsOf(Transform& t) {
+    auto [first, end] = stillByTransform_.equal_range(&t);
+    const bool alone = first != end && std::next(first) == end;
+    bool unwatched = false;
+    for (auto it = first; it != end; ++it) {
+        Collider& c = *it->second;
+        const bool now = alone && c.turnsInPlace_ && c.stillLeaf_;
+        // Watched again: a turn not taken yet waits as the watch would have left it.
+        if (c.turnsUnwatched_ && !now && t.stamp() != c.syncedStamp_ && t.placeStamp() == c.syncedPlaceStamp_) {
+            c.syncedStamp_ = t.stamp();
+            c.turnPending_ = true;
         }
+        c.turnsUnwatched_ = now;
+        unwatched = now;
+    }
+    t.setWatchTurns(!unwatched);
 }
 
 // A still trigger's leaf in the tree: its shape's bounds, or for one that turns in place bounds
@@ -567,6 +594,18 @@ btDbvtVolume PhysicsWorld::leafBounds(const Collider& c) const {
 }
 
 void PhysicsWorld::applyTurn(Collider& c) {
+    if (c.turnsUnwatched_) {
+        Transform& t = c.object().transform();
+        // A move would have been listed and synced: a newer stamp at the same place is a turn.
+        if (t.stamp() != c.syncedStamp_ && t.placeStamp() == c.syncedPlaceStamp_) {
+            c.syncedStamp_ = t.stamp();
+            c.turnPending_ = true;
+            if (!finiteRotation(t.localRotation())) {
+                c.turnsInPlace_ = false;
+                watchTurnsOf(t);
+            }
+        }
+    }
     if (!c.turnPending_) return;
     c.turnPending_ = false;
     const Quat r = c.object().transform().rotation();
@@ -881,7 +920,9 @@ void PhysicsWorld::syncColliders() {
         if (stamp == c->syncedStamp_) continue;
         c->syncedStamp_ = stamp;
         c->syncedPlaceStamp_ = t.placeStamp();
+        const bool turnedInPlace = c->turnsInPlace_;
         c->turnsInPlace_ = turnsInPlace(*c, t);
+        if (c->stillListed_ && c->turnsInPlace_ != turnedInPlace) watchTurnsOf(c->object().transform());
         RigidBody* owner = bodyOf(c->object());
         if (owner != c->body_) {
             if (c->body_) dirty.push_back(c->body_);
@@ -915,12 +956,17 @@ void PhysicsWorld::syncColliders() {
 // The plain way looks at every collider: none that keeps still may have changed unseen (one
 // just given its own object, synced stamp 0, was placed where its Transform is).
 void PhysicsWorld::checkStillColliders() const {
-    for (const Collider* c : colliders_)
-        if (c->stillListed_ && c->syncedStamp_ != 0 && c->object().transform().stamp() != c->syncedStamp_) {
+    for (const Collider* c : colliders_) {
+        if (!c->stillListed_ || c->syncedStamp_ == 0) continue;
+        const Transform& t = c->object().transform();
+        // One whose own turns are not listed takes them when something comes near.
+        const bool unseen = c->turnsUnwatched_ ? t.placeStamp() != c->syncedPlaceStamp_ : t.stamp() != c->syncedStamp_;
+        if (unseen) {
             std::fprintf(stderr, "physics: still collider on \"%s\" changed without being looked at\n",
                          c->object().name.c_str());
             std::abort();
         }
+    }
 }
 #endif
 

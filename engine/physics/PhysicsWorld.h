@@ -142,6 +142,8 @@ private:
     void restoreWorldOrder();
     // Keeps `collider` in (or out of) stillByTransform_.
     void listStill(Collider& collider, bool still);
+    // Whether the still colliders of `transform` need its own turns listed in the watch.
+    void watchTurnsOf(Transform& transform);
     // Gives a still sphere trigger's object the turn its Transform took since it was placed.
     void applyTurn(Collider& collider);
     static bool turnsInPlace(const Collider& collider, const Transform& transform);
