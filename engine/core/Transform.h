@@ -25,9 +25,15 @@ struct TransformWatch {
     // Where set, every change counted here is also counted there (one total for a group of
     // watches, so the group's owner sees at once that none of them moved).
     uint64_t* total = nullptr;
+    // Where set, the first change while not `noted` puts `node` in that list: the owner of many
+    // watches finds the few that changed without a look at each.
+    std::vector<uint32_t>* changedNodes = nullptr;
+    uint32_t node = 0;
+    bool noted = false;
     void count() {
         ++changes;
         if (total) ++*total;
+        if (changedNodes && !noted) note();
     }
     // Moves the transforms changed since the last call into `out` (emptied first), in the order
     // of their first change, and starts a new list; keeps both buffers.
@@ -35,6 +41,7 @@ struct TransformWatch {
 
 private:
     friend class Transform;
+    void note();
     std::vector<Transform*> changed_;  // null where a transform left the list
 };
 
@@ -116,6 +123,7 @@ private:
     void touchTurn();
     // The stamp moves, the watch is told (when `tellWatch`), the subtree moves.
     void changed(bool tellWatch);
+    void tellWatchOfChange();
     void listInWatch();
     void unlistFromWatch();
 
