@@ -1365,9 +1365,11 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
-// What the world's own ray test does, with the broadphase's trees walked by the segment's bounds:
-// a box test per node is cheaper than a ray's slab test, the leaves are met in the same order,
-// and a leaf whose bounds only the box touches holds no shape the segment reaches.
+// What the world's own ray test does, with the broadphase's trees walked by the segment's
+// bounds (widened by more than the slab test's rounding): a box test per node is cheaper than
+// the ray's slab test. A leaf is then taken when the slab test, as the world's ray test does it,
+// passes for it; that also passes for every node above it, which hold its bounds, so the leaves
+// taken and their order are the world's own.
 void rayTest(const btDbvtBroadphase& broadphase, std::vector<const btDbvtNode*>& stack, const btVector3& from,
              const btVector3& to, btCollisionWorld::RayResultCallback& result) {
     btTransform fromX, toX;
@@ -1375,10 +1377,22 @@ void rayTest(const btDbvtBroadphase& broadphase, std::vector<const btDbvtNode*>&
     fromX.setOrigin(from);
     toX.setIdentity();
     toX.setOrigin(to);
+    btVector3 dir = to - from;
+    dir.normalize();
+    btVector3 inverse;
+    unsigned signs[3];
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        signs[i] = inverse[i] < btScalar(0);
+    }
+    const btScalar lambdaMax = dir.dot(to - from);
+    const btVector3 a = from.absolute(), b = to.absolute();
+    const btScalar margin = 0.01f + 1e-5f * std::max({a.x(), a.y(), a.z(), b.x(), b.y(), b.z()});
+    const btVector3 widen(margin, margin, margin);
     btVector3 lo = from, hi = from;
     lo.setMin(to);
     hi.setMax(to);
-    const btDbvtVolume segment = btDbvtVolume::FromMM(lo, hi);
+    const btDbvtVolume segment = btDbvtVolume::FromMM(lo - widen, hi + widen);
     for (const btDbvt& tree : broadphase.m_sets) {
         if (!tree.m_root) continue;
         stack.clear();
@@ -1392,6 +1406,9 @@ void rayTest(const btDbvtBroadphase& broadphase, std::vector<const btDbvtNode*>&
                 stack.push_back(n->childs[1]);
                 continue;
             }
+            const btVector3 bounds[2] = {n->volume.Mins(), n->volume.Maxs()};
+            btScalar tmin = 1;
+            if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax)) continue;
             if (result.m_closestHitFraction == 0) return;
             auto* o = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(n->data)->m_clientObject);
             if (result.needsCollision(o->getBroadphaseHandle()))
@@ -1408,10 +1425,15 @@ void checkRayTest(const btCollisionWorld& world, const btVector3& from, const bt
     plain.ignoreMask = walked.ignoreMask;
     plain.m_flags = walked.m_flags;
     world.rayTest(from, to, plain);
+    // x, y and z only (a vector's fourth lane is not part of the answer), and only of a hit.
+    auto same3 = [](const btVector3& u, const btVector3& v) {
+        return u.x() == v.x() && u.y() == v.y() && u.z() == v.z();
+    };
     const bool same = plain.m_collisionObject == walked.m_collisionObject &&
-                      plain.m_closestHitFraction == walked.m_closestHitFraction &&
-                      plain.childIndex == walked.childIndex && plain.m_hitPointWorld == walked.m_hitPointWorld &&
-                      plain.m_hitNormalWorld == walked.m_hitNormalWorld;
+                      (!plain.hasHit() ||
+                       (plain.m_closestHitFraction == walked.m_closestHitFraction &&
+                        plain.childIndex == walked.childIndex && same3(plain.m_hitPointWorld, walked.m_hitPointWorld) &&
+                        same3(plain.m_hitNormalWorld, walked.m_hitNormalWorld)));
     if (same) return;
     std::fprintf(stderr, "physics: a ray walked through the trees differs from the world's ray test\n");
     std::abort();
