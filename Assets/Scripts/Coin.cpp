@@ -87,7 +87,16 @@ void Coin::onUpdate() {
     SceneObject* panel = coinspanel.get();
     SceneObject* marker = OffAdPos.get();
     if (!panel || !marker) return;
-    panelMove_["y"] = marker->transform().position().y;
+    const float y = marker->transform().position().y;
+    // At the marker's height a move would only write where the panel is: a still panel makes no
+    // tween each frame.
+    if (panel->transform().position().y == y) {
+        if (panelMoving_) engine::stopTweens(*panel);
+        panelMoving_ = false;
+        return;
+    }
+    panelMoving_ = true;
+    panelMove_["y"] = y;
     engine::moveTo(*panel, panelMove_);
 }
 

@@ -92,6 +92,7 @@ public:
 private:
     // The panel's tween, started afresh every frame: kept so the frame builds no map.
     engine::TweenArgs panelMove_{{"y", 0.0f}, {"time", 0.5f}, {"easetype", std::string("linear")}};
+    bool panelMoving_ = true;  // a move of the panel may be under way
     // The flights of the coin and gem images, kept for the same reason: each flight sets only
     // the values that differ.
     engine::TweenArgs flyGrow_{{"scale", engine::Vec3{1, 1, 1}}, {"time", 0.2f}, {"delay", 0.0f}, {"islocal", true}};

@@ -18,7 +18,10 @@ void CoinRotate::onUpdate() {
         turn_ = glm::angleAxis(glm::radians(degrees), engine::Vec3{0, 0, 1});
     }
     engine::Transform& t = transform();
-    t.setLocalRotation(t.localRotation() * turn_);
+    // The product with a turn about z, without the terms its zero x and y make vanish.
+    const engine::Quat& q = t.localRotation();
+    const float c = turn_.w, s = turn_.z;
+    t.setLocalRotation(engine::Quat(q.w * c - q.z * s, q.x * c + q.y * s, q.y * c - q.x * s, q.w * s + q.z * c));
 }
 
 void CoinRotate::onTriggerEnter(engine::Collider& other) {

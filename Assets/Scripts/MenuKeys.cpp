@@ -63,9 +63,9 @@ engine::SceneObject* MenuKeys::scope(bool& modal) const {
     modal = false;
     engine::SceneObject* top = nullptr;
     int order = 0;
-    for (engine::Canvas* c : runtime().componentsOfType<engine::Canvas>())
-        if (c->modal && c->isActiveAndEnabled() && (!top || c->sortOrder > order))
-            top = &c->object(), order = c->sortOrder;
+    runtime().forEachComponentOfType<engine::Canvas>([&](engine::Canvas& c) {
+        if (c.modal && c.isActiveAndEnabled() && (!top || c.sortOrder > order)) top = &c.object(), order = c.sortOrder;
+    });
     // A modal canvas with nothing to press (an advertisement's clear backdrop in the moment after
     // its close) leaves the keys to the screen under it.
     if (top && !candidates(top).empty()) {

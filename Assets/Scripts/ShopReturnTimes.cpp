@@ -31,15 +31,22 @@ std::string ShopReturnTimes::comesBack(const std::string& storedTime) {
 void ShopReturnTimes::onUpdate() {
     engine::Store& store = runtime().system<engine::Store>();
     auto note = [&](const engine::Ref<engine::SceneObject>& button, const engine::Ref<engine::UiText>& text,
-                    const std::string& what, const std::string& key) {
+                    const char* what, std::string_view key) {
         engine::UiText* t = text.get();
         const engine::SceneObject* b = button.get();
         if (!t || !b) return;
-        const std::string s = b->activeSelf() ? std::string() : what + " " + comesBack(store.getString(key, ""));
+        // The key and the note are made only while the button is away: the frame builds no text.
+        if (b->activeSelf()) {
+            if (!t->text.empty()) t->text.clear();
+            return;
+        }
+        std::string s = what;
+        s += ' ';
+        s += comesBack(store.getString(std::string(key), ""));
         if (t->text != s) t->text = s;
     };
-    note(inviteBtn, inviteNote, "Invite", std::string(StoredKeys::InviteTime.name));
-    note(facebookInviteBtn, facebookInviteNote, "Share", std::string(StoredKeys::facebookInviteTime.name));
+    note(inviteBtn, inviteNote, "Invite", StoredKeys::InviteTime.name);
+    note(facebookInviteBtn, facebookInviteNote, "Share", StoredKeys::facebookInviteTime.name);
     if (engine::UiText* t = downloadNote.get()) {
         const engine::SceneObject* offer = downloadOffer.get();
         const std::string s = offer && !offer->activeSelf() ? "App offer claimed" : "";

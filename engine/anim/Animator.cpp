@@ -219,6 +219,23 @@ Vec3 worldPosition(const Transform& t) {
     return p;
 }
 
+// An arm's bones from the shoulder down: the upper bone as worldPosition() finds it, each bone
+// below it from the one above (one step each instead of a walk up every parent).
+void readChain(Transform* const t[3], BoneChain& chain) {
+    chain.position[0] = worldPosition(*t[0]);
+    chain.rotation[0] = t[0]->rotation();
+    Vec3 scale = t[0]->lossyScale();
+    for (int i = 1; i < 3; ++i) {
+        if (t[i]->parent() != &t[i - 1]->owner()) {
+            chain.position[i] = worldPosition(*t[i]);
+        } else {
+            chain.position[i] = chain.position[i - 1] + chain.rotation[i - 1] * (t[i]->localPosition() * scale);
+            scale *= t[i]->localScale();
+        }
+        chain.rotation[i] = t[i]->rotation();
+    }
+}
+
 float clipTime(const AnimationClip& c, double t) {
     if (c.loop) return static_cast<float>(std::fmod(t, static_cast<double>(c.length)));
     return static_cast<float>(std::min(t, static_cast<double>(c.length)));
@@ -399,17 +416,9 @@ void Animator::applyIk() {
         }
         if (!ok) continue;
         BoneChain chain;
-        for (int i = 0; i < 3; ++i) {
-            chain.position[i] = worldPosition(*t[i]);
-            chain.rotation[i] = t[i]->rotation();
-        }
+        readChain(t, chain);
         const Vec3 target = glm::mix(chain.position[2], goal.position, goal.positionWeight);
-        if (goal.positionWeight > 0 && reachWithShoulder(*t[0], chain, target)) {
-            for (int i = 0; i < 3; ++i) {
-                chain.position[i] = worldPosition(*t[i]);
-                chain.rotation[i] = t[i]->rotation();
-            }
-        }
+        if (goal.positionWeight > 0 && reachWithShoulder(*t[0], chain, target)) readChain(t, chain);
         if (goal.positionWeight > 0) {
             solveTwoBone(chain, target);
             t[0]->setRotation(chain.rotation[0]);

@@ -30,6 +30,11 @@ void TransformWatch::takeChanged(std::vector<Transform*>& out) {
     out.resize(n);
 }
 
+void TransformWatch::note() {
+    noted = true;
+    changedNodes->push_back(node);
+}
+
 Transform::~Transform() { unlistFromWatch(); }
 
 void Transform::setWatch(std::shared_ptr<TransformWatch> watch) {
@@ -89,16 +94,21 @@ void Transform::setLocalScale(const Vec3& s) {
 
 void Transform::touch() {
     ++placeStamp_;
-    touchTurn();
+    changed(true);
 }
 
-void Transform::touchTurn() {
+void Transform::touchTurn() { changed(watchTurns_); }
+
+void Transform::changed(bool tellWatch) {
     ++stamp_;
-    if (watch_) {
-        watch_->count();
-        listInWatch();
-    }
+    if (watch_ && tellWatch) tellWatchOfChange();
     for (SceneObject* ch : children_) ch->transform().touch();
+}
+
+// Out of the walk over a subtree (most transforms have no watch), which stays small to inline.
+[[gnu::noinline]] void Transform::tellWatchOfChange() {
+    watch_->count();
+    listInWatch();
 }
 
 Mat4 Transform::localToWorld() const {

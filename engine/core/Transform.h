@@ -25,9 +25,15 @@ struct TransformWatch {
     // Where set, every change counted here is also counted there (one total for a group of
     // watches, so the group's owner sees at once that none of them moved).
     uint64_t* total = nullptr;
+    // Where set, the first change while not `noted` puts `node` in that list: the owner of many
+    // watches finds the few that changed without a look at each.
+    std::vector<uint32_t>* changedNodes = nullptr;
+    uint32_t node = 0;
+    bool noted = false;
     void count() {
         ++changes;
         if (total) ++*total;
+        if (changedNodes && !noted) note();
     }
     // Moves the transforms changed since the last call into `out` (emptied first), in the order
     // of their first change, and starts a new list; keeps both buffers.
@@ -35,6 +41,7 @@ struct TransformWatch {
 
 private:
     friend class Transform;
+    void note();
     std::vector<Transform*> changed_;  // null where a transform left the list
 };
 
@@ -100,6 +107,10 @@ public:
     // Counts this transform's changes (and its ancestors') into `watch`; one watch per transform.
     // A transform newly given a watch is listed as changed.
     void setWatch(std::shared_ptr<TransformWatch> watch);
+    // With false, turns of this transform's own rotation are not told to its watch (the stamp
+    // still moves): for a watcher that reads those turns from the stamp when it needs them.
+    // Changes of place or scale, and anything an ancestor does, are still told.
+    void setWatchTurns(bool watch) { watchTurns_ = watch; }
 
 private:
     friend class SceneObject;
@@ -110,6 +121,9 @@ private:
     void touch();
     // Only this transform's own rotation changed (its subtree moves as a whole).
     void touchTurn();
+    // The stamp moves, the watch is told (when `tellWatch`), the subtree moves.
+    void changed(bool tellWatch);
+    void tellWatchOfChange();
     void listInWatch();
     void unlistFromWatch();
 
@@ -123,6 +137,7 @@ private:
     uint64_t placeStamp_ = 1;
     std::shared_ptr<TransformWatch> watch_;
     bool listed_ = false;  // in watch_'s list of changed transforms, at listedAt_
+    bool watchTurns_ = true;
     uint32_t listedAt_ = 0;
     // The world pose as worked out at the stamps `*At_` (0: not yet).
     mutable uint64_t positionAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;

@@ -128,6 +128,9 @@ private:
     // object takes the turn when something comes near (nothing else sees it).
     bool turnPending_ = false;
     bool turnsInPlace_ = false;  // as of its last placement (PhysicsWorld::turnsInPlace)
+    // Its Transform's own turns are not listed in the world's watch: applyTurn reads them from
+    // the stamp (PhysicsWorld::watchTurnsOf).
+    bool turnsUnwatched_ = false;
 };
 
 }  // namespace engine

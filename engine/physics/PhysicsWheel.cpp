@@ -228,10 +228,9 @@ struct ForwardImpulse {
 };
 
 // Forward: first whether the brake can hold the wheel still, else the rolling wheel.
-ForwardImpulse solveForward(const ContactBodies& c, const Vec3& f, float startLong, float spin, float motorTorque,
-                            float brakeTorque, const TyreStep& t, const WheelFrictionCurve& fc) {
+ForwardImpulse solveForward(const ContactBodies& c, const Vec3& f, float kBody, float startLong, float spin,
+                            float motorTorque, float brakeTorque, const TyreStep& t, const WheelFrictionCurve& fc) {
     const float vLong = glm::dot(c.velocity(), f);
-    const float kBody = c.response(f);
     const float spinDriven = spin + t.dt * motorTorque / t.inertia;
     const float brake = std::isfinite(brakeTorque) ? std::max(brakeTorque, 0.0f) : 0.0f;
     float slip = 0;
@@ -298,13 +297,21 @@ void PhysicsWheel::solveFriction(std::vector<SolverBody>& bodies, float dt) {
                      std::fabs(contact_.startLong) < kStickSpeed};
     const WheelFrictionCurve& fc = settings_.forwardFriction;
     const WheelFrictionCurve& sc = settings_.sidewaysFriction;
-    ForwardImpulse fwd = solveForward(c, f, contact_.startLong, spin_, motorTorque, brakeTorque, t, fc);
+    // What an impulse along each direction does depends on neither impulse: worked out in the
+    // first pass for the others.
+    if (!contact_.responsesKnown) {
+        contact_.responseForward = c.response(f);
+        contact_.responseSide = c.response(s);
+        contact_.responsesKnown = true;
+    }
+    ForwardImpulse fwd =
+        solveForward(c, f, contact_.responseForward, contact_.startLong, spin_, motorTorque, brakeTorque, t, fc);
 
     // Sideways, with the forward impulse already in the bodies.
     c.push(f * fwd.impulse);
     float slip = 0;
-    float jLat = -tyreImpulse(glm::dot(c.velocity(), s), contact_.startLat, c.response(s), t.load, dt, t.speed, true,
-                              sc, t.slow, slip);
+    float jLat = -tyreImpulse(glm::dot(c.velocity(), s), contact_.startLat, contact_.responseSide, t.load, dt, t.speed,
+                              true, sc, t.slow, slip);
     c.push(-f * fwd.impulse);
 
     keepInsideGripEllipse(fwd, jLat, t, fc, sc);

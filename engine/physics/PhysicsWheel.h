@@ -145,7 +145,10 @@ private:
         float startLong = 0;  // m/s, contact velocity along forward at the step's start
         float startLat = 0;   // m/s, sideways
         Vec3 impulse{0};      // N·s, tyre impulse found so far
-        float endSpin = 0;    // rad/s
+        // Slip velocity change per unit impulse along forward and side (bodies only), once known.
+        float responseForward = 0, responseSide = 0;
+        bool responsesKnown = false;
+        float endSpin = 0;  // rad/s
         float forwardSlip = 0, sidewaysSlip = 0;
     } contact_;
 };

@@ -153,6 +153,7 @@ PhysicsWorld::PhysicsWorld(Runtime& runtime, const PhysicsWorldSettings& setting
     syncStill_.reserve(kScratch);
     syncList_.reserve(kScratch);
     solverBodies_.reserve(8);
+    rayStack_.reserve(kScratch);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -420,6 +421,7 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     c.placedPosition_ = p.position;
     c.placedRotation_ = p.rotation;
     c.placedScale_ = p.scale;
+    c.syncedPlaceStamp_ = c.object().transform().placeStamp();
     c.shapeStale_ = false;
     c.turnPending_ = false;
     c.turnsInPlace_ = turnsInPlace(c, c.object().transform());
@@ -440,6 +442,7 @@ void PhysicsWorld::buildOwnObject(Collider& c) {
     placeOwnObject(c);
     if (c.isTrigger_ && !c.body_) {
         c.stillLeaf_ = bullet_->stillTriggers.insert(leafBounds(c), &o);
+        if (c.stillListed_) watchTurnsOf(c.object().transform());
         return;
     }
     if (c.isTrigger_) {
@@ -489,6 +492,7 @@ void PhysicsWorld::dropOwnObject(Collider& c) {
     c.turnPending_ = false;
     c.object_.reset();
     worldChanged();
+    if (c.turnsUnwatched_) watchTurnsOf(c.object().transform());
 }
 
 void PhysicsWorld::takeOut(btCollisionObject& o) {
@@ -537,16 +541,40 @@ void PhysicsWorld::restoreWorldOrder() {
 void PhysicsWorld::listStill(Collider& c, bool still) {
     if (still == c.stillListed_) return;
     c.stillListed_ = still;
-    const Transform* t = &c.object().transform();
+    Transform& t = c.object().transform();
     if (still) {
-        stillByTransform_.emplace(t, &c);
-        return;
+        stillByTransform_.emplace(&t, &c);
+    } else {
+        for (auto [it, end] = stillByTransform_.equal_range(&t); it != end; ++it)
+            if (it->second == &c) {
+                stillByTransform_.erase(it);
+                break;
+            }
+        c.turnsUnwatched_ = false;
     }
-    for (auto [it, end] = stillByTransform_.equal_range(t); it != end; ++it)
-        if (it->second == &c) {
-            stillByTransform_.erase(it);
-            return;
+    watchTurnsOf(t);
+}
+
+// A still trigger that turns in place takes its turns only when something comes near it
+// (applyTurn). While it is the only still collider of its Transform, the watch need not list
+// the Transform's own turns (a spinning coin is then not looked at each step): applyTurn finds
+// one it has not taken from the stamp. A move or a rescale is still listed.
+void PhysicsWorld::watchTurnsOf(Transform& t) {
+    auto [first, end] = stillByTransform_.equal_range(&t);
+    const bool alone = first != end && std::next(first) == end;
+    bool unwatched = false;
+    for (auto it = first; it != end; ++it) {
+        Collider& c = *it->second;
+        const bool now = alone && c.turnsInPlace_ && c.stillLeaf_;
+        // Watched again: a turn not taken yet waits as the watch would have left it.
+        if (c.turnsUnwatched_ && !now && t.stamp() != c.syncedStamp_ && t.placeStamp() == c.syncedPlaceStamp_) {
+            c.syncedStamp_ = t.stamp();
+            c.turnPending_ = true;
         }
+        c.turnsUnwatched_ = now;
+        unwatched = now;
+    }
+    t.setWatchTurns(!unwatched);
 }
 
 // A still trigger's leaf in the tree: its shape's bounds, or for one that turns in place bounds
@@ -566,6 +594,18 @@ btDbvtVolume PhysicsWorld::leafBounds(const Collider& c) const {
 }
 
 void PhysicsWorld::applyTurn(Collider& c) {
+    if (c.turnsUnwatched_) {
+        Transform& t = c.object().transform();
+        // A move would have been listed and synced: a newer stamp at the same place is a turn.
+        if (t.stamp() != c.syncedStamp_ && t.placeStamp() == c.syncedPlaceStamp_) {
+            c.syncedStamp_ = t.stamp();
+            c.turnPending_ = true;
+            if (!finiteRotation(t.localRotation())) {
+                c.turnsInPlace_ = false;
+                watchTurnsOf(t);
+            }
+        }
+    }
     if (!c.turnPending_) return;
     c.turnPending_ = false;
     const Quat r = c.object().transform().rotation();
@@ -811,6 +851,16 @@ void PhysicsWorld::updateMoverBounds() {
     for (btCollisionObject* o : movers_)
         if (o->isActive()) bullet_->world.updateSingleAabb(o);
     worldChanged();
+    // Objects that keep still pass into the broadphase's tree of fixed leaves a few steps after
+    // they come, one leaf at a time, which makes a deep tree; rebuilt whole once they are in (and
+    // then left as built, not reworked a leaf a step), the rays that walk it meet fewer nodes.
+    // Which pairs and hits there are does not depend on the tree's shape.
+    btDbvtBroadphase& broadphase = bullet_->broadphase;
+    if (broadphase.m_sets[1].m_leaves != fixedLeaves_) {
+        broadphase.m_sets[1].optimizeTopDown();
+        broadphase.m_fixedleft = 0;
+        fixedLeaves_ = broadphase.m_sets[1].m_leaves;
+    }
 }
 
 // A still trigger (ball, box or capsule) centred on its object, whose Transform is finite and
@@ -870,7 +920,9 @@ void PhysicsWorld::syncColliders() {
         if (stamp == c->syncedStamp_) continue;
         c->syncedStamp_ = stamp;
         c->syncedPlaceStamp_ = t.placeStamp();
+        const bool turnedInPlace = c->turnsInPlace_;
         c->turnsInPlace_ = turnsInPlace(*c, t);
+        if (c->stillListed_ && c->turnsInPlace_ != turnedInPlace) watchTurnsOf(c->object().transform());
         RigidBody* owner = bodyOf(c->object());
         if (owner != c->body_) {
             if (c->body_) dirty.push_back(c->body_);
@@ -904,12 +956,17 @@ void PhysicsWorld::syncColliders() {
 // The plain way looks at every collider: none that keeps still may have changed unseen (one
 // just given its own object, synced stamp 0, was placed where its Transform is).
 void PhysicsWorld::checkStillColliders() const {
-    for (const Collider* c : colliders_)
-        if (c->stillListed_ && c->syncedStamp_ != 0 && c->object().transform().stamp() != c->syncedStamp_) {
+    for (const Collider* c : colliders_) {
+        if (!c->stillListed_ || c->syncedStamp_ == 0) continue;
+        const Transform& t = c->object().transform();
+        // One whose own turns are not listed takes them when something comes near.
+        const bool unseen = c->turnsUnwatched_ ? t.placeStamp() != c->syncedPlaceStamp_ : t.stamp() != c->syncedStamp_;
+        if (unseen) {
             std::fprintf(stderr, "physics: still collider on \"%s\" changed without being looked at\n",
                          c->object().name.c_str());
             std::abort();
         }
+    }
 }
 #endif
 
@@ -1308,6 +1365,81 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
+// What the world's own ray test does, with the broadphase's trees walked by the segment's
+// bounds (widened by more than the slab test's rounding): a box test per node is cheaper than
+// the ray's slab test. A leaf is then taken when the slab test, as the world's ray test does it,
+// passes for it; that also passes for every node above it, which hold its bounds, so the leaves
+// taken and their order are the world's own.
+void rayTest(const btDbvtBroadphase& broadphase, std::vector<const btDbvtNode*>& stack, const btVector3& from,
+             const btVector3& to, btCollisionWorld::RayResultCallback& result) {
+    btTransform fromX, toX;
+    fromX.setIdentity();
+    fromX.setOrigin(from);
+    toX.setIdentity();
+    toX.setOrigin(to);
+    btVector3 dir = to - from;
+    dir.normalize();
+    btVector3 inverse;
+    unsigned signs[3];
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        signs[i] = inverse[i] < btScalar(0);
+    }
+    const btScalar lambdaMax = dir.dot(to - from);
+    const btVector3 a = from.absolute(), b = to.absolute();
+    const btScalar margin = 0.01f + 1e-5f * std::max({a.x(), a.y(), a.z(), b.x(), b.y(), b.z()});
+    const btVector3 widen(margin, margin, margin);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const btDbvtVolume segment = btDbvtVolume::FromMM(lo - widen, hi + widen);
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (!tree.m_root) continue;
+        stack.clear();
+        stack.push_back(tree.m_root);
+        while (!stack.empty()) {
+            const btDbvtNode* n = stack.back();
+            stack.pop_back();
+            if (!Intersect(n->volume, segment)) continue;
+            if (n->isinternal()) {
+                stack.push_back(n->childs[0]);
+                stack.push_back(n->childs[1]);
+                continue;
+            }
+            const btVector3 bounds[2] = {n->volume.Mins(), n->volume.Maxs()};
+            btScalar tmin = 1;
+            if (!btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax)) continue;
+            if (result.m_closestHitFraction == 0) return;
+            auto* o = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(n->data)->m_clientObject);
+            if (result.needsCollision(o->getBroadphaseHandle()))
+                btCollisionWorld::rayTestSingle(fromX, toX, o, o->getCollisionShape(), o->getWorldTransform(), result);
+        }
+    }
+}
+
+#ifdef WHEELIE_CHECK_CACHES
+// The check build asks the world's own ray test too and stops where the answers differ.
+void checkRayTest(const btCollisionWorld& world, const btVector3& from, const btVector3& to, const ClosestRay& walked) {
+    ClosestRay plain(from, to, walked.ignore);
+    plain.ignoreGroup = walked.ignoreGroup;
+    plain.ignoreMask = walked.ignoreMask;
+    plain.m_flags = walked.m_flags;
+    world.rayTest(from, to, plain);
+    // x, y and z only (a vector's fourth lane is not part of the answer), and only of a hit.
+    auto same3 = [](const btVector3& u, const btVector3& v) {
+        return u.x() == v.x() && u.y() == v.y() && u.z() == v.z();
+    };
+    const bool same = plain.m_collisionObject == walked.m_collisionObject &&
+                      (!plain.hasHit() ||
+                       (plain.m_closestHitFraction == walked.m_closestHitFraction &&
+                        plain.childIndex == walked.childIndex && same3(plain.m_hitPointWorld, walked.m_hitPointWorld) &&
+                        same3(plain.m_hitNormalWorld, walked.m_hitNormalWorld)));
+    if (same) return;
+    std::fprintf(stderr, "physics: a ray walked through the trees differs from the world's ray test\n");
+    std::abort();
+}
+#endif
+
 }  // namespace
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
@@ -1349,7 +1481,10 @@ bool PhysicsWorld::castRay(const Vec3& origin, const Vec3& d, float maxDistance,
     // GJK lands on the surface; the default sub-simplex cast can stop a few millimetres short,
     // which a wheel would read as compression.
     ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    bullet_->world.rayTest(from, to, ray);
+    rayTest(bullet_->broadphase, rayStack_, from, to, ray);
+#ifdef WHEELIE_CHECK_CACHES
+    checkRayTest(bullet_->world, from, to, ray);
+#endif
     if (!ray.hasHit() || !ray.m_collisionObject) return false;
 
     Collider* collider = nullptr;

@@ -34,6 +34,7 @@
 #include <vector>
 
 class btCollisionObject;
+struct btDbvtNode;
 struct btDbvtAabbMm;
 class btDiscreteDynamicsWorld;
 class btVector3;
@@ -141,6 +142,8 @@ private:
     void restoreWorldOrder();
     // Keeps `collider` in (or out of) stillByTransform_.
     void listStill(Collider& collider, bool still);
+    // Whether the still colliders of `transform` need its own turns listed in the watch.
+    void watchTurnsOf(Transform& transform);
     // Gives a still sphere trigger's object the turn its Transform took since it was placed.
     void applyTurn(Collider& collider);
     static bool turnsInPlace(const Collider& collider, const Transform& transform);
@@ -193,6 +196,8 @@ private:
                       const RigidBody* ignore) const;
     void checkStillColliders() const;
 #endif
+    mutable std::vector<const btDbvtNode*> rayStack_;  // scratch of a ray's walk through the trees
+    int fixedLeaves_ = 0;                              // leaves of the broadphase's fixed tree when it was last rebuilt
     static constexpr int kKeptRays = 4;
     mutable KeptRay keptRays_[kKeptRays];
     mutable int nextKeptRay_ = 0;

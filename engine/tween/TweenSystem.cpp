@@ -184,7 +184,8 @@ void TweenSystem::write(const Tween& t, SceneObject& o, const Vec3& v) const {
 void TweenSystem::update(float) {
     if (tweens_.empty()) return;
     const double now = runtime_.time().time;
-    std::vector<Tween> finished;
+    std::vector<Tween>& finished = finished_;
+    finished.clear();
     for (size_t i = 0; i < tweens_.size(); ++i) {
         Tween& t = tweens_[i];
         if (t.dead) continue;
@@ -217,6 +218,7 @@ void TweenSystem::update(float) {
     std::erase_if(tweens_, [](const Tween& t) { return t.dead; });
     // After the list is settled: a completion may start the next tween.
     for (const Tween& t : finished) complete(t);
+    finished.clear();
 }
 
 void TweenSystem::complete(const Tween& t) {

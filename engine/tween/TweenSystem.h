@@ -65,6 +65,7 @@ private:
 
     Runtime& runtime_;
     std::vector<Tween> tweens_;
+    std::vector<Tween> finished_;  // scratch of update(), kept so a frame allocates nothing
 };
 
 }  // namespace engine

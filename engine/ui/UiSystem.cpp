@@ -59,10 +59,13 @@ void UiSystem::rebuild() {
         t.watches = std::make_shared<TransformWatch[]>(t.nodes.size());
         t.seen.assign(t.nodes.size(), 0);
         *t.total = t.seenTotal = 0;
+        t.changed->clear();
         TransformWatch* watches = t.watches.get();
         for (size_t i = 0; i < t.nodes.size(); ++i) {
             Node& n = t.nodes[i];
             watches[i].total = t.total.get();
+            watches[i].changedNodes = t.changed.get();
+            watches[i].node = static_cast<uint32_t>(i);
             n.object->transform().setWatch(std::shared_ptr<TransformWatch>(t.watches, &watches[i]));
             if (n.rect) n.rect->watch_ = &watches[i];
         }
@@ -132,8 +135,24 @@ template <class F>
 void UiSystem::eachChanged(const Tree& t, F&& fn) const {
     if (*t.total == t.seenTotal) return;
     const TransformWatch* now = t.watches.get();
-    for (size_t i = 0; i < t.nodes.size(); ++i)
+    // Only noted nodes can have changed; in tree order, as a walk over all would meet them.
+    std::vector<uint32_t>& noted = *t.changed;
+    std::sort(noted.begin(), noted.end());
+    for (uint32_t i : noted)
         if (now[i].changes != t.seen[i] && !fn(i)) return;
+}
+
+void UiSystem::forgetSettled(Tree& t) {
+    TransformWatch* watches = t.watches.get();
+    std::vector<uint32_t>& noted = *t.changed;
+    size_t kept = 0;
+    for (uint32_t i : noted) {
+        if (watches[i].changes != t.seen[i])
+            noted[kept++] = i;
+        else
+            watches[i].noted = false;
+    }
+    noted.resize(kept);
 }
 
 void UiSystem::layout() {
@@ -179,6 +198,7 @@ void UiSystem::layout() {
         for (Tree& t : trees_) settle(t, 0, t.nodes.size());
     else
         for (const auto& [k, i] : changed_) settle(trees_[k], i, trees_[k].nodes[i].end);
+    for (Tree& t : trees_) forgetSettled(t);
     auto drawsBefore = [](const Tree& a, const Tree& b) {
         return a.canvas->sortOrder != b.canvas->sortOrder ? a.canvas->sortOrder < b.canvas->sortOrder : a.seq < b.seq;
     };

@@ -145,6 +145,9 @@ private:
         // Every node's changes counted together, and that count as of the latest layout.
         std::unique_ptr<uint64_t> total = std::make_unique<uint64_t>(0);
         uint64_t seenTotal = 0;
+        // The nodes whose watch noted a change (TransformWatch::changedNodes), in the order of
+        // their first change: those whose count may differ from the latest layout's.
+        std::unique_ptr<std::vector<uint32_t>> changed = std::make_unique<std::vector<uint32_t>>();
     };
     struct Press {
         int pointerId = 0;
@@ -161,6 +164,8 @@ private:
     // Calls fn(node index) for the nodes whose watch moved, in order, until it returns false.
     template <class F>
     void eachChanged(const Tree& t, F&& fn) const;
+    // After a layout: the noted nodes that are as laid out leave the list.
+    static void forgetSettled(Tree& t);
     // Lays out nodes [from, to) of the tree, whose parents are laid out already.
     void layoutTree(Tree& tree, int width, int height, size_t from, size_t to);
     // What is shown and hit: canvas visibility, active flags, group alpha and blocking.

@@ -370,5 +370,27 @@ TEST_F(PhysicsTrigger, StillTriggersTurnedOverABodyStandingStill) {
                                         "Bar exit Wheel:Player", "Wheel exit Bar:Untagged", "Bike exit Bar:Untagged"}));
 }
 
+// The bar turned over the wheel while the world was not looking at its turns, then given a
+// second collider before the step: the world looks at the turns again and keeps the one not taken.
+TEST_F(PhysicsTrigger, StillTriggerTurnedThenGivenASecondColliderKeepsTheTurn) {
+    SceneObject& post = rt.createObject("Post");
+    post.transform().setPosition({-10, 2, 4});
+    SceneObject& bar = rt.createObject("Bar", &post);
+    bar.transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
+    bar.addComponent<BoxCollider>().setSize({1, 1, 9});
+    bar.getComponent<BoxCollider>()->setTrigger(true);
+    bar.addComponent<TriggerLog>(events);
+    at(-10);
+    steps(5);
+    ASSERT_TRUE(log.empty()) << "the bar points past the wheel";
+    bar.transform().setLocalRotation(glm::angleAxis(glm::radians(180.0f), Vec3(0, 1, 0)));
+    auto& knob = bar.addComponent<SphereCollider>();
+    knob.setRadius(0.1f);
+    knob.setTrigger(true);
+    steps(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Bar enter Wheel:Player", "Wheel enter Bar:Untagged",
+                                             "Bike enter Bar:Untagged"}));
+}
+
 }  // namespace
 }  // namespace engine::test

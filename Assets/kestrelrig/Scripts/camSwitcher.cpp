@@ -99,8 +99,7 @@ bool camSwitcher::selectedBikeCrashed() const {
     const GameManager* gm = GameManager::instance(*this);
     const int i = GameConstant::of(*this).Bikeselection;
     if (!gm || i < 0 || i >= static_cast<int>(gm->Player.size())) return false;
-    const engine::SceneObject* bike = gm->Player[static_cast<size_t>(i)].get();
-    const BikeController* c = bike ? bike->getComponent<BikeController>() : nullptr;
+    const BikeController* c = bike_.of(gm->Player[static_cast<size_t>(i)].get());
     return c && c->crashed;
 }
 

@@ -4,11 +4,14 @@
 // view under throttle. It keeps the back camera on and the around camera off. After a crash it
 // frames the bike and the thrown rider together, from behind the way the bike was heading, with a
 // level horizon, until the bike is restarted.
+#include "engine/core/KeptComponent.h"
 #include "engine/core/Registry.h"
 #include "engine/render/Camera.h"
 #include "kestrelrig/Scripts/controlHub.h"
 
 #include <vector>
+
+class BikeController;
 
 class camSwitcher : public engine::Component {
     WHEELIE_COMPONENT(camSwitcher)
@@ -43,6 +46,7 @@ private:
     void frameCrash(engine::Transform& cam, const engine::Transform& bike, float dt);
 
     bool framingCrash_ = false;
-    float crashYaw_ = 0;   // degrees, the camera's heading when the crash began
-    float crashBack_ = 0;  // m behind the middle of bike and rider
+    float crashYaw_ = 0;                                  // degrees, the camera's heading when the crash began
+    float crashBack_ = 0;                                 // m behind the middle of bike and rider
+    mutable engine::KeptComponent<BikeController> bike_;  // the selected bike's controller
 };
