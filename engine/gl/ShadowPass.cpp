@@ -20,7 +20,7 @@ ShadowPass::ShadowPass(int mapSize, float halfExtent, float focusAhead)
 
 namespace {
 
-constexpr int kDetail = 2;          // shadows are soft enough for the coarser shapes
+constexpr int kDetail = 3;          // the coarsest shapes: filtered 4 cm texels hide their outlines
 constexpr int kSettleFrames = 30;   // a caster this long in place goes into the cache
 constexpr int kRecacheFrames = 30;  // newly settled casters wait at most this long for it
 

@@ -24,17 +24,18 @@ std::runtime_error sdlError(const std::string& what) { return std::runtime_error
 // Mesa's llvmpipe starts a raster thread per CPU of the machine, even when this process may run
 // on only two of them, and past a few threads a frame only spends more time handing out its
 // tiles: as many as the CPUs the process may use, at most kMaxRasterThreads. Held to a frame
-// rate, a run needs fewer: two per 1280x720 window at 60 fps (a ride then still makes 115 fps
-// uncapped), and the menus' mostly 2D frames cost about a quarter less CPU than with six threads
-// woken for each. A fullscreen window's size is not known yet: it gets the most. Read when the
-// driver loads, so set before the first window; a count the user set is kept.
+// rate, a run needs fewer: the driver waits for each pass's tiles before it bins the next, so
+// every extra thread is woken, and synchronised, three times a frame for a share of work that
+// one thread does in time. One per 1280x720 window at 60 fps: a capped ride then costs about a
+// fifth less CPU than with two threads. A fullscreen window's size is not known yet: it gets the
+// most. Read when the driver loads, so set before the first window; a count the user set is kept.
 void limitSoftwareRasterThreads(const WindowSettings& settings) {
-    constexpr int kMaxRasterThreads = 6;  // best frame rate of a ride on 15 cores; 8 or 15 only cost more
-    constexpr double kThreadsPerFrameRate = 2.0 / (1280.0 * 720.0 * 60.0);  // per pixel per frame a second
+    constexpr int kMaxRasterThreads = 8;  // best frame rate of a ride on 15 cores; 12 or 15 only cost more
+    constexpr double kThreadsPerFrameRate = 1.0 / (1280.0 * 720.0 * 60.0);  // per pixel per frame a second
     int most = kMaxRasterThreads;
     if (settings.frameRateCap > 0 && !settings.fullscreen) {
         const double load = static_cast<double>(settings.width) * settings.height * settings.frameRateCap;
-        most = std::clamp(static_cast<int>(std::ceil(load * kThreadsPerFrameRate - 1e-9)), 2, kMaxRasterThreads);
+        most = std::clamp(static_cast<int>(std::ceil(load * kThreadsPerFrameRate - 1e-9)), 1, kMaxRasterThreads);
     }
 #ifdef __linux__
     if (std::getenv("LP_NUM_THREADS")) return;
