@@ -23,12 +23,13 @@ std::runtime_error sdlError(const std::string& what) { return std::runtime_error
 
 // Mesa's llvmpipe starts a raster thread per CPU of the machine, even when this process may run
 // on only two of them, and past a few threads a frame only spends more time handing out its
-// tiles: as many as the CPUs the process may use, at most kMaxRasterThreads. Held to a frame
-// rate, a run needs fewer: the driver waits for each pass's tiles before it bins the next, so
-// every extra thread is woken, and synchronised, three times a frame for a share of work that
-// one thread does in time. One per 1280x720 window at 60 fps: a capped ride then costs about a
-// fifth less CPU than with two threads. A fullscreen window's size is not known yet: it gets the
-// most. Read when the driver loads, so set before the first window; a count the user set is kept.
+// tiles: one more than the CPUs the process may use (on two CPUs a ride then draws about a third
+// more frames than with one per CPU), at most kMaxRasterThreads. Held to a frame rate, a run
+// needs fewer: the driver waits for each pass's tiles before it bins the next, so every extra
+// thread is woken, and synchronised, three times a frame for a share of work that one thread
+// does in time. One per 1280x720 window at 60 fps: a capped ride then costs about a fifth less
+// CPU than with two threads. A fullscreen window's size is not known yet: it gets the most. Read
+// when the driver loads, so set before the first window; a count the user set is kept.
 void limitSoftwareRasterThreads(const WindowSettings& settings) {
     constexpr int kMaxRasterThreads = 8;  // best frame rate of a ride on 15 cores; 12 or 15 only cost more
     constexpr double kThreadsPerFrameRate = 1.0 / (1280.0 * 720.0 * 60.0);  // per pixel per frame a second
@@ -42,7 +43,7 @@ void limitSoftwareRasterThreads(const WindowSettings& settings) {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return;
-    const int count = std::clamp(CPU_COUNT(&cpus), 1, most);
+    const int count = std::clamp(CPU_COUNT(&cpus) + 1, 1, most);
     setenv("LP_NUM_THREADS", std::to_string(count).c_str(), 0);
 #else
     (void)most;

@@ -48,10 +48,12 @@ Mesh capsule(float r, float straight, int rings, int segments) {
         }
     }
     const uint32_t stride = static_cast<uint32_t>(segments + 1);
+    // At the poles a row is one point: there each quad is a single triangle.
     for (uint32_t i = 0; i + 1 < rows.size(); ++i)
         for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
             const uint32_t a = i * stride + s, b = a + 1, c = a + stride, d = c + 1;
-            for (uint32_t k : {a, c, d, a, d, b}) m.indices.push_back(k);
+            if (i + 2 < rows.size()) m.indices.insert(m.indices.end(), {a, c, d});
+            if (i > 0) m.indices.insert(m.indices.end(), {a, d, b});
         }
     m.orientTriangles();
     return m;

@@ -73,9 +73,12 @@ Mesh lathe(const std::vector<Vec2>& profile, int segments, Vec4 color) {
             m.vertices.push_back(Vertex{{a.x, a.y * cs, a.y * sn}, {n.x, n.y * cs, n.y * sn}, color, {u, 0}});
             m.vertices.push_back(Vertex{{b.x, b.y * cs, b.y * sn}, {n.x, n.y * cs, n.y * sn}, color, {u, 1}});
         }
+        // An end on the axis closes a fan: its quads' second triangles would have no area.
+        const bool aOnAxis = a.y < 1e-6f, bOnAxis = b.y < 1e-6f;
         for (int s = 0; s < segments; ++s) {
             const uint32_t i = base + 2 * static_cast<uint32_t>(s);
-            for (uint32_t k : {i, i + 1, i + 3, i, i + 3, i + 2}) m.indices.push_back(k);
+            if (!bOnAxis) m.indices.insert(m.indices.end(), {i, i + 1, i + 3});
+            if (!aOnAxis) m.indices.insert(m.indices.end(), {i, i + 3, i + 2});
         }
     }
     m.orientTriangles();
