@@ -80,6 +80,9 @@ OverlayPainter::~OverlayPainter() {
 void OverlayPainter::rebuildFonts() {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
+    // As tall as the glyphs need: rounded up to a power of two, a dozen sizes leave near half of
+    // a 1024x2048 atlas empty, and the driver keeps every byte of it.
+    io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     fonts_.clear();
     for (int size : wanted_) {
         ImFontConfig config;
