@@ -568,9 +568,12 @@ bool Run::finish() {
     for (const Watch& w : watches_) values[w.path()] = w.read(rt);
     r["values"] = values;
     Json log = Json::array();
-    for (const engine::LogEntry& e : rt.log().entries())
-        log.push_back(
-            {{"frame", e.frame}, {"level", e.level == engine::LogLevel::Error ? "error" : "info"}, {"text", e.text}});
+    for (const engine::LogEntry& e : rt.log().entries()) {
+        Json line{
+            {"frame", e.frame}, {"level", e.level == engine::LogLevel::Error ? "error" : "info"}, {"text", e.text}};
+        if (e.repeats > 0) line["repeats"] = e.repeats;
+        log.push_back(std::move(line));
+    }
     r["log"] = log;
     if (rt.log().dropped() > 0) r["logDropped"] = rt.log().dropped();
     Json store = Json::object();
