@@ -21,6 +21,9 @@ namespace {
 constexpr int kMinBaked = 6, kMaxBaked = 128;  // pixels; larger text is scaled from the largest
 constexpr size_t kMaxBakedSizes = 24;          // keeps the atlas small when sizes animate
 constexpr int kStartSizes[] = {14, 18, 24, 32, 48};
+// Glyphs are baked at twice the width below this size, for smooth placement between pixels; at
+// this size and above that does not show, and those sizes would take most of the atlas.
+constexpr int kOversampledBelow = 32;  // pixels
 
 ImTextureID textureId(unsigned gl) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gl)); }
 
@@ -86,7 +89,7 @@ void OverlayPainter::rebuildFonts() {
     fonts_.clear();
     for (int size : wanted_) {
         ImFontConfig config;
-        config.OversampleH = 2;
+        config.OversampleH = size < kOversampledBelow ? 2 : 1;
         config.OversampleV = 1;
         ImFont* f = fontFile_.empty()
                         ? nullptr
