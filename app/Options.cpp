@@ -18,8 +18,10 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     cli.add_option("--scene", o.scene, "scene name (\"GamePlay\") or path to a .scene.json file");
     std::string frames;
     cli.add_option("--frames", frames, "stop after this many frames (0 to " + std::to_string(kMaxFrames) + ")");
-    cli.add_option("--fps", o.fps, "frames per second of a headless run (fixed frame time)")
-        ->check(CLI::Range(1, 1000));
+    auto* fps = cli.add_option("--fps", o.fps,
+                               "fixed frame time of 1/FPS s: a headless run's (default 60), or a windowed run's when "
+                               "given (its game time then follows frames, not the clock, as a script counts them)")
+                    ->check(CLI::Range(1, 1000));
     cli.add_option("--data-dir", o.dataDir, "folder of the saved progress (default $XDG_DATA_HOME/wheelie)");
     cli.add_option("--assets", o.assetDir, "folder of the game's data (scenes, templates, sounds, textures)");
     cli.add_option("--input", o.inputScript, "JSON script of timed input actions")->check(CLI::ExistingFile);
@@ -95,6 +97,7 @@ std::optional<Options> parseOptions(int argc, char** argv, int& exitCode) {
     o.heightGiven = height->count() > 0;
     o.vsyncGiven = vsync->count() > 0;
     o.fullscreenGiven = fullscreen->count() > 0;
+    o.fpsGiven = fps->count() > 0;
     return o;
 }
 

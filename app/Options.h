@@ -14,7 +14,7 @@ struct Options {
     bool headless = false;
     std::string scene;                   // name or path; empty = the game's first scene
     std::optional<long long> frames;     // stop after this many frames
-    int fps = 60;                        // headless fixed frame rate
+    int fps = 60;                        // fixed frame rate: headless, or windowed when fpsGiven
     std::filesystem::path dataDir;       // store folder; empty = $XDG_DATA_HOME/wheelie
     std::filesystem::path assetDir;      // the game's data; empty = built-in path
     std::filesystem::path inputScript;   // --input
@@ -34,6 +34,7 @@ struct Options {
     bool fullscreen = false;
     // Given on the command line: these override the stored window settings for one run.
     bool widthGiven = false, heightGiven = false, vsyncGiven = false, fullscreenGiven = false;
+    bool fpsGiven = false;
     bool quiet = false;                      // no log echo
     std::optional<std::string> leaderboard;  // server for this run ("off": none); headless runs use one only when given
     std::optional<std::string> player;       // name on the leaderboards for this run

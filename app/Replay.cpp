@@ -168,8 +168,11 @@ bool Replay::heldAt(long long frame) const {
 }
 
 void Replay::noteHeld(bool held) {
-    if (!held || frames.empty()) return;
-    const long long at = static_cast<long long>(frames.size()) - 1;
+    if (!frames.empty()) noteHeld(held, static_cast<long long>(frames.size()) - 1);
+}
+
+void Replay::noteHeld(bool held, long long at) {
+    if (!held || at < 0) return;
     if (!holds.empty() && holds.back().second == at - 1)
         holds.back().second = at;
     else

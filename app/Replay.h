@@ -50,6 +50,8 @@ struct Replay {
     bool heldAt(long long frame) const;
     // Notes whether the frame just added ran held.
     void noteHeld(bool held);
+    // The same for frame `frame`, the latest noted so far, of frames kept elsewhere.
+    void noteHeld(bool held, long long frame);
     std::vector<ReplayFrame> frames;
 
     engine::Json toJson() const;

@@ -345,7 +345,7 @@ void Run::startRecording(const std::filesystem::path& assets, const std::filesys
     engine::Runtime& rt = *runtime_;
     fingerprint_ = prepared_.fingerprint.empty() ? gameDataFingerprint(assets) : prepared_.fingerprint;
     const std::string firstScene = options_.scene.empty() ? kFirstScene : options_.scene;
-    Recording whole{snapshot(firstScene)};
+    Recording whole{snapshot(firstScene), {}};
     whole.replay.actions = actionsBesideInput(script_);
     whole.width = whole.replay.width;
     whole.height = whole.replay.height;
@@ -361,7 +361,7 @@ void Run::startRecording(const std::filesystem::path& assets, const std::filesys
 
 // The frame after a scene load is the ride's first: the script's later actions count from it.
 void Run::startRide(long long frame) {
-    Recording ride{std::move(*rideStarting_)};
+    Recording ride{std::move(*rideStarting_), {}};
     rideStarting_.reset();
     ride.width = ride.replay.width;
     ride.height = ride.replay.height;
@@ -380,19 +380,25 @@ void Run::recordFrame(Recording& into, std::vector<engine::InputEvent> input, co
     if (into.leavesOutHeldPresses && std::any_of(input.begin(), input.end(), press) &&
         (held || runtime_->find("AdOverlay")))
         std::erase_if(input, press);
-    if (into.replay.frames.size() >= Replay::kMaxFrames) {
+    if (into.frames.size() >= Replay::kMaxFrames) {
         runtime_->log().info(std::string("replay: ") + what + " is longer than " + std::to_string(Replay::kMaxFrames) +
                              " frames; its replay keeps the first ones");
         into.full = true;
         return;
     }
-    ReplayFrame f{0, std::move(input)};
+    int width = 0, height = 0;
     if (runtime_->screenWidth() != into.width || runtime_->screenHeight() != into.height) {
-        f.width = into.width = runtime_->screenWidth();
-        f.height = into.height = runtime_->screenHeight();
+        width = into.width = runtime_->screenWidth();
+        height = into.height = runtime_->screenHeight();
     }
-    into.replay.frames.push_back(std::move(f));
-    into.replay.noteHeld(held);
+    into.frames.add(std::move(input), width, height);
+    into.replay.noteHeld(held, static_cast<long long>(into.frames.size()) - 1);
+}
+
+Replay Run::Recording::whole() const {
+    Replay r = replay;
+    r.frames = frames.frames();
+    return r;
 }
 
 // An advertisement's hold as the recording saw it at the clock's advance: a replay with no
@@ -438,7 +444,7 @@ void Run::keepBestRide() {
         const std::filesystem::path file =
             dataDir_ / "replays" / ("best-level-" + std::to_string(best->newBestLevel) + ".json");
         try {
-            ride_->replay.save(file);
+            ride_->whole().save(file);
             runtime_->log().info("best ride of level " + std::to_string(best->newBestLevel) + " kept in " +
                                  file.string());
         } catch (const std::exception& e) {
@@ -448,7 +454,7 @@ void Run::keepBestRide() {
         const bool won = gm && gm->levelComplete && gm->levelComplete->activeSelf();
         const std::optional<float> distance = PersonalBest::read(runtime_->system<engine::Store>(), best->newBestLevel);
         Leaderboard& board = runtime_->system<Leaderboard>();
-        if (won && distance && board.online()) board.submit(best->newBestLevel, *distance, ride_->replay.toJson());
+        if (won && distance && board.online()) board.submit(best->newBestLevel, *distance, ride_->whole().toJson());
     }
 }
 
@@ -498,8 +504,7 @@ void Run::beforeFrame(long long) {}
 void Run::afterFrame(long long frame) {
     framesRun_ = frame + 1;
     for (std::optional<Recording>* r : {&recording_, &ride_})
-        if (*r && !(*r)->full && !(*r)->replay.frames.empty())
-            (*r)->replay.frames.back().dt = runtime_->time().unscaledDeltaTime;
+        if (*r && !(*r)->full) (*r)->frames.setLastTime(runtime_->time().unscaledDeltaTime);
     if (ride_ && !ride_->full) keepBestRide();
     engine::Runtime& rt = *runtime_;
     if (!trace_.is_open()) {
@@ -546,7 +551,7 @@ bool Run::finish() {
     }
     if (recording_) {
         try {
-            recording_->replay.save(recordTo_);
+            recording_->whole().save(recordTo_);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "wheelie: %s\n", e.what());
             ok = false;
@@ -563,9 +568,12 @@ bool Run::finish() {
     for (const Watch& w : watches_) values[w.path()] = w.read(rt);
     r["values"] = values;
     Json log = Json::array();
-    for (const engine::LogEntry& e : rt.log().entries())
-        log.push_back(
-            {{"frame", e.frame}, {"level", e.level == engine::LogLevel::Error ? "error" : "info"}, {"text", e.text}});
+    for (const engine::LogEntry& e : rt.log().entries()) {
+        Json line{
+            {"frame", e.frame}, {"level", e.level == engine::LogLevel::Error ? "error" : "info"}, {"text", e.text}};
+        if (e.repeats > 0) line["repeats"] = e.repeats;
+        log.push_back(std::move(line));
+    }
     r["log"] = log;
     if (rt.log().dropped() > 0) r["logDropped"] = rt.log().dropped();
     Json store = Json::object();

@@ -3,6 +3,7 @@
 // watched values, the trace and the report. Windowed and headless runs share all of it.
 #include "app/InputScript.h"
 #include "app/Options.h"
+#include "app/RecordedFrames.h"
 #include "app/Replay.h"
 #include "app/Watch.h"
 #include "engine/core/Runtime.h"
@@ -76,12 +77,15 @@ private:
     long long framesRun_ = 0;
     // A replay being recorded, and the screen size it last saw.
     struct Recording {
-        Replay replay;
+        Replay replay;  // all but its frames, which are kept apart
+        RecordedFrames frames;
         int width = 0, height = 0;
         bool full = false;  // reached its length limit
         // Begun by a later scene load: its replay has no advertisements, so the presses an
         // advertisement took are left out.
         bool leavesOutHeldPresses = false;
+        // The replay with its frames, to be saved.
+        Replay whole() const;
     };
     std::optional<Replay> replay_;        // being played
     bool replayHolding_ = false;          // the replay holds the game as an advertisement did

@@ -10,6 +10,14 @@
 
 namespace {
 
+// A replay's recorded frame times; a fixed one when --fps is given (a scripted session then
+// lands its clicks on the same frames however fast the window draws); else the clock's.
+std::function<float(long long)> windowedFrameTime(const app::Run& run, const app::Options& options) {
+    if (!options.replay.empty()) return [&run](long long f) { return run.replayFrameTime(f); };
+    if (options.fpsGiven) return [dt = 1.0f / static_cast<float>(options.fps)](long long) { return dt; };
+    return {};
+}
+
 int runGame(int argc, char** argv) {
     using namespace app;
 
@@ -41,9 +49,7 @@ int runGame(int argc, char** argv) {
             }
             status = runWindowed(
                 run.runtime(), windowed, [&](long long f) { run.beforeFrame(f); },
-                [&](long long f) { run.afterFrame(f); },
-                options->replay.empty() ? std::function<float(long long)>{}
-                                        : [&](long long f) { return run.replayFrameTime(f); },
+                [&](long long f) { run.afterFrame(f); }, windowedFrameTime(run, *options),
                 [&](int width, int height, bool fullscreen) {
                     if (!desktop) return;
                     try {

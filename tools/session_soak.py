@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""A long scripted session in a window: menus, the levels in turn, free rides, pauses with
-advertisements, back to the menu, again and again. Prints the game's resident memory after each
+"""A long scripted session in a window: menus, the levels in turn, free rides, their
+advertisements and pauses, back to the menu, again and again. Prints the game's resident memory after each
 scene change and, at the end, how far the session ended above its peak after the first ride.
 
     tools/session_soak.py [--minutes 30] [--display :80] [--game build/app/wheelie] [--fast]
 
-Starts Xvfb on the display (1280x720) unless --no-xvfb. --fast runs without the frame cap: the
-same frames, a shorter wall-clock session. Exit status 1 when the game failed or the session
+Starts Xvfb on the display (1280x720) unless --no-xvfb. The game runs with a fixed frame time
+(--fps 60), so the script's frames are its seconds; --fast runs without the frame cap: the same
+frames and the same session, in a shorter wall-clock time. Every level is open from the start.
+Exit status 1 when the game failed, a scripted action found nothing to act on, or the session
 ended more than 5 MB above that peak.
 """
 import argparse
@@ -26,27 +28,30 @@ LEVELS = 4
 
 
 def cycle_actions(start, k):
-    """One round starting on the main menu at frame `start`."""
+    """One round starting on the main menu at frame `start`: level k, then a free ride. The frame
+    time is fixed (--fps), so these seconds are the game's: a ride's interstitial (when one is
+    due) is up from its click for the advertisement's seconds unless closed, and each ride waits
+    that out before it starts."""
     at = lambda s: start + int(s * FPS)
-    ride = [
-        {"frame": at(8), "key": "W", "down": True},
-        {"frame": at(20), "axis": "Horizontal", "value": 0.4},
-        {"frame": at(23), "axis": "Horizontal", "value": 0},
-        {"frame": at(25), "call": "GameManager.Pause"},
-        {"frame": at(26), "click": "AdClose"},
-        {"frame": at(27), "call": "GameManager.Resume"},
-        {"frame": at(40), "key": "W", "down": False},
-        {"frame": at(41), "call": "GameManager.Pause"},
-        {"frame": at(42), "click": "AdClose"},
-        {"frame": at(43), "call": "GameManager.Home"},
-    ]
-    free = [dict(a, frame=a["frame"] + 35 * FPS) for a in ride[:-1]]
+
+    def ride(go, stop, home):
+        return [
+            {"frame": at(go), "key": "W", "down": True},
+            {"frame": at(go + 8), "axis": "Horizontal", "value": 0.4},
+            {"frame": at(go + 11), "axis": "Horizontal", "value": 0},
+            {"frame": at(go + 13), "call": "GameManager.Pause"},
+            {"frame": at(go + 15), "call": "GameManager.Resume"},
+            {"frame": at(stop), "key": "W", "down": False},
+            {"frame": at(stop + 1), "call": "GameManager.Pause"},
+            {"frame": at(home), "call": "GameManager.Home"},
+        ]
+
     return (
-        [{"frame": at(3), "click": "Btn_Levels"}, {"frame": at(6), "click": "Level_%d" % (k % LEVELS)}]
-        + ride
-        + [{"frame": at(46), "click": "Btn_FreeRide"}]
-        + free
-        + [{"frame": at(74), "call": "GameManager.Home"}]
+        [{"frame": at(3), "click": "Btn_Levels"}, {"frame": at(6), "click": "Level_%d" % (k % LEVELS)},
+         {"frame": at(8), "click": "AdClose"}]
+        + ride(12, 36, 40)
+        + [{"frame": at(44), "click": "Btn_FreeRide"}, {"frame": at(46), "click": "AdClose"}]
+        + ride(50, 68, 71)
     )
 
 
@@ -92,7 +97,11 @@ def main():
     script = os.path.join(data, "session.json")
     with open(script, "w") as f:
         json.dump(actions, f)
-    cmd = [a.game, "--scene", "MainMenu", "--frames", str(frames), "--input", script, "--data-dir", data]
+    # A fixed frame time: the script's frames are then the game's seconds however fast the window
+    # draws, so its clicks land on the screens they are meant for, not during a load or an ad.
+    # Every level open, as a player who has won them has it.
+    cmd = [a.game, "--scene", "MainMenu", "--frames", str(frames), "--fps", str(FPS), "--input", script,
+           "--data-dir", data, "--store-set", "UnlockLevel=%d" % (LEVELS - 1)]
     if a.fast:
         cmd.append("--no-vsync")
     env = dict(os.environ, DISPLAY=a.display)
@@ -103,6 +112,8 @@ def main():
     closing = []
     end = []
     pending = []  # scenes loaded, with when: their memory is read half a second on
+    missed = []  # script actions that found nothing to act on
+    adless = [0]  # rides started without an advertisement to close
     latest = [(0.0, 0.0)]
 
     def watch():
@@ -110,6 +121,12 @@ def main():
             m = re.search(r"scene: loaded (\S+)", line)
             if m:
                 pending.append((time.monotonic(), m.group(1)))
+            elif "input script: no" in line:
+                # A ride's interstitial is up only when one is due and filled.
+                if '"AdClose"' in line:
+                    adless[0] += 1
+                else:
+                    missed.append(line.strip())
             elif line.startswith("frames ") or line.startswith("last frame"):
                 if line.startswith("frames "):
                     # The last reading while the session ran, before the game lets go of its memory.
@@ -133,8 +150,14 @@ def main():
     shutil.rmtree(data, ignore_errors=True)
     for line in closing:
         print(line)
+    for line in missed[:10]:
+        print(line)
+    print("rides started without an advertisement up: %d" % adless[0])
     if game.returncode != 0 or not changes:
         print("session_soak: the game exited with %d" % game.returncode)
+        return 1
+    if missed:
+        print("session_soak: %d script actions found nothing to act on: the session went astray" % len(missed))
         return 1
     # The peak once the first ride has been replaced by the next scene.
     rides = [i for i, c in enumerate(changes) if c[1] == "GamePlay"]

@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace engine {
@@ -7,11 +8,18 @@ namespace engine {
 void Log::write(LogLevel level, std::string text) {
     std::lock_guard lock(mutex_);
     if (echo_) echo(level, text);
+    if (!entries_.empty()) {
+        LogEntry& last = entries_.back();
+        if (last.level == level && last.repeats < INT32_MAX && last.text == text) {
+            ++last.repeats;
+            return;
+        }
+    }
     if (entries_.size() >= kMaxEntries) {
         ++dropped_;
         return;
     }
-    entries_.push_back({frame_, level, std::move(text)});
+    entries_.push_back({frame_, level, 0, std::move(text)});
 }
 
 void Log::setFrame(int64_t frame) {

@@ -5,7 +5,9 @@
 // The echo collapses a line repeated frame after frame (a crashed bike asking for restarts
 // logs one every physics step, and frames without a step fall in between): the first shows at
 // once, the rest are counted, and one line with the count follows when the run of repeats
-// ends. The kept lines are not collapsed.
+// ends. The kept lines fold a line written again right after itself into its entry's count
+// (the main menu logs the player's coins every frame): a long session keeps what it said, not
+// the same line tens of thousands of times.
 //
 // Writing is safe from any thread (a service's completion may log from its worker); entries()
 // is for the main thread once no other thread writes.
@@ -21,8 +23,9 @@ namespace engine {
 enum class LogLevel { Info, Error };
 
 struct LogEntry {
-    int64_t frame = 0;
+    int64_t frame = 0;  // of its first writing
     LogLevel level = LogLevel::Info;
+    int32_t repeats = 0;  // further writings right after it, folded into it
     std::string text;
 };
 
@@ -47,7 +50,7 @@ public:
     ~Log() { flushEcho(); }
 
     const std::vector<LogEntry>& entries() const { return entries_; }
-    // Lines written since the cap was reached are counted, not kept (a crashed bike logs every step).
+    // Lines written since the cap was reached are counted, not kept.
     int64_t dropped() const { return dropped_; }
     bool contains(const std::string& text) const;
     void clear();

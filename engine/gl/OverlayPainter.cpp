@@ -21,6 +21,9 @@ namespace {
 constexpr int kMinBaked = 6, kMaxBaked = 128;  // pixels; larger text is scaled from the largest
 constexpr size_t kMaxBakedSizes = 24;          // keeps the atlas small when sizes animate
 constexpr int kStartSizes[] = {14, 18, 24, 32, 48};
+// Glyphs are baked at twice the width below this size, for smooth placement between pixels; at
+// this size and above that does not show, and those sizes would take most of the atlas.
+constexpr int kOversampledBelow = 32;  // pixels
 
 ImTextureID textureId(unsigned gl) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gl)); }
 
@@ -80,10 +83,13 @@ OverlayPainter::~OverlayPainter() {
 void OverlayPainter::rebuildFonts() {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
+    // As tall as the glyphs need: rounded up to a power of two, a dozen sizes leave near half of
+    // a 1024x2048 atlas empty, and the driver keeps every byte of it.
+    io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     fonts_.clear();
     for (int size : wanted_) {
         ImFontConfig config;
-        config.OversampleH = 2;
+        config.OversampleH = size < kOversampledBelow ? 2 : 1;
         config.OversampleV = 1;
         ImFont* f = fontFile_.empty()
                         ? nullptr

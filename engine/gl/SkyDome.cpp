@@ -133,27 +133,38 @@ SkyDome::SkyDome() {
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
     glBindVertexArray(0);
     glGenVertexArrays(1, &emptyVao_);
+}
 
-    const auto dome = [](const std::string& header, const char* label, DomeUniforms& u) {
-        auto p = std::make_unique<GlProgram>(header + kDomeVertex, header + kDomeFragment, label);
-        u.viewProjection = p->uniform("uViewProjection");
-        u.sky = p->uniform("uSky");
-        u.horizon = p->uniform("uHorizon");
-        u.ground = p->uniform("uGround");
-        u.sunDirection = p->uniform("uSunDirection");
-        u.sunColor = p->uniform("uSunColor");
-        u.cloudScale = p->uniform("uCloudScale");
-        return p;
-    };
-    dome_ = dome("#version 330 core\n", "sky", domeUniforms_);
-    cloudy_ = dome("#version 330 core\n#define CLOUDS\n", "cloudy sky", cloudyUniforms_);
-    cloudy_->use();
-    cloudy_->set("uClouds", 0);
+// Each program is compiled when first drawn: a scene shows the clouded dome or the clear one, and
+// the sun only where it can be seen; each program a software driver links keeps about a MB.
+const GlProgram& SkyDome::dome(bool cloudy) {
+    std::unique_ptr<GlProgram>& p = cloudy ? cloudy_ : dome_;
+    if (p) return *p;
+    DomeUniforms& u = cloudy ? cloudyUniforms_ : domeUniforms_;
+    const std::string header = cloudy ? "#version 330 core\n#define CLOUDS\n" : "#version 330 core\n";
+    p = std::make_unique<GlProgram>(header + kDomeVertex, header + kDomeFragment, cloudy ? "cloudy sky" : "sky");
+    u.viewProjection = p->uniform("uViewProjection");
+    u.sky = p->uniform("uSky");
+    u.horizon = p->uniform("uHorizon");
+    u.ground = p->uniform("uGround");
+    u.sunDirection = p->uniform("uSunDirection");
+    u.sunColor = p->uniform("uSunColor");
+    u.cloudScale = p->uniform("uCloudScale");
+    if (cloudy) {
+        p->use();
+        p->set("uClouds", 0);
+    }
+    return *p;
+}
+
+const GlProgram& SkyDome::sun() {
+    if (sun_) return *sun_;
     sun_ = std::make_unique<GlProgram>(kSunVertex, kSunFragment, "sun");
     sunViewProjection_ = sun_->uniform("uViewProjection");
     sunDirection_ = sun_->uniform("uSunDirection");
     sunColor_ = sun_->uniform("uSunColor");
     sunSpread_ = sun_->uniform("uSpread");
+    return *sun_;
 }
 
 SkyDome::~SkyDome() {
@@ -188,8 +199,8 @@ int SkyDome::draw(const Mat4& viewProjection, const SkyColors& colors, const Vec
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     const bool cloudy = clouds.texture != 0;
+    dome(cloudy).use();
     const DomeUniforms& u = cloudy ? cloudyUniforms_ : domeUniforms_;
-    (cloudy ? cloudy_ : dome_)->use();
     GlProgram::set(u.viewProjection, vp);
     GlProgram::set(u.sky, colors.sky);
     GlProgram::set(u.horizon, colors.horizon);
@@ -207,7 +218,7 @@ int SkyDome::draw(const Mat4& viewProjection, const SkyColors& colors, const Vec
     if (sunInView) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
-        sun_->use();
+        sun().use();
         GlProgram::set(sunViewProjection_, vp);
         GlProgram::set(sunDirection_, sunDirection);
         GlProgram::set(sunColor_, colors.sun);

@@ -41,6 +41,9 @@ public:
              const SkyClouds& clouds = {});
 
 private:
+    const GlProgram& dome(bool cloudy);
+    const GlProgram& sun();
+
     std::unique_ptr<GlProgram> dome_, cloudy_, sun_;
     unsigned vao_ = 0, vbo_ = 0, ebo_ = 0, emptyVao_ = 0;
     int indexCount_ = 0;

@@ -1,67 +1,25 @@
 #include "engine/net/HttpClient.h"
 
-#include <curl/curl.h>
+#include "engine/net/HttpWire.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+
+extern char** environ;
 
 namespace engine {
 
 namespace {
-
-struct Transfer {
-    HttpResponse* response;
-    size_t maxBytes;
-    bool tooLarge = false;
-    const std::atomic<bool>* stop;
-};
-
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    const size_t n = size * count;
-    if (t->response->body.size() + n > t->maxBytes) {
-        t->tooLarge = true;
-        return 0;  // curl ends the transfer with a write error
-    }
-    t->response->body.append(data, n);
-    return n;
-}
-
-// "Retry-After: 30" (the date form is not used by our servers and is ignored).
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    const size_t n = size * count;
-    const std::string line(data, n);
-    constexpr const char* kName = "retry-after:";
-    if (line.size() > 12) {
-        std::string head = line.substr(0, 12);
-        for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (head == kName) {
-            int seconds = 0;
-            if (std::sscanf(line.c_str() + 12, "%d", &seconds) == 1 && seconds >= 0 && seconds < 86400)
-                t->response->retryAfter = seconds;
-        }
-    }
-    return n;
-}
-
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->stop->load() ? 1 : 0;
-}
-
-std::string describe(CURLcode code, const char* detail) {
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST: return std::string("cannot find the host (") + detail + ")";
-    case CURLE_COULDNT_CONNECT: return std::string("cannot connect (") + detail + ")";
-    case CURLE_OPERATION_TIMEDOUT: return std::string("timed out (") + detail + ")";
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CONNECT_ERROR: return std::string("the server's TLS certificate was not accepted (") + detail + ")";
-    default: return detail[0] ? std::string(detail) : std::string(curl_easy_strerror(code));
-    }
-}
 
 constexpr size_t kMaxBodyFileBytes = 16u << 20;
 
@@ -84,65 +42,99 @@ bool readBody(HttpRequest& r, HttpResponse& response) {
     return true;
 }
 
-HttpResponse perform(HttpRequest& r, const std::atomic<bool>& stop) {
+bool sendAll(int fd, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The helper's answer, read until it closes its end; false when `stop` came first, the helper
+// overran the reply's cap or the wait outlasted `limit`.
+bool receiveAll(int fd, std::string& out, size_t cap, std::chrono::steady_clock::time_point limit,
+                const std::atomic<bool>& stop) {
+    char buffer[65536];
+    while (!stop.load()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready <= 0) continue;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > cap) return false;
+    }
+    return false;
+}
+
+// One request through a helper process of its own, which alone loads libcurl and TLS.
+HttpResponse perform(HttpRequest& r, const std::filesystem::path& helper, const std::atomic<bool>& stop) {
     HttpResponse response;
     if (!readBody(r, response)) return response;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        response.error = r.method + " " + r.url + ": the HTTP library could not start";
+    const std::string failed = r.method + " " + r.url + ": ";
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        response.error = failed + "cannot start the HTTP helper (" + std::strerror(errno) + ")";
         return response;
     }
-    Transfer transfer{&response, r.maxReplyBytes, false, &stop};
-    char detail[CURL_ERROR_SIZE] = {0};
-    curl_slist* headers = nullptr;
-    for (const auto& [name, value] : r.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    // Without this curl waits for a "100 Continue" before sending a large body.
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout * 1000));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout * 1000));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "wheelie");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    if (r.method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    } else {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-    }
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    if (code != CURLE_OK) {
-        response.status = 0;
-        response.body.clear();
-        response.error = r.method + " " + r.url + ": " +
-                         (transfer.tooLarge ? "the reply is larger than " + std::to_string(r.maxReplyBytes) + " bytes"
-                                            : describe(code, detail));
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&files, ends[1], STDOUT_FILENO);
+    const std::string program = helper.string();
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &files, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&files);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        response.error = failed + "cannot start the HTTP helper " + program + " (" + std::strerror(spawned) + ")";
         return response;
     }
-    response.status = static_cast<int>(status);
-    return response;
+    std::string reply;
+    // The helper keeps the request's own time limits; this only guards against one that hangs.
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<long long>((r.connectTimeout + r.timeout + 10) * 1000));
+    const bool sent = sendAll(ends[0], encodeRequest(r)) && ::shutdown(ends[0], SHUT_WR) == 0;
+    const bool received = sent && receiveAll(ends[0], reply, r.maxReplyBytes + (64u << 10), limit, stop);
+    ::close(ends[0]);
+    if (!received) ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    std::optional<HttpResponse> decoded;
+    if (received && WIFEXITED(status) && WEXITSTATUS(status) == 0) decoded = decodeResponse(reply);
+    if (!decoded) {
+        response.error = failed + (stop.load() ? "cut short" : "the HTTP helper " + program + " gave no answer");
+        return response;
+    }
+    return std::move(*decoded);
 }
 
 }  // namespace
 
-HttpClient::HttpClient() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+std::filesystem::path HttpClient::defaultHelper() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path beside = self.parent_path() / kHelperName;
+        if (std::filesystem::exists(beside, ec)) return beside;
+    }
+#ifdef WHEELIE_HTTP_HELPER
+    // Tests and tools run from the build tree, away from the game binary.
+    return WHEELIE_HTTP_HELPER;
+#else
+    return self.parent_path() / kHelperName;
+#endif
+}
+
+HttpClient::HttpClient(std::filesystem::path helper) : helper_(std::move(helper)) {}
 
 HttpClient::~HttpClient() {
     {
@@ -152,7 +144,6 @@ HttpClient::~HttpClient() {
     }
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();
-    curl_global_cleanup();
 }
 
 void HttpClient::send(HttpRequest request, Callback done) {
@@ -173,7 +164,7 @@ void HttpClient::work() {
         Job job = std::move(waiting_.front());
         waiting_.pop_front();
         lock.unlock();
-        job.response = perform(job.request, stopping_);
+        job.response = perform(job.request, helper_, stopping_);
         lock.lock();
         completed_.push_back(std::move(job));
         finished_.notify_all();

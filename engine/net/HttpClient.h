@@ -1,7 +1,10 @@
 #pragma once
-// HTTP requests that never hold up a frame: send() hands a request to a worker thread (libcurl
-// underneath), and deliver(), called on the main thread at the start of a frame, runs the
-// callbacks of those that have finished. TLS peers are always verified; only http and https are
+// HTTP requests that never hold up a frame: send() hands a request to a worker thread, and
+// deliver(), called on the main thread at the start of a frame, runs the callbacks of those that
+// have finished. Each request is made by a helper process (wheelie-http, beside the game binary)
+// with libcurl: the game itself never loads the HTTP, TLS and crypto libraries, a few MB that
+// most runs, without a leaderboard server, would carry for nothing. TLS peers are always
+// verified; only http and https are
 // spoken; redirects are not followed; every request has a connect and a total time limit and a
 // cap on the reply's size.
 #include <atomic>
@@ -45,7 +48,11 @@ class HttpClient {
 public:
     using Callback = std::function<void(const HttpResponse&)>;
 
-    HttpClient();
+    static constexpr const char* kHelperName = "wheelie-http";
+    // The helper beside this process's binary, else the build tree's.
+    static std::filesystem::path defaultHelper();
+
+    explicit HttpClient(std::filesystem::path helper = defaultHelper());
     ~HttpClient();  // requests still running are cut short; their callbacks do not run
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -68,6 +75,7 @@ private:
     };
     void work();
 
+    std::filesystem::path helper_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;      // the worker: a job or the stop
     std::condition_variable finished_;  // finish(): a job completed

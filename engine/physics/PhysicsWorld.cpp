@@ -111,12 +111,12 @@ Vec3 rotatedDiagonal(const Quat& q, const Vec3& d) {
 namespace {
 
 // Bullet lays out pools of 4096 contact manifolds and 4096 collision algorithms up front, 4.3 MB
-// written through at once; a ride has a few dozen of each, and past a full pool Bullet takes
-// more from the heap.
+// written through at once; a ride has a few dozen of each, so 256 leave room many times over,
+// and past a full pool Bullet takes more from the heap.
 btDefaultCollisionConstructionInfo collisionPools() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
     return info;
 }
 

@@ -18,7 +18,8 @@ struct Echo {
 };
 
 // A line repeated frame after frame shows once at once and once with its count when the run
-// ends (another line, a quiet stretch of frames, or the end of the log); the log keeps them all.
+// ends (another line, a quiet stretch of frames, or the end of the log); the log keeps it once,
+// with its count.
 TEST(LogEcho, CollapsesARunOfRepeatsIntoOneCountedLine) {
     std::vector<std::string> lines;
     {
@@ -28,7 +29,11 @@ TEST(LogEcho, CollapsesARunOfRepeatsIntoOneCountedLine) {
             e.log.info("restart");
         }
         e.log.info("new start");
-        EXPECT_EQ(e.log.entries().size(), 4634u);
+        ASSERT_EQ(e.log.entries().size(), 2u);
+        EXPECT_EQ(e.log.entries()[0].text, "restart");
+        EXPECT_EQ(e.log.entries()[0].frame, 0);
+        EXPECT_EQ(e.log.entries()[0].repeats, 4632);
+        EXPECT_EQ(e.log.entries()[1].repeats, 0);
         EXPECT_EQ(e.lines,
                   (std::vector<std::string>{"[info] restart", "[info] restart (\u00d74633)", "[info] new start"}));
 
@@ -64,6 +69,37 @@ TEST(LogEcho, TurningTheEchoOnShowsWhatWasLoggedBefore) {
     EXPECT_TRUE(lines.empty());
     log.setEcho(true);
     EXPECT_EQ(lines, (std::vector<std::string>{"[info] audio: no output device", "[error] store: bad"}));
+}
+
+// The kept lines fold a line written again right after itself (same level and text); any other
+// line between keeps them apart. Past the cap new lines are counted as dropped, while a repeat
+// of the last kept one still folds into it.
+TEST(LogKept, FoldsALineWrittenAgainRightAfterItself) {
+    Log log;
+    for (int frame = 0; frame < 3; ++frame) {
+        log.setFrame(frame);
+        log.info("playerCoins5");
+    }
+    log.error("playerCoins5");
+    for (const char* t : {"a", "b", "a"}) log.info(t);
+    auto seen = [&] {
+        std::vector<std::string> out;
+        for (const LogEntry& e : log.entries())
+            out.push_back(std::to_string(e.frame) + (e.level == LogLevel::Error ? " E " : " I ") + e.text + " +" +
+                          std::to_string(e.repeats));
+        return out;
+    };
+    EXPECT_EQ(seen(), (std::vector<std::string>{"0 I playerCoins5 +2", "2 E playerCoins5 +0", "2 I a +0", "2 I b +0",
+                                                "2 I a +0"}));
+
+    for (size_t i = log.entries().size(); i < Log::kMaxEntries; ++i) log.info("line " + std::to_string(i));
+    log.info("x");
+    log.info("x");
+    EXPECT_EQ(log.dropped(), 2);
+    log.info("line " + std::to_string(Log::kMaxEntries - 1));
+    EXPECT_EQ(log.dropped(), 2);
+    EXPECT_EQ(log.entries().size(), Log::kMaxEntries);
+    EXPECT_EQ(log.entries().back().repeats, 1);
 }
 
 }  // namespace

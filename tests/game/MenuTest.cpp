@@ -300,7 +300,7 @@ TEST_F(MenuFixture, UnlockedLevelsAreInteractableAndAChosenLevelLoadsBehindTheBa
     for (size_t i = 0; i < select.buttons.size(); ++i)
         EXPECT_EQ(select.buttons[i]->getComponent<engine::UiButton>()->interactable, i <= 3) << i;
     int unlockLines = 0;
-    for (const auto& e : rt->log().entries()) unlockLines += e.text == "3";
+    for (const auto& e : rt->log().entries()) unlockLines += e.text == "3" ? 1 + e.repeats : 0;
     EXPECT_EQ(unlockLines, 20) << "one line per button";
 
     // A locked button does nothing.

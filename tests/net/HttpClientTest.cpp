@@ -4,6 +4,7 @@
 #include "net/FakeServer.h"
 
 #include "engine/net/HttpClient.h"
+#include "engine/net/HttpWire.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +205,46 @@ TEST(HttpClient, RefusesAServerWhoseCertificateIsNotTrusted) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.body.empty());
     EXPECT_NE(r.error.find("TLS certificate was not accepted"), std::string::npos) << r.error;
+}
+
+// What crosses to the helper process and back keeps every byte: line breaks and NULs in bodies,
+// headers in order, the limits, and the retry hint.
+TEST(HttpClient, RequestsAndResponsesCrossToTheHelperWhole) {
+    HttpRequest r = post("http://127.0.0.1:9/v1/rides?x=1");
+    r.headers = {{"Authorization", "Bearer t0k\"en"}, {"Content-Type", "application/json"}};
+    r.body = std::string("{\"a\":1}\n\nline\0tail", 18);
+    r.connectTimeout = 2.5;
+    r.timeout = 7;
+    r.maxReplyBytes = 1234;
+    const std::optional<HttpRequest> back = engine::decodeRequest(engine::encodeRequest(r));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->method, r.method);
+    EXPECT_EQ(back->url, r.url);
+    EXPECT_EQ(back->headers, r.headers);
+    EXPECT_EQ(back->body, r.body);
+    EXPECT_EQ(back->connectTimeout, 2.5);
+    EXPECT_EQ(back->timeout, 7);
+    EXPECT_EQ(back->maxReplyBytes, 1234u);
+
+    HttpResponse res;
+    res.status = 429;
+    res.body = std::string("\n\0x", 3);
+    res.retryAfter = 30;
+    const std::optional<HttpResponse> got = engine::decodeResponse(engine::encodeResponse(res));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 429);
+    EXPECT_EQ(got->body, res.body);
+    EXPECT_EQ(got->retryAfter, 30);
+    EXPECT_TRUE(got->error.empty());
+
+    for (const char* bad : {"", "no head line", "[1]\nbody", "{\"status\": \"x\"}\n"})
+        EXPECT_FALSE(engine::decodeResponse(bad)) << bad;
+}
+
+TEST(HttpClient, AMissingHelperFailsTheRequestWithAMessage) {
+    HttpClient client("/nonexistent/wheelie-http");
+    const HttpResponse r = exchange(client, get("http://127.0.0.1:9/"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.error.find("GET http://127.0.0.1:9/"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("/nonexistent/wheelie-http"), std::string::npos) << r.error;
 }

@@ -2,6 +2,7 @@
 // progress alone, and a bad or foreign replay is refused with a message naming the file.
 #include "RunHelpers.h"
 
+#include "app/RecordedFrames.h"
 #include "app/Replay.h"
 
 #include <string>
@@ -230,6 +231,31 @@ TEST(Replay, AReplaysFramesClockAndHoldsComeBackFromItsFile) {
     EXPECT_EQ(back.clock, r.clock);
     EXPECT_EQ(back.holds, r.holds);
     for (long long f = 0; f < 4; ++f) EXPECT_EQ(back.heldAt(f), held[f]) << "frame " << f;
+}
+
+// Frames recorded compactly come back as a replay holds them: each its own time, the input and
+// the new screen size only on the frames that had them.
+TEST(Replay, RecordedFramesComeBackInTheirPlaces) {
+    app::RecordedFrames rec;
+    const engine::InputEvent w{engine::InputEvent::Kind::Key, "W", true};
+    for (int i = 0; i < 6; ++i) {
+        if (i == 1)
+            rec.add({w});
+        else if (i == 4)
+            rec.add({}, 800, 600);
+        else
+            rec.add({});
+        rec.setLastTime(0.01f * static_cast<float>(i + 1));
+    }
+    const std::vector<app::ReplayFrame> frames = rec.frames();
+    ASSERT_EQ(frames.size(), 6u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_FLOAT_EQ(frames[i].dt, 0.01f * static_cast<float>(i + 1)) << i;
+        EXPECT_EQ(frames[i].input, i == 1 ? std::vector<engine::InputEvent>{w} : std::vector<engine::InputEvent>{})
+            << i;
+        EXPECT_EQ(frames[i].width, i == 4 ? 800 : 0) << i;
+        EXPECT_EQ(frames[i].height, i == 4 ? 600 : 0) << i;
+    }
 }
 
 }  // namespace

@@ -325,6 +325,27 @@ TEST_F(Screenshot, WindowedRunWithoutSoundSaysSoInOneLine) {
         EXPECT_EQ(audioLines, 1) << out;
 }
 
+// With --fps a window's game time steps by frames, as a script counts them, however fast the
+// frames are drawn: scripted sessions land their clicks on the screens they were meant for.
+TEST_F(Screenshot, AWindowedRunWithFpsStepsGameTimeByFrames) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run / Xvfb not installed";
+    const fs::path log = scratch("fps.log"), trace = scratch("fps.csv");
+    const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene MainMenu --frames 40 --fps 20 --no-vsync " +
+                            "--watch time.frame --trace " + trace.string() + " --data-dir " + scratch("data").string();
+    ASSERT_EQ(run(cmd, log), 0) << readFile(log);
+    std::istringstream rows(readFile(trace));
+    std::string row;
+    std::getline(rows, row);  // the header
+    int seen = 0;
+    while (std::getline(rows, row)) {
+        const long long frame = std::stoll(row.substr(0, row.find(',')));
+        const double time = std::stod(row.substr(row.find(',') + 1));
+        EXPECT_NEAR(time, static_cast<double>(frame + 1) / 20, 1e-4) << row;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 40);
+}
+
 // The GUI pass: a needle turned about the middle of its left edge, as the speed dial does.
 // This test draws in a child of this test program started under Xvfb; the child draws and
 // saves the frame, the parent checks where the needle went.
