@@ -100,7 +100,12 @@ void Transform::touch() {
     changed(true);
 }
 
-void Transform::touchTurn() { changed(watchTurns_); }
+void Transform::touchTurn() {
+    changed(watchTurns_);
+    // Its place stamp held: the next change above walks it again to move that.
+    unread_ = true;
+    markRead();
+}
 
 void Transform::changed(bool tellWatch) {
     ++stamp_;

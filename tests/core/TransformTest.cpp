@@ -395,7 +395,7 @@ TEST(Transform, StampsMoveWithEveryPoseChangeSinceTheyWereRead) {
         if (i % 5 == 3) all.back()->transform().setWatch(watch);
     }
     struct Seen {
-        uint64_t stamp = 0;
+        uint64_t stamp = 0, place = 0;
         Vec3 position{0};
         Quat rotation{1, 0, 0, 0};
     };
@@ -407,9 +407,12 @@ TEST(Transform, StampsMoveWithEveryPoseChangeSinceTheyWereRead) {
     auto coord = [&] { return static_cast<float>(static_cast<int>(rng() % 21) - 10) / 4; };
     auto look = [&](size_t i) {
         const Transform& t = all[i]->transform();
-        const Seen now{t.stamp(), composedPosition(t), composedRotation(t)};
+        const Seen now{t.stamp(), t.placeStamp(), composedPosition(t), composedRotation(t)};
         if (now.stamp == seen[i].stamp) {
             EXPECT_TRUE(now.position == seen[i].position && now.rotation == seen[i].rotation) << "node " << i;
+        }
+        if (now.place == seen[i].place) {
+            EXPECT_EQ(now.position, seen[i].position) << "place of node " << i;
         }
         if (rng() % 2) expectNear(t.position(), now.position, 1e-3f);
         seen[i] = now;
