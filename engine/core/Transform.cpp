@@ -4,6 +4,8 @@
 #include "engine/math/Angles.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace engine {
@@ -41,6 +43,7 @@ void Transform::setWatch(std::shared_ptr<TransformWatch> watch) {
     if (watch == watch_) return;
     unlistFromWatch();
     watch_ = std::move(watch);
+    noteRead();  // a watched subtree is walked at every change
     listInWatch();
 }
 
@@ -97,13 +100,48 @@ void Transform::touch() {
     changed(true);
 }
 
-void Transform::touchTurn() { changed(watchTurns_); }
+void Transform::touchTurn() {
+    changed(watchTurns_);
+    // Its place stamp held: the next change above walks it again to move that.
+    unread_ = true;
+    markRead();
+}
 
 void Transform::changed(bool tellWatch) {
     ++stamp_;
     if (watch_ && tellWatch) tellWatchOfChange();
-    for (SceneObject* ch : children_) ch->transform().touch();
+    bool unread = !watch_;
+    for (SceneObject* ch : children_) {
+        Transform& c = ch->transform();
+        if (c.unread_) {
+#ifdef WHEELIE_CHECK_CACHES
+            c.checkUnread();
+#endif
+        } else {
+            c.touch();
+            unread = unread && c.unread_;
+        }
+    }
+    unread_ = unread;
 }
+
+void Transform::markRead() const {
+    for (const Transform* t = this; t && t->unread_; t = t->parent_ ? &t->parent_->transform() : nullptr)
+        t->unread_ = false;
+}
+
+#ifdef WHEELIE_CHECK_CACHES
+// A subtree left unwalked: the plain walk would only have moved stamps nobody has read since
+// they last moved, and told no watch.
+void Transform::checkUnread() const {
+    if (!unread_ || watch_) {
+        std::fprintf(stderr, "transform: \"%s\" skipped by a change above while read or watched\n",
+                     owner_->name.c_str());
+        std::abort();
+    }
+    for (SceneObject* ch : children_) ch->transform().checkUnread();
+}
+#endif
 
 // Out of the walk over a subtree (most transforms have no watch), which stays small to inline.
 [[gnu::noinline]] void Transform::tellWatchOfChange() {
@@ -118,6 +156,7 @@ Mat4 Transform::localToWorld() const {
 }
 
 Vec3 Transform::position() const {
+    noteRead();
     if (!parent_) return localPosition_;
     if (positionAt_ != stamp_) {
         position_ = parent_->transform().transformPoint(localPosition_);
@@ -127,6 +166,7 @@ Vec3 Transform::position() const {
 }
 
 Quat Transform::rotation() const {
+    noteRead();
     if (!parent_) return localRotation_;
     if (rotationAt_ != stamp_) {
         rotation_ = glm::normalize(parent_->transform().rotation() * localRotation_);
@@ -138,6 +178,7 @@ Quat Transform::rotation() const {
 Vec3 Transform::eulerAngles() const { return engine::eulerAngles(rotation()); }
 
 Vec3 Transform::lossyScale() const {
+    noteRead();
     if (!parent_) return localScale_;
     if (scaleAt_ != stamp_) {
         lossyScale_ = parent_->transform().lossyScale() * localScale_;
@@ -218,6 +259,8 @@ void Transform::setParent(SceneObject* parent, bool keepWorldPose) {
     parent_ = parent;
     if (parent_) parent_->transform().children_.push_back(owner_);
     touch();
+    // Its new ancestors may have been left unread with a subtree that is not.
+    if (parent_) parent_->transform().markRead();
     if (keepWorldPose) {
         setPosition(worldPos);
         setRotation(worldRot);

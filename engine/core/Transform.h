@@ -3,7 +3,8 @@
 // The world pose is worked out once and kept until this transform or one of its ancestors
 // changes: every change bumps the stamp of the transform and of its whole subtree, so code that
 // keeps something derived from a pose (the physics world's colliders) sees at a glance whether it
-// is still good.
+// is still good. A subtree whose stamps all moved and that nobody has read since is not walked
+// again by the next change above it: a stamp that moved once already tells of it.
 #include "engine/math/Types.h"
 
 #include <cstdint>
@@ -100,10 +101,16 @@ public:
     SceneObject& owner() const { return *owner_; }
 
     // Changes whenever the world pose, scale or parent of this transform may have changed.
-    uint64_t stamp() const { return stamp_; }
+    uint64_t stamp() const {
+        noteRead();
+        return stamp_;
+    }
     // As the stamp, except when only this transform's own rotation turned: while it holds, the
     // world position and scale are as they were (a spinning coin keeps its place).
-    uint64_t placeStamp() const { return placeStamp_; }
+    uint64_t placeStamp() const {
+        noteRead();
+        return placeStamp_;
+    }
     // Counts this transform's changes (and its ancestors') into `watch`; one watch per transform.
     // A transform newly given a watch is listed as changed.
     void setWatch(std::shared_ptr<TransformWatch> watch);
@@ -123,6 +130,12 @@ private:
     void touchTurn();
     // The stamp moves, the watch is told (when `tellWatch`), the subtree moves.
     void changed(bool tellWatch);
+    // Whatever reads this transform's stamps or world pose: it and its ancestors are read.
+    void noteRead() const {
+        if (unread_) markRead();
+    }
+    void markRead() const;
+    void checkUnread() const;
     void tellWatchOfChange();
     void listInWatch();
     void unlistFromWatch();
@@ -139,6 +152,9 @@ private:
     bool listed_ = false;  // in watch_'s list of changed transforms, at listedAt_
     bool watchTurns_ = true;
     uint32_t listedAt_ = 0;
+    // The stamps of this transform and of its whole subtree moved and none was read since, and
+    // none of them has a watch (which counts every change): a change above need not walk it.
+    mutable bool unread_ = false;
     // The world pose as worked out at the stamps `*At_` (0: not yet).
     mutable uint64_t positionAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;
     mutable Vec3 position_{0};

@@ -381,3 +381,67 @@ TEST(Transform, KeptPosesAndWatchListsAgreeWithThePlainWayThroughChurn) {
         if (::testing::Test::HasFailure()) return;
     }
 }
+
+// Changes above leave unwalked a subtree nobody read since its stamps last moved: through a
+// seeded churn with stamps and poses read at random moments and a few nodes watched, a stamp
+// read twice is the same only where the world pose is, kept poses stay right, and a watched node
+// is listed whenever it moved.
+TEST(Transform, StampsMoveWithEveryPoseChangeSinceTheyWereRead) {
+    Runtime rt{RuntimeSettings{}};
+    std::vector<SceneObject*> all;
+    auto watch = std::make_shared<TransformWatch>();
+    for (int i = 0; i < 24; ++i) {
+        all.push_back(&rt.createObject("n", i % 4 ? all[static_cast<size_t>(i / 2)] : nullptr));
+        if (i % 5 == 3) all.back()->transform().setWatch(watch);
+    }
+    struct Seen {
+        uint64_t stamp = 0, place = 0;
+        Vec3 position{0};
+        Quat rotation{1, 0, 0, 0};
+    };
+    std::vector<Seen> seen(all.size());
+    std::vector<Vec3> watchedAt(all.size());
+    std::vector<Transform*> changed;
+    watch->takeChanged(changed);
+    std::mt19937 rng(24);
+    auto coord = [&] { return static_cast<float>(static_cast<int>(rng() % 21) - 10) / 4; };
+    auto look = [&](size_t i) {
+        const Transform& t = all[i]->transform();
+        const Seen now{t.stamp(), t.placeStamp(), composedPosition(t), composedRotation(t)};
+        if (now.stamp == seen[i].stamp) {
+            EXPECT_TRUE(now.position == seen[i].position && now.rotation == seen[i].rotation) << "node " << i;
+        }
+        if (now.place == seen[i].place) {
+            EXPECT_EQ(now.position, seen[i].position) << "place of node " << i;
+        }
+        if (rng() % 2) expectNear(t.position(), now.position, 1e-3f);
+        seen[i] = now;
+    };
+    for (int round = 0; round < 400; ++round) {
+        for (size_t i = 0; i < all.size(); ++i) watchedAt[i] = composedPosition(all[i]->transform());
+        for (int op = 0; op < 4; ++op) {
+            Transform& t = all[rng() % all.size()]->transform();
+            switch (rng() % 5) {
+            case 0: t.setLocalPosition({coord(), coord(), coord()}); break;
+            case 1: t.setLocalRotation(euler(coord() * 20, coord() * 20, coord() * 20)); break;
+            case 2: t.setPose({coord(), coord(), 0}, euler(0, coord() * 30, 0)); break;
+            case 3: t.setLocalScale({1 + std::abs(coord()), 1, 1}); break;
+            default: {
+                SceneObject* p = all[rng() % all.size()];
+                if (p != &t.owner() && !p->transform().isChildOf(t.owner()))
+                    t.setParent(rng() % 4 ? p : nullptr, rng() % 2);
+            }
+            }
+            if (rng() % 3 == 0) look(rng() % all.size());
+        }
+        watch->takeChanged(changed);
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (rng() % 3 == 0) look(i);
+            if (i % 5 == 3 && glm::distance(watchedAt[i], composedPosition(all[i]->transform())) > 1e-5f) {
+                EXPECT_NE(std::find(changed.begin(), changed.end(), &all[i]->transform()), changed.end())
+                    << "round " << round << ", watched node " << i;
+            }
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+}
