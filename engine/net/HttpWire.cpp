@@ -19,6 +19,21 @@ std::optional<std::pair<Json, std::string_view>> unframed(std::string_view bytes
     return std::make_pair(std::move(head), bytes.substr(end + 1));
 }
 
+// A framed message's head read by `fill`, its body after it; nullopt when either is malformed.
+template <class Message, class Fill>
+std::optional<Message> decoded(std::string_view bytes, Fill fill) {
+    auto parts = unframed(bytes);
+    if (!parts) return std::nullopt;
+    Message m;
+    try {
+        fill(parts->first, m);
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+    m.body = std::string(parts->second);
+    return m;
+}
+
 }  // namespace
 
 std::string encodeRequest(const HttpRequest& r) {
@@ -30,11 +45,7 @@ std::string encodeRequest(const HttpRequest& r) {
 }
 
 std::optional<HttpRequest> decodeRequest(std::string_view bytes) {
-    auto parts = unframed(bytes);
-    if (!parts) return std::nullopt;
-    const Json& h = parts->first;
-    HttpRequest r;
-    try {
+    return decoded<HttpRequest>(bytes, [](const Json& h, HttpRequest& r) {
         r.method = h.at("method").get<std::string>();
         r.url = h.at("url").get<std::string>();
         for (const Json& pair : h.at("headers"))
@@ -42,11 +53,7 @@ std::optional<HttpRequest> decodeRequest(std::string_view bytes) {
         r.connectTimeout = h.at("connectTimeout").get<double>();
         r.timeout = h.at("timeout").get<double>();
         r.maxReplyBytes = h.at("maxReplyBytes").get<size_t>();
-    } catch (const Json::exception&) {
-        return std::nullopt;
-    }
-    r.body = std::string(parts->second);
-    return r;
+    });
 }
 
 std::string encodeResponse(const HttpResponse& r) {
@@ -56,19 +63,11 @@ std::string encodeResponse(const HttpResponse& r) {
 }
 
 std::optional<HttpResponse> decodeResponse(std::string_view bytes) {
-    auto parts = unframed(bytes);
-    if (!parts) return std::nullopt;
-    const Json& h = parts->first;
-    HttpResponse r;
-    try {
+    return decoded<HttpResponse>(bytes, [](const Json& h, HttpResponse& r) {
         r.status = h.at("status").get<int>();
         r.error = h.at("error").get<std::string>();
         if (h.contains("retryAfter")) r.retryAfter = h.at("retryAfter").get<int>();
-    } catch (const Json::exception&) {
-        return std::nullopt;
-    }
-    r.body = std::string(parts->second);
-    return r;
+    });
 }
 
 }  // namespace engine
