@@ -205,6 +205,19 @@ protected:
         bike.transform().setPosition({x, 2, 0});
         steps(1);
     }
+    // A still trigger bar on a post beside the bike, pointing past its wheel, after a few steps.
+    SceneObject& barPastTheWheel() {
+        SceneObject& post = rt.createObject("Post");
+        post.transform().setPosition({-10, 2, 4});
+        SceneObject& bar = rt.createObject("Bar", &post);
+        bar.transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
+        bar.addComponent<BoxCollider>().setSize({1, 1, 9});
+        bar.getComponent<BoxCollider>()->setTrigger(true);
+        bar.addComponent<TriggerLog>(events);
+        at(-10);
+        steps(5);
+        return bar;
+    }
 
     std::shared_ptr<std::vector<std::string>> events = std::make_shared<std::vector<std::string>>();
     std::vector<std::string>& log = *events;
@@ -348,15 +361,7 @@ TEST_F(PhysicsTrigger, StillTriggersMovedOntoABodyStandingStill) {
 // A still trigger that only turns about itself takes the turn although the world leaves it out
 // of the step's work until something comes near: a bar swung over the resting wheel and away.
 TEST_F(PhysicsTrigger, StillTriggersTurnedOverABodyStandingStill) {
-    SceneObject& post = rt.createObject("Post");
-    post.transform().setPosition({-10, 2, 4});
-    SceneObject& bar = rt.createObject("Bar", &post);
-    bar.transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
-    bar.addComponent<BoxCollider>().setSize({1, 1, 9});
-    bar.getComponent<BoxCollider>()->setTrigger(true);
-    bar.addComponent<TriggerLog>(events);
-    at(-10);
-    steps(5);
+    SceneObject& bar = barPastTheWheel();
     EXPECT_TRUE(log.empty()) << "the bar points past the wheel";
     for (int turn = 1; turn <= 4; ++turn) {
         bar.transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f * static_cast<float>(turn)), Vec3(0, 1, 0)) *
@@ -373,15 +378,7 @@ TEST_F(PhysicsTrigger, StillTriggersTurnedOverABodyStandingStill) {
 // The bar turned over the wheel while the world was not looking at its turns, then given a
 // second collider before the step: the world looks at the turns again and keeps the one not taken.
 TEST_F(PhysicsTrigger, StillTriggerTurnedThenGivenASecondColliderKeepsTheTurn) {
-    SceneObject& post = rt.createObject("Post");
-    post.transform().setPosition({-10, 2, 4});
-    SceneObject& bar = rt.createObject("Bar", &post);
-    bar.transform().setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
-    bar.addComponent<BoxCollider>().setSize({1, 1, 9});
-    bar.getComponent<BoxCollider>()->setTrigger(true);
-    bar.addComponent<TriggerLog>(events);
-    at(-10);
-    steps(5);
+    SceneObject& bar = barPastTheWheel();
     ASSERT_TRUE(log.empty()) << "the bar points past the wheel";
     bar.transform().setLocalRotation(glm::angleAxis(glm::radians(180.0f), Vec3(0, 1, 0)));
     auto& knob = bar.addComponent<SphereCollider>();
