@@ -220,7 +220,8 @@ Vec3 worldPosition(const Transform& t) {
 }
 
 // An arm's bones from the shoulder down: the upper bone as worldPosition() finds it, each bone
-// below it from the one above (one step each instead of a walk up every parent).
+// below it from the one above (one step each instead of a walk up every parent). A child's world
+// rotation is worked out as rotation() does, so it has the same bits without asking its parent.
 void readChain(Transform* const t[3], BoneChain& chain) {
     chain.position[0] = worldPosition(*t[0]);
     chain.rotation[0] = t[0]->rotation();
@@ -228,11 +229,12 @@ void readChain(Transform* const t[3], BoneChain& chain) {
     for (int i = 1; i < 3; ++i) {
         if (t[i]->parent() != &t[i - 1]->owner()) {
             chain.position[i] = worldPosition(*t[i]);
-        } else {
-            chain.position[i] = chain.position[i - 1] + chain.rotation[i - 1] * (t[i]->localPosition() * scale);
-            scale *= t[i]->localScale();
+            chain.rotation[i] = t[i]->rotation();
+            continue;
         }
-        chain.rotation[i] = t[i]->rotation();
+        chain.position[i] = chain.position[i - 1] + chain.rotation[i - 1] * (t[i]->localPosition() * scale);
+        scale *= t[i]->localScale();
+        chain.rotation[i] = glm::normalize(chain.rotation[i - 1] * t[i]->localRotation());
     }
 }
 
