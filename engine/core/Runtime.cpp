@@ -29,7 +29,11 @@ Runtime::~Runtime() {
     objects_.clear();
     templates_.clear();
     eachSystem([&](System& s) { s.teardown(*this); });
-    while (!systems_.empty()) systems_.pop_back();  // the last added goes first
+    // The last added goes first; a system torn down is forgotten before it goes.
+    while (!systems_.empty()) {
+        systemHits_.fill({});
+        systems_.pop_back();
+    }
 }
 
 void Runtime::missingSystem(const std::type_info& type) const {

@@ -27,6 +27,9 @@
 #include "engine/core/System.h"
 #include "engine/core/Time.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -79,13 +82,13 @@ public:
     }
     template <class T>
     T* findSystem() const {
-        // Components ask often: the same type's info has one address within a program, so that
-        // is compared first; names only if none matched (type infos duplicated across libraries).
-        for (const SystemSlot& s : systems_)
-            if (s.type == &typeid(T)) return static_cast<T*>(s.system.get());
-        for (const SystemSlot& s : systems_)
-            if (*s.type == typeid(T)) return static_cast<T*>(s.system.get());
-        return nullptr;
+        // Components ask many times a frame, so a found system is remembered by its type's info.
+        const std::type_info* type = &typeid(T);
+        SystemHit& hit = systemHits_[systemHitSlot(type)];
+        if (hit.type == type) return static_cast<T*>(hit.system);
+        T* found = scanSystems<T>();
+        if (found) hit = {type, found};
+        return found;
     }
     const RuntimeSettings& settings() const { return settings_; }
     int screenWidth() const { return settings_.screenWidth; }
@@ -186,6 +189,25 @@ private:
         const std::type_info* type;
         std::unique_ptr<System> system;
     };
+    struct SystemHit {
+        const std::type_info* type = nullptr;
+        System* system = nullptr;
+    };
+    static constexpr std::size_t kSystemHits = 16;
+    static std::size_t systemHitSlot(const std::type_info* type) {
+        // Type infos lie a few words apart; the low bits only say alignment.
+        return (reinterpret_cast<std::uintptr_t>(type) >> 4) % kSystemHits;
+    }
+    template <class T>
+    T* scanSystems() const {
+        // The same type's info has one address within a program, so that is compared first;
+        // names only if none matched (type infos duplicated across libraries).
+        for (const SystemSlot& s : systems_)
+            if (s.type == &typeid(T)) return static_cast<T*>(s.system.get());
+        for (const SystemSlot& s : systems_)
+            if (*s.type == typeid(T)) return static_cast<T*>(s.system.get());
+        return nullptr;
+    }
     [[noreturn]] void missingSystem(const std::type_info& type) const;
     // Calls `point` of every system, in the order they were added.
     template <class F>
@@ -221,6 +243,7 @@ private:
     Time time_;
     Log log_;
     std::vector<SystemSlot> systems_;
+    mutable std::array<SystemHit, kSystemHits> systemHits_{};  // only systems still held
 
     std::vector<std::unique_ptr<SceneObject>> objects_;    // live, in creation order
     std::vector<std::unique_ptr<SceneObject>> templates_;  // hidden originals

@@ -94,6 +94,7 @@ void Input::setKey(std::string_view name, bool down) {
     if (it == keys_.end()) {
         it = keys_.emplace(std::move(key), Button{}).first;
         keyList_.emplace_back(it->first, &it->second);
+        keyBits_ |= keyNameBit(it->first);
         ++keysVersion_;
     }
     press(it->second, down);
@@ -282,7 +283,7 @@ void Input::updateAxis(float& v, float target, float dt) {
     }
 }
 
-const Input::Button* Input::findKey(std::string_view name) const {
+const Input::Button* Input::searchKey(std::string_view name) const {
     // A handful of keys is searched faster in a row than in the tree.
     if (keyList_.size() <= kListedKeys) {
         for (const auto& [listed, button] : keyList_)
@@ -362,6 +363,7 @@ void Input::reset() {
     if ((muted_ || recorder_) && !accept({InputEvent::Kind::Reset, {}})) return;
     keys_.clear();
     keyList_.clear();
+    keyBits_ = 0;
     ++keysVersion_;
     changed_.clear();
     publishing_.clear();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/input/KeyBindings.h"
+#include "engine/input/KeyName.h"
 #include "engine/math/Types.h"
 
 namespace engine {
@@ -174,7 +175,16 @@ private:
 
     static void press(Button& b, bool down);
     static void publish(Button& b);
-    const Button* findKey(std::string_view name) const;
+    const Button* findKey(std::string_view name) const {
+        // Most names asked for were never fed; those mostly miss the known keys' bits.
+        return keyBits_ & keyNameBit(name) ? searchKey(name) : nullptr;
+    }
+    const Button* searchKey(std::string_view name) const;
+    // One of 64 bits from a name's length and first letter, the same for any case of it.
+    static uint64_t keyNameBit(std::string_view name) {
+        const unsigned first = name.empty() ? 0u : static_cast<unsigned char>(lowerAscii(name[0]));
+        return uint64_t{1} << ((first + name.size() * 7) % 64);
+    }
     const Button* findMouse(int button) const;
     bool held(std::string_view name) const;
     static void updateAxis(float& value, float target, float dt);
@@ -196,6 +206,7 @@ private:
     // The same keys in the order they came, for looking up a few of them without the tree.
     static constexpr size_t kListedKeys = 16;
     std::vector<std::pair<std::string_view, Button*>> keyList_;
+    uint64_t keyBits_ = 0;  // a bit of each key's name (see keyNameBit): a clear bit means no key
     // Keys whose state the next poll changes: keys fed since the last poll and keys showing an
     // edge. Poll touches only these, so a script naming thousands of keys costs nothing per frame.
     std::vector<Button*> changed_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/input/Input.h"
 
@@ -33,6 +34,24 @@ TEST(InputKeys, HeldDownAndUpFollowPollsAndIgnoreCase) {
     EXPECT_TRUE(in.getKeyUp("Right Shift"));
     in.poll(kDt);
     EXPECT_FALSE(in.getKeyUp("Right Shift"));
+}
+
+// Names alike in length and first letter are looked up alike; they must still be told apart,
+// among a few keys and among many, and reset forgets them all.
+TEST(InputKeys, LookalikeNamesAreToldApartAndResetForgetsThem) {
+    for (int extra : {0, 40}) {
+        Input in;
+        for (int i = 0; i < extra; ++i) in.setKey(std::string(1, 'F').append(std::to_string(i)), true);
+        in.setKey("Keypad 1", true);
+        in.poll(kDt);
+        EXPECT_TRUE(in.getKey("KEYPAD 1")) << extra;
+        EXPECT_FALSE(in.getKey("Keypad 2")) << extra;
+        EXPECT_FALSE(in.getKey("")) << extra;
+        EXPECT_EQ(in.getKeyDown("f39"), extra > 0) << extra;
+        in.reset();
+        in.poll(kDt);
+        EXPECT_FALSE(in.getKey("Keypad 1")) << extra;
+    }
 }
 
 TEST(InputKeys, ShortTapsBetweenPollsAreNotLost) {

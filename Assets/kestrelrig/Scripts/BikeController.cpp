@@ -200,9 +200,28 @@ void BikeController::ApplyLocalPositionToVisuals(engine::PhysicsWheel& wheel) {
     else
         visual.setPosition(wheelCCenter - up * wheel.suspensionDistance());
     if (wheel.object().name == "coll_front_wheel") isFrontWheelInAir = !onGround;
-    const Vec3 e = visual.localEulerAngles();
-    visual.setLocalEulerAngles({e.x, wheel.steerAngle - e.z, e.z});
-    visual.rotateSelf({wheel.rpm() / 60 * 360 * engine::Time::kFixedDeltaTime, 0, 0});
+    turnWheelVisual(visual, wheel, &wheel == coll_frontWheel.get() ? frontSpin_ : rearSpin_);
+}
+
+// Yaw is the wheel's steer, roll none, pitch the spin so far plus this step's.
+void BikeController::turnWheelVisual(engine::Transform& visual, const engine::PhysicsWheel& wheel, WheelSpin& spin) {
+    const float turn = wheel.rpm() / 60 * 360 * engine::Time::kFixedDeltaTime;
+    if (!spin.known || visual.localRotation() != spin.placed) {
+        const Vec3 e = visual.localEulerAngles();
+        if (std::abs(e.z) > 1.0f && std::abs(std::abs(e.z) - 180) > 1.0f) {
+            // A rolled visual: its pitch does not add up alone.
+            visual.setLocalEulerAngles({e.x, wheel.steerAngle - e.z, e.z});
+            visual.rotateSelf({turn, 0, 0});
+            spin.known = false;
+            return;
+        }
+        // Read past straight up, the same rotation shows as yaw and roll turned half round.
+        spin.pitch = std::abs(e.z) > 90 ? 180 - e.x : e.x;
+        spin.known = true;
+    }
+    spin.pitch = std::fmod(spin.pitch + turn, 360.0f);
+    visual.setLocalEulerAngles({spin.pitch, wheel.steerAngle, 0});
+    spin.placed = visual.localRotation();
 }
 
 void BikeController::RearSuspensionRestoration() {

@@ -116,7 +116,16 @@ private:
     CrashCause crashCause_ = CrashCause::None;
     float impactKmh_ = 0;
     float lastForwardSpeed_ = 0;  // m/s along the bike's heading at the end of the last step
-    float stiffPowerGain = 0;     // how far the rear brake has taken the sideways grip away
+    // A wheel visual's roll about its axle, kept as a number so each step need not read the
+    // angles back out of its rotation; `placed` tells whether anything else has turned it since.
+    struct WheelSpin {
+        engine::Quat placed{1, 0, 0, 0};
+        float pitch = 0;
+        bool known = false;
+    };
+    WheelSpin frontSpin_, rearSpin_;
+    void turnWheelVisual(engine::Transform& visual, const engine::PhysicsWheel& wheel, WheelSpin& spin);
+    float stiffPowerGain = 0;  // how far the rear brake has taken the sideways grip away
     int normalFrontSuspSpring = 0;
     int normalRearSuspSpring = 0;
     bool forgeBlocked = true;     // the front suspension was braked and restarts soft
