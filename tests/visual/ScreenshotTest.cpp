@@ -138,12 +138,13 @@ protected:
             fs::remove_all(dir);
     }
     fs::path scratch(const std::string& name) const { return dir / name; }
-    // The ride in a window with the throttle held from frame `throttleFrom`, shot after `frames`.
+    // The ride in a window with the throttle held from frame `throttleFrom`, shot after `frames`, each
+    // frame a sixtieth of a second of game time whatever the machine's speed, so the picture is the same.
     Image shootRide(const std::string& name, int throttleFrom, int frames, const std::string& extra = "") const {
         const fs::path shot = scratch(name + ".png"), log = scratch(name + ".log"), input = scratch(name + ".json");
         std::ofstream(input) << R"([{"frame": )" << throttleFrom << R"(, "key": "W", "down": true}])";
         const std::string cmd = xvfbRun() + " " + WHEELIE_BINARY + " --scene GamePlay --frames " +
-                                std::to_string(frames) + " --no-vsync" + extra + " --input " + input.string() +
+                                std::to_string(frames) + " --no-vsync --fps 60" + extra + " --input " + input.string() +
                                 " --data-dir " + scratch("data").string() + " --screenshot " + shot.string();
         EXPECT_EQ(run(cmd, log), 0) << readFile(log);
         Image img = Image::load(shot);
